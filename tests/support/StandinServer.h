@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the stand-in of the account/content and customer/detection servers
+// (kelvura-standin) for one test fixture.
+//
+// The constructor starts the program with a fresh data folder (a QTemporaryDir),
+// both ports 0 (free ports chosen by the system) and --test-hooks, and waits until
+// it has printed "account-port=N" and "detect-port=M". The destructor kills it and
+// removes the data folder. The program is found through the environment variable
+// KELVURA_STANDIN (ctest sets it); without it, next to the test binary in
+// ../server/kelvura-standin.
+//
+//     StandinServer server;
+//     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+//     HttpClient::setBaseOverride(server.accountBase(), server.detectBase()); // whatever the client offers
+//
+// A fresh server holds the demo account (demoPhone() / demoPassword()) with a person
+// record, a few detections, medical records, banners, news and knowledge articles.
+// The request key it expects is the compiled-in KELVURA_POST_KEY unless the extra
+// arguments say otherwise (e.g. {"--post-key", "..."}).
+class StandinServer
+{
+public:
+    explicit StandinServer(const QStringList &extraArguments = {});
+    ~StandinServer();
+    StandinServer(const StandinServer &) = delete;
+    StandinServer &operator=(const StandinServer &) = delete;
+
+    // True once both ports were read; errorString() says why not otherwise.
+    bool isRunning() const;
+    QString errorString() const { return m_error; }
+
+    // "http://127.0.0.1:NNNN", without a trailing "/".
+    QString accountBase() const;
+    QString detectBase() const;
+    quint16 accountPort() const { return m_accountPort; }
+    quint16 detectPort() const { return m_detectPort; }
+
+    // The server's data folder (its SQLite file, uploaded avatars, generated pictures).
+    QString dataDir() const { return m_data.path(); }
+
+    // The SMS verification code last sent to the phone (POST /sms/sendCode), read
+    // through the test hook GET /sms/lastCode. Empty when none was sent.
+    // Blocks for at most a few seconds while running the event loop.
+    QString lastSmsCode(const QString &phone) const;
+
+    // Moves the server's clock forward by the given seconds (test hook), e.g. to
+    // let SMS codes and verifications expire. Returns false when the hook failed.
+    bool advanceClock(qint64 seconds) const;
+
+    // What the program wrote to stdout and stderr so far (request lines, SMS codes).
+    QByteArray output() const;
+
+    // The demo account every fresh server holds.
+    static QString demoPhone() { return QStringLiteral("13800000000"); }
+    static QString demoPassword() { return QStringLiteral("kelvura123"); }
+
+    // Path of the kelvura-standin program used.
+    static QString programPath();
+
+private:
+    QByteArray get(const QString &url) const;
+
+    QTemporaryDir m_data;
+    mutable QProcess m_process;
+    mutable QByteArray m_output;
+    QString m_error;
+    quint16 m_accountPort = 0;
+    quint16 m_detectPort = 0;
+};
