@@ -1,0 +1,125 @@
+#include "model/UserInfoModel.h"
+
+#include "platform/JsonMapper.h"
+#include "util/ServerConfig.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+QMutex g_instanceMutex;
+std::unique_ptr<UserInfoModel> g_instance;
+
+constexpr qint64 kUserRow = 1;
+
+} // namespace
+
+UserInfoModel *UserInfoModel::sharedInstance()
+{
+    QMutexLocker lock(&g_instanceMutex);
+    if (!g_instance) {
+        auto user = std::make_unique<UserInfoModel>();
+        ObjectStore::findByPK(*user, kUserRow); // an empty user when there is no row
+        g_instance = std::move(user);
+    }
+    return g_instance.get();
+}
+
+void UserInfoModel::reset()
+{
+    QMutexLocker lock(&g_instanceMutex);
+    if (!g_instance)
+        return;
+    const qint64 key = g_instance->pk;
+    *g_instance = UserInfoModel();
+    g_instance->pk = key;
+}
+
+void UserInfoModel::resetSharedInstanceForTesting()
+{
+    QMutexLocker lock(&g_instanceMutex);
+    g_instance.reset();
+}
+
+bool UserInfoModel::saveOrUpdate()
+{
+    pk = kUserRow;
+    return ObjectStore::saveOrUpdate(*this);
+}
+
+std::unique_ptr<UserInfoModel> UserInfoModel::findByPK(qint64 pk)
+{
+    auto user = std::make_unique<UserInfoModel>();
+    if (!ObjectStore::findByPK(*user, pk))
+        return nullptr;
+    return user;
+}
+
+bool UserInfoModel::clearTable()
+{
+    UserInfoModel prototype;
+    return ObjectStore::clearTable(prototype);
+}
+
+QString UserInfoModel::jsonKey(const QString &field)
+{
+    if (field == QLatin1String("ID"))
+        return QStringLiteral("id");
+    return field;
+}
+
+UserInfoModel UserInfoModel::fromJson(const QJsonObject &object)
+{
+    UserInfoModel user;
+    const QList<ObjectStore::Field> all = user.fields();
+    for (const ObjectStore::Field &field : all) {
+        const QString key = jsonKey(field.name);
+        if (field.type == ObjectStore::Field::Integer) {
+            *field.integer = JsonMapper::intValue(object, key);
+        } else {
+            *field.text = JsonMapper::textValue(object, key);
+        }
+    }
+    if (!user.avatar_url.isNull())
+        user.avatar_url = ServerConfig::detectServer() + QStringLiteral("/p/FacePic/") + user.avatar_url;
+    return user;
+}
+
+QString UserInfoModel::tableName() const
+{
+    return QStringLiteral("UserInfoModel");
+}
+
+QList<ObjectStore::Field> UserInfoModel::fields()
+{
+    using F = ObjectStore::Field;
+    return {
+        F::textField(QStringLiteral("major_disease_id"), &major_disease_id),
+        F::textField(QStringLiteral("hpc"), &hpc),
+        F::textField(QStringLiteral("birthday"), &birthday),
+        F::textField(QStringLiteral("ih"), &ih),
+        F::integerField(QStringLiteral("city_id"), &city_id),
+        F::textField(QStringLiteral("fh"), &fh),
+        F::textField(QStringLiteral("telephone"), &telephone),
+        F::integerField(QStringLiteral("province_id"), &province_id),
+        F::textField(QStringLiteral("surgery"), &surgery),
+        F::textField(QStringLiteral("count"), &count),
+        F::textField(QStringLiteral("id_card"), &id_card),
+        F::textField(QStringLiteral("family_name"), &family_name),
+        F::textField(QStringLiteral("pmh"), &pmh),
+        F::textField(QStringLiteral("registday"), &registday),
+        F::textField(QStringLiteral("family_password"), &family_password),
+        F::integerField(QStringLiteral("age_month"), &age_month),
+        F::textField(QStringLiteral("email"), &email),
+        F::textField(QStringLiteral("dah"), &dah),
+        F::textField(QStringLiteral("sysid"), &sysid),
+        F::textField(QStringLiteral("last_day"), &last_day),
+        F::integerField(QStringLiteral("ID"), &ID),
+        F::integerField(QStringLiteral("memberID"), &memberID),
+        F::integerField(QStringLiteral("gender"), &gender),
+        F::textField(QStringLiteral("realname"), &realname),
+        F::textField(QStringLiteral("avatar_url"), &avatar_url),
+        F::textField(QStringLiteral("token"), &token),
+    };
+}
