@@ -64,6 +64,18 @@ bool SqliteDatabase::open(const QString &path, int flags)
     return true;
 }
 
+bool SqliteDatabase::open(int flags)
+{
+    const QString path = m_path;
+    return open(path, flags);
+}
+
+void SqliteDatabase::setPath(const QString &path)
+{
+    close();
+    m_path = path;
+}
+
 void SqliteDatabase::close()
 {
     if (m_db) {

@@ -32,6 +32,10 @@ public:
     // Opens path with the given flags (ReadWrite | Create by default). A missing file
     // is not created unless Create is given. Returns false on failure.
     bool open(const QString &path, int flags = ReadWrite | Create);
+    // Opens the path set before (setPath) with the given flags.
+    bool open(int flags);
+    // Sets the file of a closed connection without opening it.
+    void setPath(const QString &path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

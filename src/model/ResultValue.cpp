@@ -1,0 +1,3 @@
+#include "model/ResultValue.h"
+
+// ResultValue is plain data; everything lives in the header.
