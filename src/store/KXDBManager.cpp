@@ -1,0 +1,643 @@
+#include "store/KXDBManager.h"
+
+#include "util/QWUtils.h"
+
+#include <QDebug>
+
+namespace {
+
+// Reads an integer column the way the stored rows are read: as a 32-bit value.
+qint64 int32Column(const SqliteStatement &stmt, int column)
+{
+    return qint64(stmt.columnInt(column));
+}
+
+// Reads a column by name; -1 (a missing column) gives 0 or a null text.
+struct Columns
+{
+    const SqliteStatement &stmt;
+    qint64 int32(const char *name) const
+    {
+        return int32Column(stmt, stmt.columnIndex(QLatin1String(name)));
+    }
+    QString text(const char *name) const
+    {
+        return stmt.columnText(stmt.columnIndex(QLatin1String(name)));
+    }
+};
+
+// A stored degree reads one step milder: "轻症" as "正常", "中症" as "轻症".
+QString degreeOnReading(const QString &stored)
+{
+    if (stored == QStringLiteral("轻症"))
+        return QStringLiteral("正常");
+    if (stored == QStringLiteral("中症"))
+        return QStringLiteral("轻症");
+    return stored;
+}
+
+// Opens the given connection for an operation that received none; closes it when
+// the operation ends. A connection handed in by the caller is used and left open.
+class BorrowedConnection
+{
+public:
+    explicit BorrowedConnection(SqliteDatabase *given) : m_given(given) {}
+    SqliteDatabase *get(bool (*open)(SqliteDatabase &))
+    {
+        if (m_given)
+            return m_given;
+        m_own = KXDBManager::kelvuraLocalDB();
+        return open(m_own) ? &m_own : nullptr;
+    }
+
+private:
+    SqliteDatabase *m_given;
+    SqliteDatabase m_own;
+};
+
+} // namespace
+
+SqliteDatabase KXDBManager::kelvuraLocalDB()
+{
+    SqliteDatabase db;
+    db.setPath(QWUtils::KXWritableDatabasePath());
+    return db;
+}
+
+bool KXDBManager::openDatabase(SqliteDatabase &db)
+{
+    // No Create: a missing working copy stays missing, so the seed copy at launch
+    // can still be made instead of finding an empty file in its place.
+    if (!db.open(SqliteDatabase::ReadWrite)) {
+        qDebug() << "Cannot open the detection database" << db.path() << ":" << db.errorMessage();
+        return false;
+    }
+    db.setBusyTimeout(2000);
+    // A file that is not a database opens fine and fails at the first read.
+    SqliteStatement check = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!check.isValid() || check.step() != SqliteStatement::Row) {
+        qDebug() << "Cannot read the detection database" << db.path() << ":" << db.errorMessage();
+        check = SqliteStatement();
+        db.close();
+        return false;
+    }
+    check = SqliteStatement();
+    // WAL: a commit is one append to the log, and with synchronous=NORMAL a committed
+    // detection survives a crash of the application (not always a power cut, which
+    // can lose the last commits but never corrupts the file). A read-only file keeps
+    // its journal mode and is still read.
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return true;
+}
+
+QList<ProvinceDBModel> KXDBManager::getProvinceArray()
+{
+    QList<ProvinceDBModel> provinces;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return provinces;
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM SysProvince"));
+    const Columns row{stmt};
+    while (stmt.step() == SqliteStatement::Row) {
+        ProvinceDBModel province;
+        province.provinceID = row.int32("id");
+        province.provinceName = row.text("province");
+        provinces.append(province);
+    }
+    return provinces;
+}
+
+QList<CityDBModel> KXDBManager::getCityArrayWithProvinceID(qint64 provinceID)
+{
+    QList<CityDBModel> cities;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return cities;
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM SysCity WHERE province_id=?"));
+    stmt.bind(1, provinceID);
+    const Columns row{stmt};
+    while (stmt.step() == SqliteStatement::Row) {
+        CityDBModel city;
+        city.provinceID = provinceID;
+        city.cityID = row.int32("city_id");
+        city.cityName = row.text("city");
+        cities.append(city);
+    }
+    return cities;
+}
+
+QString KXDBManager::addressStringWithProvinceID(qint64 provinceID, qint64 cityID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return QString();
+    SqliteStatement province = db.prepare(QStringLiteral("SELECT * FROM SysProvince WHERE id=?"));
+    province.bind(1, provinceID);
+    if (province.step() != SqliteStatement::Row)
+        return QString();
+    QString address = Columns{province}.text("province");
+    if (address.isNull())
+        address = QLatin1String("");
+    SqliteStatement city = db.prepare(
+            QStringLiteral("SELECT * FROM SysCity WHERE city_id=? AND province_id=?"));
+    city.bind(1, cityID);
+    city.bind(2, provinceID);
+    if (city.step() == SqliteStatement::Row)
+        address += Columns{city}.text("city");
+    return address;
+}
+
+void KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
+{
+    Q_UNUSED(userID);
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return;
+    QList<qint64> valueIDs;
+    {
+        SqliteStatement detect = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id=?"));
+        detect.bind(1, ID);
+        if (detect.step() != SqliteStatement::Row)
+            return;
+        const Columns row{detect};
+        for (int n = 1; n <= 12; ++n)
+            valueIDs.append(row.int32(QStringLiteral("value_id%1").arg(n).toLatin1().constData()));
+    }
+    SqliteStatement deleteValue = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id=?"));
+    for (qint64 valueID : valueIDs) {
+        deleteValue.reset();
+        deleteValue.bind(1, valueID);
+        deleteValue.exec();
+    }
+    SqliteStatement deleteDetect = db.prepare(QStringLiteral("DELETE FROM Detect WHERE id=?"));
+    deleteDetect.bind(1, ID);
+    deleteDetect.exec();
+}
+
+DetectResultModelPtr KXDBManager::getLatestDetectResultForUser(qint64 userID)
+{
+    const QList<DetectResultModelPtr> results = getLatestDetectResults(1, userID);
+    return results.isEmpty() ? DetectResultModelPtr() : results.first();
+}
+
+QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qint64 userID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return {};
+    SqliteStatement query = db.prepare(
+            QStringLiteral("SELECT * FROM Detect WHERE user_id = ? ORDER BY id DESC LIMIT ?"));
+    query.bind(1, userID);
+    query.bind(2, count);
+    return readDetectResults(db, query);
+}
+
+QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qint64 fromID, qint64 userID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return {};
+    SqliteStatement query = db.prepare(QStringLiteral(
+            "SELECT * FROM Detect WHERE id < ? AND user_id = ? ORDER BY `id` DESC LIMIT ?"));
+    query.bind(1, fromID);
+    query.bind(2, userID);
+    query.bind(3, count);
+    return readDetectResults(db, query);
+}
+
+QList<DetectResultModelPtr> KXDBManager::getDetectResultWithQueryString(const QString &query)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return {};
+    SqliteStatement stmt = db.prepare(query);
+    return readDetectResults(db, stmt);
+}
+
+QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, SqliteStatement &query)
+{
+    QList<DetectResultModelPtr> results;
+    if (!query.isValid()) {
+        qDebug() << "Cannot read detections:" << db.errorMessage();
+        return results;
+    }
+    const int idColumn = query.columnIndex(QStringLiteral("id"));
+    const int qrColumn = query.columnIndex(QStringLiteral("qrcode"));
+    const int dateColumn = query.columnIndex(QStringLiteral("detect_date"));
+    const int scoreColumn = query.columnIndex(QStringLiteral("score"));
+    const int userColumn = query.columnIndex(QStringLiteral("user_id"));
+    const int productColumn = query.columnIndex(QStringLiteral("product_id"));
+    const int qualifiedColumn = query.columnIndex(QStringLiteral("qualified"));
+    const int ageColumn = query.columnIndex(QStringLiteral("detect_age_month"));
+    const int detailColumn = query.columnIndex(QStringLiteral("detail"));
+    const int homeColumn = query.columnIndex(QStringLiteral("home_id"));
+    int valueColumns[12];
+    for (int n = 0; n < 12; ++n)
+        valueColumns[n] = query.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
+
+    SqliteStatement::StepResult step;
+    while ((step = query.step()) == SqliteStatement::Row) {
+        auto model = DetectResultModelPtr::create();
+        model->ID = int32Column(query, idColumn);
+        model->qrString = query.columnText(qrColumn);
+        model->dateString = query.columnText(dateColumn);
+        model->score = int32Column(query, scoreColumn);
+        model->user_id = query.columnText(userColumn);
+        model->productVersion = getProductNameByID(int32Column(query, productColumn), &db);
+        model->qualified = query.columnText(qualifiedColumn);
+        model->product_id = query.columnText(productColumn);
+        model->detect_age_month = query.columnText(ageColumn);
+        model->detail = query.columnText(detailColumn);
+        model->home_id = int32Column(query, homeColumn);
+        model->detailResults.reserve(12);
+        for (int n = 0; n < 12; ++n)
+            model->detailResults.append(getDetectItemValueByID(int32Column(query, valueColumns[n]), &db));
+        model->resetResultsOrder();
+        results.append(model);
+    }
+    if (step == SqliteStatement::Error)
+        qDebug() << "Reading detections stopped:" << db.errorMessage();
+    return results;
+}
+
+ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *database)
+{
+    ResultValue value;
+    BorrowedConnection connection(database);
+    SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
+    if (!db)
+        return value;
+
+    qint64 standardID = 0;
+    {
+        SqliteStatement stmt = db->prepare(QStringLiteral("select * from DetectItemValue where id=?"));
+        stmt.bind(1, ID);
+        if (stmt.step() != SqliteStatement::Row)
+            return value;
+        const Columns row{stmt};
+        standardID = row.int32("standard_id");
+        value.standard_id = standardID;
+        value.value_r = row.int32("value_r");
+        value.value_g = row.int32("value_g");
+        value.value_b = row.int32("value_b");
+        value.spot = row.int32("spot");
+    }
+
+    qint64 itemID = 0;
+    {
+        SqliteStatement stmt = db->prepare(QStringLiteral("select * from DetectItemStandard where id=?"));
+        stmt.bind(1, standardID);
+        if (stmt.step() != SqliteStatement::Row)
+            return value;
+        const Columns row{stmt};
+        itemID = row.int32("item_id");
+        value.detectionValue = row.text("quantify");
+        value.valueDegree = row.text("determine");
+    }
+
+    const KXDetectItemModel item = getSysDetectItemModelByID(itemID, db);
+    value.detectionItem = item.item;
+    value.standardRange = item.standardRange;
+    value.department = item.department;
+    value.disease_full = item.diseaseFull;
+    value.item_id = item.ID;
+    value.valueDegree = degreeOnReading(value.valueDegree);
+    return value;
+}
+
+void KXDBManager::addDetectItemValuesWithItems(const QList<ScannedResult> &items)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return;
+    for (const ScannedResult &item : items)
+        storeScannedResult(item, db);
+}
+
+bool KXDBManager::setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database)
+{
+    BorrowedConnection connection(database);
+    SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
+    if (!db)
+        return false;
+    return storeScannedResult(model, *db);
+}
+
+bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase &db)
+{
+    if (model.detailValues.size() < 12) {
+        qDebug() << "Fail to insert Detect." << "(a history record without twelve values)";
+        return false;
+    }
+
+    // The same card of the same user is one detection: a record already stored
+    // (by this phone or an earlier synchronisation) is not stored again.
+    if (!model.qrcode.isNull()) {
+        SqliteStatement stored = db.prepare(
+                QStringLiteral("SELECT id FROM Detect WHERE qrcode=? AND user_id=? LIMIT 1"));
+        stored.bind(1, model.qrcode);
+        stored.bind(2, model.user_id);
+        const SqliteStatement::StepResult found = stored.step();
+        if (found == SqliteStatement::Row) {
+            qDebug() << "History record already stored, skipped.";
+            return false;
+        }
+        if (found == SqliteStatement::Error) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            return false;
+        }
+    }
+
+    // Values first (their ids come from this database, never from the server, so
+    // they cannot collide with values of other detections), then the Detect row that
+    // points at them, all or nothing. A savepoint nests inside a caller's transaction.
+    if (!db.exec(QStringLiteral("SAVEPOINT scanned_result"))) {
+        qDebug() << "Fail to insert Detect." << db.errorMessage();
+        return false;
+    }
+    auto abandon = [&db]() {
+        db.exec(QStringLiteral("ROLLBACK TO scanned_result"));
+        db.exec(QStringLiteral("RELEASE scanned_result"));
+        return false;
+    };
+
+    qint64 valueIDs[12];
+    {
+        SqliteStatement insertValue = db.prepare(QStringLiteral(
+                "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+                "VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < 12; ++i) {
+            const DetailValue &value = model.detailValues.at(i);
+            insertValue.reset();
+            insertValue.bind(1, value.standard_id);
+            insertValue.bind(2, value.value_r);
+            insertValue.bind(3, value.value_g);
+            insertValue.bind(4, value.value_b);
+            insertValue.bind(5, value.spot);
+            if (!insertValue.exec()) {
+                qDebug().noquote() << QStringLiteral("Fail to insert DetectItemValue(id %1).").arg(value.ID);
+                insertValue = SqliteStatement();
+                return abandon();
+            }
+            valueIDs[i] = db.lastInsertRowId();
+        }
+    }
+
+    {
+        SqliteStatement insertDetect = db.prepare(QStringLiteral(
+                "INSERT INTO Detect (user_id, detect_date, detect_age_month, qrcode, product_id, detail, "
+                "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
+                "value_id9, value_id10, value_id11, value_id12, qualified, score, home_id) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        int i = 1;
+        insertDetect.bind(i++, model.user_id);
+        insertDetect.bind(i++, model.detect_date);
+        insertDetect.bind(i++, model.detect_age_month);
+        insertDetect.bind(i++, model.qrcode);
+        insertDetect.bind(i++, model.product_id);
+        insertDetect.bind(i++, model.detail);
+        for (qint64 valueID : valueIDs)
+            insertDetect.bind(i++, valueID);
+        insertDetect.bind(i++, model.qualified);
+        insertDetect.bind(i++, model.score);
+        insertDetect.bind(i++, model.home_id);
+        if (!insertDetect.exec()) {
+            qDebug() << "Fail to insert Detect.";
+            insertDetect = SqliteStatement();
+            return abandon();
+        }
+    }
+
+    if (!db.exec(QStringLiteral("RELEASE scanned_result"))) {
+        qDebug() << "Fail to insert Detect." << db.errorMessage();
+        return abandon();
+    }
+    return true;
+}
+
+qint64 KXDBManager::getProductIDWithType(const QString &type)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return -1;
+    SqliteStatement stmt = db.prepare(QStringLiteral("select * from SysProduct where type=?"));
+    stmt.bind(1, type);
+    if (stmt.step() != SqliteStatement::Row)
+        return -1;
+    return Columns{stmt}.int32("id");
+}
+
+QString KXDBManager::getProductNameByID(qint64 ID, SqliteDatabase *database)
+{
+    BorrowedConnection connection(database);
+    SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
+    if (!db)
+        return QString();
+    SqliteStatement stmt = db->prepare(QStringLiteral("select * from SysProduct where id=?"));
+    stmt.bind(1, ID);
+    if (stmt.step() != SqliteStatement::Row)
+        return QString();
+    return Columns{stmt}.text("description");
+}
+
+KXDetectItemModel KXDBManager::getSysDetectItemModelByID(qint64 ID, SqliteDatabase *database)
+{
+    KXDetectItemModel item;
+    BorrowedConnection connection(database);
+    SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
+    if (!db)
+        return item;
+    SqliteStatement stmt = db->prepare(QStringLiteral("select * from SysDetectItem where id=?"));
+    stmt.bind(1, ID);
+    if (stmt.step() != SqliteStatement::Row)
+        return item;
+    const Columns row{stmt};
+    item.ID = ID;
+    item.item = row.text("item");
+    item.itemHint = row.text("item_hint");
+    item.reaction = row.text("reaction");
+    item.department = row.text("department");
+    item.diseaseId = row.int32("disease_id");
+    item.diseaseFull = row.text("disease_full");
+    const QString range = row.text("standard_range");
+    if (!range.isNull())
+        item.standardRange = range + row.text("unit");
+    return item;
+}
+
+qint64 KXDBManager::getItemIDForProduct(qint64 productID, qint64 pointIndex)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return -1;
+    SqliteStatement stmt = db.prepare(QStringLiteral("select * from SysProductDetect where product_id=?"));
+    stmt.bind(1, productID);
+    if (stmt.step() != SqliteStatement::Row)
+        return -1;
+    const int column = stmt.columnIndex(QStringLiteral("item_id%1").arg(pointIndex + 1));
+    if (column < 0) {
+        qDebug() << "No patch" << pointIndex << "on a card";
+        return -1;
+    }
+    return int32Column(stmt, column);
+}
+
+QList<KXDetectItemStandardModel> KXDBManager::getItemStandardArrayWithItemID(qint64 itemID)
+{
+    QList<KXDetectItemStandardModel> standards;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return standards;
+    SqliteStatement stmt = db.prepare(QStringLiteral("select * from DetectItemStandard where item_id=?"));
+    stmt.bind(1, itemID);
+    const int idColumn = stmt.columnIndex(QStringLiteral("id"));
+    const int rColumn = stmt.columnIndex(QStringLiteral("standard_r"));
+    const int gColumn = stmt.columnIndex(QStringLiteral("standard_g"));
+    const int bColumn = stmt.columnIndex(QStringLiteral("standard_b"));
+    const int scoreColumn = stmt.columnIndex(QStringLiteral("score"));
+    const int quantifyColumn = stmt.columnIndex(QStringLiteral("quantify"));
+    const int determineColumn = stmt.columnIndex(QStringLiteral("determine"));
+    while (stmt.step() == SqliteStatement::Row) {
+        KXDetectItemStandardModel standard;
+        standard.itemID = itemID;
+        standard.ID = int32Column(stmt, idColumn);
+        standard.standardR = int32Column(stmt, rColumn);
+        standard.standardG = int32Column(stmt, gColumn);
+        standard.standardB = int32Column(stmt, bColumn);
+        standard.score = int32Column(stmt, scoreColumn);
+        standard.quantify = stmt.columnText(quantifyColumn);
+        standard.determine = stmt.columnText(determineColumn);
+        standards.append(standard);
+    }
+    return standards;
+}
+
+qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG,
+                                               qint64 valueB)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return -1;
+    SqliteStatement stmt = db.prepare(QStringLiteral(
+            "insert into DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+            "VALUES (?, ?, ?, ?, 0)"));
+    stmt.bind(1, standardID);
+    stmt.bind(2, valueR);
+    stmt.bind(3, valueG);
+    stmt.bind(4, valueB);
+    if (!stmt.exec()) {
+        qDebug() << "Fail to insert DetectItemValue.";
+        return -1;
+    }
+    return db.lastInsertRowId();
+}
+
+bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    SqliteStatement stmt = db.prepare(QStringLiteral(
+            "insert into Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
+            "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
+            "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    int i = 1;
+    stmt.bind(i++, model.user_id);
+    stmt.bind(i++, model.home_id);
+    stmt.bind(i++, model.detect_date);
+    stmt.bind(i++, model.detect_age_month);
+    stmt.bind(i++, model.qrcode);
+    stmt.bind(i++, model.product_id);
+    stmt.bind(i++, model.detail);
+    for (qint64 valueID : {model.value_id1, model.value_id2, model.value_id3, model.value_id4,
+                           model.value_id5, model.value_id6, model.value_id7, model.value_id8,
+                           model.value_id9, model.value_id10, model.value_id11, model.value_id12})
+        stmt.bind(i++, valueID);
+    stmt.bind(i++, model.qualified);
+    stmt.bind(i++, model.score);
+    stmt.bind(i++, model.upload_flag);
+    if (!stmt.exec()) {
+        qDebug() << "Fail to insert Detect.";
+        return false;
+    }
+    return true;
+}
+
+QList<KXDBManager::NewsArticle> KXDBManager::getInformationListWithTypeID(qint64 typeID)
+{
+    QList<NewsArticle> articles;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return articles;
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM News WHERE type=? ORDER BY id DESC"));
+    stmt.bind(1, typeID);
+    const Columns row{stmt};
+    while (stmt.step() == SqliteStatement::Row) {
+        NewsArticle article;
+        article.ID = row.int32("id");
+        article.title = row.text("title");
+        article.content = row.text("content");
+        article.img_url = row.text("img_url");
+        article.publish_date = row.text("publish_date");
+        articles.append(article);
+    }
+    return articles;
+}
+
+void KXDBManager::updateInformationListWithList(const QList<NewsArticle> &newsList, qint64 typeID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return;
+    {
+        SqliteStatement insert = db.prepare(QStringLiteral(
+                "INSERT INTO News (id, title, img_url, type, content, publish_date) "
+                "VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const NewsArticle &article : newsList) {
+            insert.reset();
+            insert.bind(1, article.ID);
+            insert.bind(2, article.title);
+            insert.bind(3, article.img_url);
+            insert.bind(4, typeID);
+            insert.bind(5, article.content);
+            insert.bind(6, article.publish_date);
+            insert.exec(); // an id already stored keeps its stored copy
+        }
+    }
+    qint64 count = 0;
+    {
+        SqliteStatement stmt = db.prepare(QStringLiteral("SELECT COUNT(*) FROM News WHERE type=?"));
+        stmt.bind(1, typeID);
+        if (stmt.step() == SqliteStatement::Row)
+            count = stmt.columnInt64(0);
+    }
+    if (count >= 11) {
+        SqliteStatement trim = db.prepare(QStringLiteral(
+                "DELETE FROM News WHERE id IN (SELECT id FROM News WHERE type=? ORDER BY id LIMIT 0, ?)"));
+        trim.bind(1, typeID);
+        trim.bind(2, count - 10);
+        trim.exec();
+    }
+}
+
+bool KXDBManager::checkIfQRExists(const QString &qrcode)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE qrcode=?"));
+    stmt.bind(1, qrcode);
+    return stmt.step() == SqliteStatement::Row;
+}
+
+void KXDBManager::clearCache()
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return;
+    db.exec(QStringLiteral("DELETE FROM News"));
+    db.exec(QStringLiteral("DELETE FROM Detect"));
+    db.exec(QStringLiteral("DELETE FROM DetectItemValue"));
+}

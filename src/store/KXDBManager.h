@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/DetectResultModel.h"
+#include "model/ResultValue.h"
+#include "model/ScannedResult.h"
+#include "platform/SqliteDatabase.h"
+#include "store/CityDBModel.h"
+#include "store/KXDetectItemModel.h"
+#include "store/KXDetectItemStandardModel.h"
+#include "store/KXDetectTableModel.h"
+#include "store/ProvinceDBModel.h"
+
+#include <QList>
+#include <QString>
+
+// The only code that touches the detection database Kelvura_core.db (the copy in
+// the Documents folder). Class operations only, no state: each operation opens its
+// own connection, runs its statements and closes it again, except the four that
+// work on a connection their caller holds open (getDetectItemValueByID,
+// setScannedResultWithModel, getProductNameByID, getSysDetectItemModelByID).
+//
+// Every value goes into its statement as a bound parameter. A database that cannot
+// be opened (missing, unreadable or not a database file) gives the empty result of
+// the operation (empty list, null model, null text, -1 or false) and a debug line.
+// Connections run in WAL mode with synchronous=NORMAL.
+class KXDBManager
+{
+public:
+    // One cached article of a news list (the News table).
+    struct NewsArticle
+    {
+        qint64 ID = 0;
+        QString title;
+        QString content;
+        QString img_url;
+        QString publish_date;
+    };
+
+    // A new connection object for the working database file, not yet opened.
+    static SqliteDatabase kelvuraLocalDB();
+
+    static QList<ProvinceDBModel> getProvinceArray();
+    static QList<CityDBModel> getCityArrayWithProvinceID(qint64 provinceID);
+    // Province name followed directly by the city name; the province alone when the
+    // city is not found under it; a null text when the province is not found.
+    static QString addressStringWithProvinceID(qint64 provinceID, qint64 cityID);
+
+    // Deletes a stored detection and its twelve item values. userID is not used.
+    static void deleteItemFromDB(qint64 ID, qint64 userID);
+
+    // The user's newest stored detection, or null.
+    static DetectResultModelPtr getLatestDetectResultForUser(qint64 userID);
+    // Up to count of the user's detections, highest id first.
+    static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, qint64 userID);
+    // The next page: up to count of the user's detections with an id below fromID.
+    static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, qint64 fromID, qint64 userID);
+    // One result model per row of a statement that selects rows of Detect.
+    static QList<DetectResultModelPtr> getDetectResultWithQueryString(const QString &query);
+
+    // One item of a stored detection, read on the given open connection (left open).
+    // Always a value: missing rows leave the fields empty. A stored "轻症" reads as
+    // "正常" and "中症" as "轻症".
+    static ResultValue getDetectItemValueByID(qint64 ID, SqliteDatabase *database);
+
+    // Stores server history on one connection, record by record in list order.
+    static void addDetectItemValuesWithItems(const QList<ScannedResult> &items);
+    // Stores one server record: its twelve values (ids given by the database), then
+    // the Detect row pointing at them, in one transaction; a record that fails leaves
+    // nothing behind. A record whose qrcode this user already has is skipped.
+    // Without a connection it opens its own. True when the record was stored.
+    static bool setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database);
+
+    // Id of the product whose type is that text, or -1.
+    static qint64 getProductIDWithType(const QString &type);
+    // The product's description line, or a null text.
+    static QString getProductNameByID(qint64 ID, SqliteDatabase *database);
+    // The SysDetectItem row, or a model with every field empty when there is none.
+    static KXDetectItemModel getSysDetectItemModelByID(qint64 ID, SqliteDatabase *database);
+    // The item of patch pointIndex (0 to 11) of the product, or -1.
+    static qint64 getItemIDForProduct(qint64 productID, qint64 pointIndex);
+    // The item's standard colours in table order (the colour search relies on it).
+    static QList<KXDetectItemStandardModel> getItemStandardArrayWithItemID(qint64 itemID);
+
+    // Stores one measured patch (spot 0); the new row id, or -1.
+    static qint64 addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG,
+                                             qint64 valueB);
+    // Stores the Detect row of a new detection. True when it was stored.
+    static bool addDetectValueWithModel(const KXDetectTableModel &model);
+
+    // The cached articles of a local list, highest id first.
+    static QList<NewsArticle> getInformationListWithTypeID(qint64 typeID);
+    // Stores the articles (an id already stored keeps its stored copy) and keeps the
+    // list's ten highest ids.
+    static void updateInformationListWithList(const QList<NewsArticle> &newsList, qint64 typeID);
+
+    // True when a stored detection has exactly this qrcode.
+    static bool checkIfQRExists(const QString &qrcode);
+
+    // Empties News, Detect and DetectItemValue; the seed tables stay.
+    static void clearCache();
+
+private:
+    static bool openDatabase(SqliteDatabase &db);
+    static QList<DetectResultModelPtr> readDetectResults(SqliteDatabase &db, SqliteStatement &query);
+    static bool storeScannedResult(const ScannedResult &model, SqliteDatabase &db);
+};
