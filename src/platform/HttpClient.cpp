@@ -1,0 +1,406 @@
+#include "platform/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrlQuery>
+
+namespace {
+constexpr int kStandardTimeout = 60 * 1000;
+int g_defaultTimeout = kStandardTimeout;
+
+QString mediaType(const QByteArray &header)
+{
+    QByteArray type = header;
+    const int semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    return QString::fromLatin1(type.trimmed()).toLower();
+}
+
+QString statusReason(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("错误请求");
+    case 401: return QStringLiteral("未授权");
+    case 403: return QStringLiteral("禁止访问");
+    case 404: return QStringLiteral("未找到");
+    case 405: return QStringLiteral("不允许的方法");
+    case 408: return QStringLiteral("请求超时");
+    case 500: return QStringLiteral("内部服务器错误");
+    case 501: return QStringLiteral("未实现");
+    case 502: return QStringLiteral("错误网关");
+    case 503: return QStringLiteral("服务不可用");
+    case 504: return QStringLiteral("网关超时");
+    default: return QStringLiteral("服务器错误");
+    }
+}
+} // namespace
+
+HttpClient::HttpClient(QObject *parent)
+    : QObject(parent)
+    , m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpClient::onTimeout);
+}
+
+HttpClient::~HttpClient()
+{
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpClient::setAcceptableContentTypes(const QStringList &types)
+{
+    m_accepted.clear();
+    for (const QString &t : types)
+        m_accepted.insert(t.trimmed().toLower());
+}
+
+QStringList HttpClient::acceptableContentTypes() const
+{
+    QStringList list(m_accepted.begin(), m_accepted.end());
+    list.sort();
+    return list;
+}
+
+int HttpClient::timeout() const
+{
+    return m_timeout > 0 ? m_timeout : g_defaultTimeout;
+}
+
+void HttpClient::setDefaultTimeout(int msec)
+{
+    g_defaultTimeout = msec > 0 ? msec : kStandardTimeout;
+}
+
+int HttpClient::defaultTimeout()
+{
+    return g_defaultTimeout;
+}
+
+void HttpClient::GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
+                     FailureHandler failure)
+{
+    start(Method::Get, url, parameters, {}, std::move(success), std::move(failure));
+}
+
+void HttpClient::POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
+                      FailureHandler failure)
+{
+    start(Method::PostForm, url, parameters, {}, std::move(success), std::move(failure));
+}
+
+void HttpClient::POSTMultipart(const QUrl &url, const QVariantMap &parameters,
+                               const QList<HttpFilePart> &files, SuccessHandler success,
+                               FailureHandler failure)
+{
+    start(Method::PostMultipart, url, parameters, files, std::move(success), std::move(failure));
+}
+
+QString HttpClient::parameterText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QJsonValue: {
+        const QJsonValue v = value.toJsonValue();
+        if (v.isObject())
+            return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        if (v.isArray())
+            return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+        return parameterText(v.toVariant());
+    }
+    case QMetaType::QJsonObject:
+        return QString::fromUtf8(
+            QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact));
+    default:
+        return value.toString();
+    }
+}
+
+QByteArray HttpClient::encodeParameters(const QVariantMap &parameters)
+{
+    QByteArray out;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        const QString text = parameterText(it.value());
+        if (text.isNull())
+            continue;
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(it.key());
+        out += '=';
+        out += QUrl::toPercentEncoding(text);
+    }
+    return out;
+}
+
+QString HttpClient::describe(HttpError::Kind kind, int statusCode, const QString &detail)
+{
+    switch (kind) {
+    case HttpError::CannotConnect:
+        return QStringLiteral("未能连接到服务器。");
+    case HttpError::NotConnected:
+        return QStringLiteral("似乎已断开与互联网的连接。");
+    case HttpError::TimedOut:
+        return QStringLiteral("请求超时。");
+    case HttpError::ConnectionLost:
+        return QStringLiteral("网络连接已中断。");
+    case HttpError::BadStatus:
+        return QStringLiteral("请求失败：%1 (%2)").arg(statusReason(statusCode)).arg(statusCode);
+    case HttpError::UnacceptableContentType:
+        return QStringLiteral("请求失败：不可接受的内容类型：%1")
+            .arg(detail.isEmpty() ? QStringLiteral("(无)") : detail);
+    case HttpError::BadData:
+        return QStringLiteral("未能读取数据，因为它的格式不正确。");
+    case HttpError::Cancelled:
+        return QStringLiteral("已取消");
+    case HttpError::Other:
+        break;
+    }
+    return detail.isEmpty() ? QStringLiteral("发生了未知错误。") : detail;
+}
+
+QNetworkAccessManager *HttpClient::manager()
+{
+    // One manager for the main thread, owned by the application object.
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+        shared->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return shared;
+}
+
+void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parameters,
+                       const QList<HttpFilePart> &files, SuccessHandler success,
+                       FailureHandler failure)
+{
+    if (m_used) {
+        qWarning("HttpClient: a client object sends one request only");
+        return;
+    }
+    m_used = true;
+    m_success = std::move(success);
+    m_failure = std::move(failure);
+
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        qWarning("HttpClient: no application object");
+        return;
+    }
+    if (thread() != app->thread()) {
+        // Requests and callbacks belong to the main thread.
+        if (parent())
+            setParent(nullptr);
+        moveToThread(app->thread());
+    }
+    // Always send from the event loop, so callbacks never run inside the caller's call.
+    QMetaObject::invokeMethod(
+        this, [this, method, url, parameters, files] { send(method, url, parameters, files); },
+        Qt::QueuedConnection);
+}
+
+void HttpClient::send(Method method, const QUrl &url, const QVariantMap &parameters,
+                      const QList<HttpFilePart> &files)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        fail({HttpError::CannotConnect, 0, describe(HttpError::CannotConnect)});
+        return;
+    }
+    QNetworkAccessManager *nam = manager();
+    QNetworkReply *reply = nullptr;
+    const QByteArray encoded = encodeParameters(parameters);
+
+    switch (method) {
+    case Method::Get: {
+        QUrl target = url;
+        if (!encoded.isEmpty()) {
+            QByteArray query = target.query(QUrl::FullyEncoded).toLatin1();
+            if (!query.isEmpty())
+                query += '&';
+            query += encoded;
+            target.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+        }
+        QNetworkRequest request(target);
+        reply = nam->get(request);
+        break;
+    }
+    case Method::PostForm: {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = nam->post(request, encoded);
+        break;
+    }
+    case Method::PostMultipart: {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+            const QString text = parameterText(it.value());
+            if (text.isNull())
+                continue;
+            QHttpPart part;
+            QString name = it.key();
+            name.replace(QLatin1Char('"'), QLatin1String("%22"));
+            part.setRawHeader("Content-Disposition",
+                              "form-data; name=\"" + name.toUtf8() + "\"");
+            part.setBody(text.toUtf8());
+            multi->append(part);
+        }
+        for (const HttpFilePart &file : files) {
+            QHttpPart part;
+            QString name = file.name;
+            QString fileName = file.fileName;
+            name.replace(QLatin1Char('"'), QLatin1String("%22"));
+            fileName.replace(QLatin1Char('"'), QLatin1String("%22"));
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + name.toUtf8()
+                                                         + "\"; filename=\"" + fileName.toUtf8()
+                                                         + "\"");
+            part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+            part.setBody(file.data);
+            multi->append(part);
+        }
+        QNetworkRequest request(url);
+        reply = nam->post(request, multi);
+        multi->setParent(reply);
+        break;
+    }
+    }
+
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
+    m_timer.start(timeout());
+}
+
+void HttpClient::onTimeout()
+{
+    if (m_done || !m_reply)
+        return;
+    m_timedOut = true;
+    m_reply->abort(); // finishes the reply with OperationCanceledError
+}
+
+void HttpClient::onFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply || m_done)
+        return;
+    m_timer.stop();
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const QNetworkReply::NetworkError netError = reply->error();
+
+    if (m_timedOut) {
+        fail({HttpError::TimedOut, status, describe(HttpError::TimedOut)});
+        return;
+    }
+    if (status > 0 && (status < 200 || status > 299)) {
+        fail({HttpError::BadStatus, status, describe(HttpError::BadStatus, status)});
+        return;
+    }
+    if (netError != QNetworkReply::NoError || status == 0) {
+        HttpError::Kind kind = HttpError::Other;
+        switch (netError) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+            kind = HttpError::CannotConnect;
+            break;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            kind = HttpError::TimedOut;
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+            kind = HttpError::ConnectionLost;
+            break;
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+            kind = HttpError::NotConnected;
+            break;
+        case QNetworkReply::OperationCanceledError:
+            kind = HttpError::Cancelled;
+            break;
+        case QNetworkReply::NoError:
+            kind = HttpError::ConnectionLost; // no status line at all
+            break;
+        default:
+            break;
+        }
+        fail({kind, status, describe(kind, status, reply->errorString())});
+        return;
+    }
+
+    HttpResponse response;
+    response.statusCode = status;
+    response.contentType = mediaType(reply->rawHeader("Content-Type"));
+    response.body = reply->readAll();
+
+    if (!m_accepted.isEmpty() && !response.body.isEmpty()
+        && !m_accepted.contains(response.contentType)) {
+        fail({HttpError::UnacceptableContentType, status,
+              describe(HttpError::UnacceptableContentType, status, response.contentType)});
+        return;
+    }
+
+    if (m_serializer == ReplySerializer::Json) {
+        if (response.body.trimmed().isEmpty()) {
+            response.json = QJsonValue(QJsonValue::Null);
+        } else {
+            QJsonParseError parseError{};
+            const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                fail({HttpError::BadData, status, describe(HttpError::BadData)});
+                return;
+            }
+            if (doc.isObject())
+                response.json = doc.object();
+            else if (doc.isArray())
+                response.json = doc.array();
+            else
+                response.json = QJsonValue(QJsonValue::Null);
+        }
+    }
+    succeed(response);
+}
+
+void HttpClient::fail(HttpError error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    FailureHandler handler = std::move(m_failure);
+    m_success = nullptr;
+    deleteLater();
+    if (handler)
+        handler(error);
+}
+
+void HttpClient::succeed(const HttpResponse &response)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    SuccessHandler handler = std::move(m_success);
+    m_failure = nullptr;
+    deleteLater();
+    if (handler)
+        handler(response);
+}

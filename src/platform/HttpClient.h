@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// One file of a multipart form-data upload.
+struct HttpFilePart
+{
+    QString name;        // form field name
+    QString fileName;    // file name announced to the server
+    QString contentType; // "image/jpeg"
+    QByteArray data;
+};
+
+// A reply that passed the client's checks.
+struct HttpResponse
+{
+    int statusCode = 0;
+    QString contentType; // media type only, lower case, without parameters
+    QByteArray body;     // the reply bytes as received
+    QJsonValue json;     // decoded body (JSON serializer only); Null for an empty body
+};
+
+// Why a request failed. `description` is the localised text shown to the user.
+struct HttpError
+{
+    enum Kind {
+        CannotConnect,           // connection refused, host unknown
+        NotConnected,            // no network
+        TimedOut,                // no complete reply within the time-out
+        ConnectionLost,          // the peer closed the connection before a full reply
+        BadStatus,               // status code outside 200-299
+        UnacceptableContentType, // content type not among the accepted ones
+        BadData,                 // the body could not be decoded as JSON
+        Cancelled,
+        Other,
+    };
+    Kind kind = Other;
+    int statusCode = 0; // the reply's status when there was one
+    QString description;
+};
+
+// A client object for exactly one HTTP request. Create it with `new`, set its
+// serializer, accepted content types and time-out, then send one request; it
+// deletes itself once its callback has run. Every callback runs on the main
+// thread, exactly once (success or failure), also when the request was sent from
+// another thread.
+//
+// A reply counts only with a status code from 200 to 299 and, where the client
+// restricts them, a content type it accepts (an empty body is not checked).
+// Parameters are sent form-encoded (POST) or in the query string (GET): one
+// key=value per map entry in key order, both percent-encoded; numbers as decimal
+// text, booleans as 1 or 0; entries without a value (invalid QVariant) are left out.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ReplySerializer { Json, Raw };
+
+    using SuccessHandler = std::function<void(const HttpResponse &)>;
+    using FailureHandler = std::function<void(const HttpError &)>;
+
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    void setReplySerializer(ReplySerializer serializer) { m_serializer = serializer; }
+    ReplySerializer replySerializer() const { return m_serializer; }
+
+    // Accepted media types ("application/json"); an empty list accepts any type.
+    void setAcceptableContentTypes(const QStringList &types);
+    QStringList acceptableContentTypes() const;
+
+    // Time-out of the whole request in milliseconds; 0 or less means the default.
+    void setTimeout(int msec) { m_timeout = msec; }
+    int timeout() const;
+
+    // Time-out of new client objects: 60 s unless changed (tests shorten it).
+    // 0 or less restores 60 s.
+    static void setDefaultTimeout(int msec);
+    static int defaultTimeout();
+
+    void GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
+             FailureHandler failure);
+    // Form-encoded POST ("application/x-www-form-urlencoded").
+    void POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
+              FailureHandler failure);
+    // Multipart form-data POST with the parameters as plain fields, then the files.
+    void POSTMultipart(const QUrl &url, const QVariantMap &parameters,
+                       const QList<HttpFilePart> &files, SuccessHandler success,
+                       FailureHandler failure);
+
+    // The percent-encoded "k=v&k2=v2" text of a parameter map.
+    static QByteArray encodeParameters(const QVariantMap &parameters);
+    // The text of one parameter value, or a null text when it has none.
+    static QString parameterText(const QVariant &value);
+    // The localised description of a failure kind.
+    static QString describe(HttpError::Kind kind, int statusCode = 0,
+                            const QString &detail = QString());
+
+private:
+    enum class Method { Get, PostForm, PostMultipart };
+    void start(Method method, const QUrl &url, const QVariantMap &parameters,
+               const QList<HttpFilePart> &files, SuccessHandler success, FailureHandler failure);
+    void send(Method method, const QUrl &url, const QVariantMap &parameters,
+              const QList<HttpFilePart> &files);
+    void onFinished();
+    void onTimeout();
+    void fail(HttpError error);
+    void succeed(const HttpResponse &response);
+    static QNetworkAccessManager *manager();
+
+    ReplySerializer m_serializer = ReplySerializer::Json;
+    QSet<QString> m_accepted;
+    int m_timeout = 0;
+    bool m_used = false;
+    bool m_done = false;
+    bool m_timedOut = false;
+    SuccessHandler m_success;
+    FailureHandler m_failure;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_timer;
+};

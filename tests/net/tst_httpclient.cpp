@@ -1,0 +1,329 @@
+#include "platform/HttpClient.h"
+#include "support/ScriptedHttpPeer.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+#include <QTcpServer>
+#include <optional>
+
+namespace {
+const QStringList kJsonTypes = {"application/json", "text/html", "text/json", "text/javascript",
+                                "text/plain"};
+
+struct Outcome
+{
+    bool done = false;
+    bool succeeded = false;
+    int calls = 0;
+    HttpResponse response;
+    HttpError error;
+    Qt::HANDLE thread = nullptr;
+};
+
+HttpClient *jsonClient()
+{
+    auto *client = new HttpClient;
+    client->setAcceptableContentTypes(kJsonTypes);
+    return client;
+}
+
+HttpClient::SuccessHandler onSuccess(Outcome *o)
+{
+    return [o](const HttpResponse &r) {
+        o->done = true;
+        o->succeeded = true;
+        o->calls++;
+        o->response = r;
+        o->thread = QThread::currentThreadId();
+    };
+}
+
+HttpClient::FailureHandler onFailure(Outcome *o)
+{
+    return [o](const HttpError &e) {
+        o->done = true;
+        o->succeeded = false;
+        o->calls++;
+        o->error = e;
+        o->thread = QThread::currentThreadId();
+    };
+}
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { HttpClient::setDefaultTimeout(0); }
+
+    void formPostEncodesEveryCharacter()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(R"({"ok":1})"));
+        Outcome o;
+        const QVariantMap params{{"phone", "a+b c&d=e/?#%"},
+                                 {"name", QStringLiteral("张三")},
+                                 {"sex", qint64(2)},
+                                 {"flag", true},
+                                 {"absent", QVariant()}};
+        jsonClient()->POST(QUrl(peer.url("/index/UserLogin")), params, onSuccess(&o),
+                           onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QVERIFY(o.succeeded);
+        QCOMPARE(o.response.json.toObject().value("ok").toInt(), 1);
+        const auto req = peer.lastRequest();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.path, QString("/index/UserLogin"));
+        QVERIFY(req.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+        const QVariantMap form = req.formItems();
+        QCOMPARE(form.value("phone").toString(), QString("a+b c&d=e/?#%"));
+        QCOMPARE(form.value("name").toString(), QStringLiteral("张三"));
+        QCOMPARE(form.value("sex").toString(), QString("2"));
+        QCOMPARE(form.value("flag").toString(), QString("1"));
+        QVERIFY(!form.contains("absent"));
+        QCOMPARE(form.size(), 4);
+    }
+
+    void getPutsParametersInTheQuery()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(R"({"code":"10000"})"));
+        Outcome o;
+        jsonClient()->GET(QUrl(peer.url("/news/getNews")),
+                          {{"classid", qint64(102)}, {"d", 0}, {"q", "x y+z&w"}},
+                          onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QVERIFY(o.succeeded);
+        const auto req = peer.lastRequest();
+        QCOMPARE(req.method, QByteArray("GET"));
+        QCOMPARE(req.path, QString("/news/getNews"));
+        QVERIFY(req.body.isEmpty());
+        const QVariantMap q = req.queryItems();
+        QCOMPARE(q.value("classid").toString(), QString("102"));
+        QCOMPARE(q.value("d").toString(), QString("0"));
+        QCOMPARE(q.value("q").toString(), QString("x y+z&w"));
+        QCOMPARE(q.size(), 3);
+    }
+
+    void multipartCarriesFieldsAndFiles()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(R"({})"));
+        Outcome o;
+        const QByteArray jpeg("\xff\xd8\xff\xe0 not really \r\n-- a jpeg", 30);
+        jsonClient()->POSTMultipart(QUrl(peer.url("/up")), {{"sid", "Session"}},
+                                    {HttpFilePart{"imagefile", "avatar.jpg", "image/jpeg", jpeg}},
+                                    onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QVERIFY(o.succeeded);
+        const auto req = peer.lastRequest();
+        QVERIFY(req.headers.value("content-type").startsWith("multipart/form-data"));
+        const auto parts = req.multipartParts();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].name, QString("sid"));
+        QCOMPARE(parts[0].data, QByteArray("Session"));
+        QCOMPARE(parts[1].name, QString("imagefile"));
+        QCOMPARE(parts[1].fileName, QString("avatar.jpg"));
+        QCOMPARE(parts[1].contentType, QByteArray("image/jpeg"));
+        QCOMPARE(parts[1].data, jpeg);
+    }
+
+    void replyChecks_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<int>("kind");
+
+        const auto any = QStringList();
+        QTest::newRow("200 json") << ScriptedHttpPeer::Reply::json("{}") << false << kJsonTypes
+                                  << true << -1;
+        QTest::newRow("299 json") << ScriptedHttpPeer::Reply::json("{}", 299) << false
+                                  << kJsonTypes << true << -1;
+        QTest::newRow("content type with charset and capitals")
+            << ScriptedHttpPeer::Reply::make(200, "Text/HTML; charset=UTF-8", "[1]") << false
+            << kJsonTypes << true << -1;
+        QTest::newRow("500") << ScriptedHttpPeer::Reply::json(R"({"code":"10000"})", 500)
+                             << false << kJsonTypes << false << int(HttpError::BadStatus);
+        QTest::newRow("404 html")
+            << ScriptedHttpPeer::Reply::make(404, "text/html", "<html>gone</html>") << false
+            << kJsonTypes << false << int(HttpError::BadStatus);
+        QTest::newRow("300") << ScriptedHttpPeer::Reply::json("{}", 300) << false << kJsonTypes
+                             << false << int(HttpError::BadStatus);
+        QTest::newRow("html page as json")
+            << ScriptedHttpPeer::Reply::make(200, "text/html", "<html><body>Error</body></html>")
+            << false << kJsonTypes << false << int(HttpError::BadData);
+        QTest::newRow("not json") << ScriptedHttpPeer::Reply::json("{\"code\": 100") << false
+                                  << kJsonTypes << false << int(HttpError::BadData);
+        QTest::newRow("unaccepted type")
+            << ScriptedHttpPeer::Reply::make(200, "application/xml", "{}") << false << kJsonTypes
+            << false << int(HttpError::UnacceptableContentType);
+        QTest::newRow("no content type")
+            << ScriptedHttpPeer::Reply::make(200, "", "{}") << false << kJsonTypes << false
+            << int(HttpError::UnacceptableContentType);
+        QTest::newRow("empty body is not type checked")
+            << ScriptedHttpPeer::Reply::make(200, "application/xml", "") << false << kJsonTypes
+            << true << -1;
+        QTest::newRow("raw, any type")
+            << ScriptedHttpPeer::Reply::make(200, "application/octet-stream", "\x01\x02") << true
+            << any << true << -1;
+        QTest::newRow("raw, text/plain refused")
+            << ScriptedHttpPeer::Reply::make(200, "text/plain", "<p>x</p>") << true
+            << QStringList{"text/html"} << false << int(HttpError::UnacceptableContentType);
+        QTest::newRow("connection closed without reply")
+            << ScriptedHttpPeer::Reply::close() << false << kJsonTypes << false
+            << int(HttpError::ConnectionLost);
+        QTest::newRow("garbage status line")
+            << ScriptedHttpPeer::Reply::raw("NOT HTTP AT ALL\r\n\r\n") << false << kJsonTypes
+            << false << -2;
+    }
+
+    void replyChecks()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        QFETCH(bool, raw);
+        QFETCH(QStringList, accepted);
+        QFETCH(bool, succeeds);
+        QFETCH(int, kind);
+
+        ScriptedHttpPeer peer;
+        peer.enqueue(reply);
+        Outcome o;
+        auto *client = new HttpClient;
+        client->setAcceptableContentTypes(accepted);
+        client->setReplySerializer(raw ? HttpClient::ReplySerializer::Raw
+                                       : HttpClient::ReplySerializer::Json);
+        client->GET(QUrl(peer.url("/x")), {}, onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QCOMPARE(o.succeeded, succeeds);
+        if (succeeds) {
+            QCOMPARE(o.response.body, reply.body);
+        } else {
+            if (kind >= 0)
+                QCOMPARE(int(o.error.kind), kind);
+            QVERIFY(!o.error.description.isEmpty());
+        }
+        // exactly one callback, also after the event loop ran a while longer
+        QTest::qWait(20);
+        QCOMPARE(o.calls, 1);
+    }
+
+    void statusErrorCarriesCodeInItsText()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::make(503, "text/html", "<h1>busy</h1>"));
+        Outcome o;
+        jsonClient()->GET(QUrl(peer.url("/x")), {}, onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QCOMPARE(o.error.statusCode, 503);
+        QVERIFY2(o.error.description.contains("503"), qPrintable(o.error.description));
+    }
+
+    void connectionRefused()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        Outcome o;
+        jsonClient()->POST(QUrl(QString("http://127.0.0.1:%1/index/UserLogin").arg(port)), {},
+                           onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QVERIFY(!o.succeeded);
+        QCOMPARE(o.error.kind, HttpError::CannotConnect);
+        QVERIFY(!o.error.description.isEmpty());
+    }
+
+    void silentServerTimesOut()
+    {
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::neverAnswer());
+        Outcome o;
+        auto *client = jsonClient();
+        client->setTimeout(300);
+        client->GET(QUrl(peer.url("/slow")), {}, onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY_WITH_TIMEOUT(o.done, 5000);
+        QCOMPARE(o.error.kind, HttpError::TimedOut);
+        QVERIFY(!o.error.description.isEmpty());
+    }
+
+    void defaultTimeoutIsSixtySecondsAndAdjustable()
+    {
+        QCOMPARE(HttpClient::defaultTimeout(), 60000);
+        HttpClient::setDefaultTimeout(200);
+        HttpClient client;
+        QCOMPARE(client.timeout(), 200);
+        HttpClient::setDefaultTimeout(0);
+        QCOMPARE(client.timeout(), 60000);
+    }
+
+    void callbacksRunOnTheMainThreadAfterTheCall()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json("{}"));
+        Outcome o;
+        // Sent from a worker thread: the callback still comes on the main thread.
+        QThread *worker = QThread::create([&] {
+            auto *client = jsonClient();
+            client->GET(QUrl(peer.url("/x")), {}, onSuccess(&o), onFailure(&o));
+        });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QTRY_VERIFY(o.done);
+        QVERIFY(o.succeeded);
+        QCOMPARE(o.thread, QThread::currentThreadId());
+
+        // A failure that is known at once still arrives later, not inside the call.
+        Outcome bad;
+        jsonClient()->GET(QUrl("not a url"), {}, onSuccess(&bad), onFailure(&bad));
+        QVERIFY(!bad.done);
+        QTRY_VERIFY(bad.done);
+        QVERIFY(!bad.succeeded);
+    }
+
+    void callerGoneBeforeTheReply()
+    {
+        // A screen held through QPointer goes away while its request is in flight.
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::json("{}"));
+        auto *screen = new QObject;
+        QPointer<QObject> guard(screen);
+        int calledWithScreen = 0;
+        int calledWithoutScreen = 0;
+        for (int i = 0; i < 3; ++i) {
+            jsonClient()->GET(
+                QUrl(peer.url("/x")), {},
+                [&, guard](const HttpResponse &) { guard ? ++calledWithScreen : ++calledWithoutScreen; },
+                [&, guard](const HttpError &) { guard ? ++calledWithScreen : ++calledWithoutScreen; });
+        }
+        delete screen;
+        QTRY_COMPARE(calledWithoutScreen, 3);
+        QCOMPARE(calledWithScreen, 0);
+    }
+
+    void clientDestroyedInFlightStaysQuiet()
+    {
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::neverAnswer());
+        int calls = 0;
+        auto *owner = new QObject;
+        auto *client = new HttpClient(owner);
+        client->GET(QUrl(peer.url("/x")), {}, [&](const HttpResponse &) { ++calls; },
+                    [&](const HttpError &) { ++calls; });
+        QTRY_COMPARE(peer.requests().size(), 1);
+        delete owner; // takes the client with it
+        QTest::qWait(50);
+        QCOMPARE(calls, 0);
+    }
+};
+
+Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"

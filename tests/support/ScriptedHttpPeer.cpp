@@ -1,0 +1,269 @@
+#include "support/ScriptedHttpPeer.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::make(int status, const QByteArray &contentType,
+                                                      const QByteArray &body)
+{
+    Reply r;
+    r.status = status;
+    if (!contentType.isEmpty())
+        r.headers.append({"Content-Type", contentType});
+    r.body = body;
+    return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::json(const QByteArray &body, int status)
+{
+    return make(status, "application/json; charset=utf-8", body);
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::raw(const QByteArray &bytes)
+{
+    Reply r;
+    r.action = Raw;
+    r.body = bytes;
+    return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::close()
+{
+    Reply r;
+    r.action = Close;
+    return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::neverAnswer()
+{
+    Reply r;
+    r.action = NeverAnswer;
+    return r;
+}
+
+QVariantMap ScriptedHttpPeer::decodeFormText(const QByteArray &text, bool plusIsSpace)
+{
+    QVariantMap map;
+    if (text.isEmpty())
+        return map;
+    for (const QByteArray &pair : text.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        QByteArray key = eq < 0 ? pair : pair.left(eq);
+        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        if (plusIsSpace) {
+            key.replace('+', ' ');
+            value.replace('+', ' ');
+        }
+        map.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                   QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return map;
+}
+
+QVariantMap ScriptedHttpPeer::Request::queryItems() const
+{
+    return decodeFormText(rawQuery, true);
+}
+
+QVariantMap ScriptedHttpPeer::Request::formItems() const
+{
+    return decodeFormText(body, true);
+}
+
+QList<ScriptedHttpPeer::Request::Part> ScriptedHttpPeer::Request::multipartParts() const
+{
+    QList<Part> parts;
+    const QByteArray type = headers.value("content-type");
+    const int b = type.indexOf("boundary=");
+    if (b < 0)
+        return parts;
+    QByteArray boundary = type.mid(b + 9);
+    const int semi = boundary.indexOf(';');
+    if (semi >= 0)
+        boundary.truncate(semi);
+    boundary = boundary.trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+
+    int pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        if (body.mid(pos, 2) == "\r\n")
+            pos += 2;
+        const int headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            break;
+        const int next = body.indexOf("\r\n" + delimiter, headerEnd + 4);
+        if (next < 0)
+            break;
+        Part part;
+        const QList<QByteArray> lines = body.mid(pos, headerEnd - pos).split('\n');
+        for (QByteArray line : lines) {
+            line = line.trimmed();
+            const int colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-type") {
+                part.contentType = value;
+            } else if (name == "content-disposition") {
+                static const QRegularExpression nameRe(QStringLiteral("\\bname=\"([^\"]*)\""));
+                static const QRegularExpression fileRe(QStringLiteral("filename=\"([^\"]*)\""));
+                const QString v = QString::fromUtf8(value);
+                const auto n = nameRe.match(v);
+                if (n.hasMatch())
+                    part.name = n.captured(1);
+                const auto f = fileRe.match(v);
+                if (f.hasMatch())
+                    part.fileName = f.captured(1);
+            }
+        }
+        part.data = body.mid(headerEnd + 4, next - headerEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
+
+ScriptedHttpPeer::ScriptedHttpPeer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    m_default = Reply::make(404, "text/plain", "not scripted");
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpPeer::onNewConnection);
+}
+
+ScriptedHttpPeer::~ScriptedHttpPeer()
+{
+    const auto sockets = m_buffers.keys();
+    for (QTcpSocket *s : sockets) {
+        s->disconnect(this);
+        s->abort();
+    }
+}
+
+bool ScriptedHttpPeer::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 ScriptedHttpPeer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString ScriptedHttpPeer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void ScriptedHttpPeer::enqueue(const Reply &reply)
+{
+    m_queue.append(reply);
+}
+
+void ScriptedHttpPeer::setDefaultReply(const Reply &reply)
+{
+    m_default = reply;
+}
+
+void ScriptedHttpPeer::close()
+{
+    m_server->close();
+}
+
+void ScriptedHttpPeer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        m_buffers.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void ScriptedHttpPeer::onReadyRead(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket))
+        return;
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        if (lines.isEmpty())
+            return;
+        const QList<QByteArray> first = lines.first().trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const int colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.left(colon).trimmed().toLower(),
+                                       line.mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        const int q = request.target.indexOf('?');
+        request.path = QUrl::fromPercentEncoding(q < 0 ? request.target : request.target.left(q));
+        request.rawQuery = q < 0 ? QByteArray() : request.target.mid(q + 1);
+        m_requests.append(request);
+        answer(socket, request);
+        if (!m_buffers.contains(socket))
+            return;
+    }
+}
+
+void ScriptedHttpPeer::answer(QTcpSocket *socket, const Request &)
+{
+    const Reply reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
+    switch (reply.action) {
+    case Reply::NeverAnswer:
+        return;
+    case Reply::Close:
+        m_buffers.remove(socket);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    case Reply::Raw:
+        socket->write(reply.body);
+        break;
+    case Reply::Respond: {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+        for (const auto &h : reply.headers)
+            out += h.first + ": " + h.second + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        out += reply.body;
+        socket->write(out);
+        break;
+    }
+    }
+    m_buffers.remove(socket);
+    socket->disconnect(this);
+    socket->disconnectFromHost();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A tiny HTTP peer on 127.0.0.1 (a free port) that answers every request with the
+// reply scripted for it, for tests of replies no real server gives.
+//
+//     ScriptedHttpPeer peer;
+//     peer.enqueue(ScriptedHttpPeer::Reply::json(R"({"code":"10000"})"));
+//     client->GET(peer.url("/x"), ...);
+//     QTRY_COMPARE(peer.requests().size(), 1);
+//
+// Replies are taken in order from the queue; when it is empty the default reply
+// (set with setDefaultReply, initially 404) answers.
+class ScriptedHttpPeer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Reply
+    {
+        enum Action {
+            Respond,      // send status, headers and body, then close
+            Raw,          // send the body bytes as they are, then close
+            Close,        // close the connection without a byte
+            NeverAnswer,  // keep the connection open and never answer
+        };
+        Action action = Respond;
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        static Reply make(int status, const QByteArray &contentType, const QByteArray &body);
+        static Reply json(const QByteArray &body, int status = 200);
+        static Reply raw(const QByteArray &bytes);
+        static Reply close();
+        static Reply neverAnswer();
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;  // as received ("/path?query")
+        QString path;       // decoded path
+        QByteArray rawQuery;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        // Query or form fields, decoded (a "+" counts as a space in form bodies).
+        QVariantMap queryItems() const;
+        QVariantMap formItems() const;
+        // Parts of a multipart form-data body: name -> (filename, content type, bytes).
+        struct Part
+        {
+            QString name;
+            QString fileName;
+            QByteArray contentType;
+            QByteArray data;
+        };
+        QList<Part> multipartParts() const;
+    };
+
+    explicit ScriptedHttpPeer(QObject *parent = nullptr);
+    ~ScriptedHttpPeer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:PORT" without a trailing "/".
+    QString baseUrl() const;
+    QString url(const QString &pathAndQuery) const { return baseUrl() + pathAndQuery; }
+
+    void enqueue(const Reply &reply);
+    void setDefaultReply(const Reply &reply);
+
+    const QList<Request> &requests() const { return m_requests; }
+    Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
+    void clearRequests() { m_requests.clear(); }
+
+    // Stops listening: new connections are refused.
+    void close();
+
+    static QVariantMap decodeFormText(const QByteArray &text, bool plusIsSpace);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+
+    QTcpServer *m_server;
+    QList<Reply> m_queue;
+    Reply m_default;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
