@@ -1,0 +1,335 @@
+#include "net/QWNetworkManager.h"
+
+#include "platform/HttpClient.h"
+#include "platform/JsonMapper.h"
+#include "util/ServerConfig.h"
+
+#include <QBuffer>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+const QString kSid = QStringLiteral("Session");
+
+QVariantMap signInPair(const QString &token)
+{
+    return QVariantMap{{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
+}
+
+void reportFailure(const QWNetworkManager::Failure &failure, const QString &text)
+{
+    if (failure)
+        failure(text);
+}
+
+// Hands the envelope's result to onResult when its code is the success code,
+// otherwise the envelope's message to the failure callback.
+void checkEnvelope(const QJsonValue &json, const QString &successCode,
+                   const std::function<void(const QJsonValue &)> &onResult,
+                   const QWNetworkManager::Failure &failure)
+{
+    const QWServerResponse response = QWServerResponse::fromJson(json);
+    if (response.code == successCode) {
+        if (onResult)
+            onResult(response.result);
+    } else {
+        reportFailure(failure, response.message);
+    }
+}
+
+HttpClient::FailureHandler transportFailure(const QWNetworkManager::Failure &failure)
+{
+    return [failure](const HttpError &error) { reportFailure(failure, error.description); };
+}
+
+} // namespace
+
+QString QWNetworkManager::baseURL()
+{
+    return ServerConfig::detectServer();
+}
+
+QStringList QWNetworkManager::jsonContentTypes()
+{
+    return {QStringLiteral("application/json"), QStringLiteral("text/html"),
+            QStringLiteral("text/json"), QStringLiteral("text/javascript"),
+            QStringLiteral("text/plain")};
+}
+
+QString QWNetworkManager::unexpectedReplyText()
+{
+    return HttpClient::describe(HttpError::BadData);
+}
+
+QByteArray QWNetworkManager::jpegData(const QImage &image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 50);
+    return data;
+}
+
+QString QWNetworkManager::textFromUTF8(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    return text;
+}
+
+QString QWNetworkManager::articleURLWithID(qint64 articleID)
+{
+    return baseURL() + QStringLiteral("/news/showNews?id=") + QString::number(articleID);
+}
+
+void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern,
+                                                const QVariantMap &parameters,
+                                                const QString &successCodeString,
+                                                ResultSuccess success, Failure failure)
+{
+    auto *client = new HttpClient;
+    client->setReplySerializer(HttpClient::ReplySerializer::Json);
+    client->setAcceptableContentTypes(jsonContentTypes());
+    client->GET(
+        QUrl(baseURL() + urlPattern), parameters,
+        [successCodeString, success, failure](const HttpResponse &response) {
+            checkEnvelope(response.json, successCodeString, success, failure);
+        },
+        transportFailure(failure));
+}
+
+void QWNetworkManager::registerWithModel(const QWRegisterParamModel &model,
+                                         ResultSuccess success, Failure failure)
+{
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerCreate"), model.toParams(),
+                             QStringLiteral("10000"), std::move(success), std::move(failure));
+}
+
+namespace {
+// A user from the result's "Customer" object.
+QWNetworkManager::ResultSuccess customerOf(const QWNetworkManager::UserSuccess &success,
+                                           const QWNetworkManager::Failure &failure,
+                                           const QString &unexpected)
+{
+    return [success, failure, unexpected](const QJsonValue &result) {
+        if (!result.isObject()) {
+            reportFailure(failure, unexpected);
+            return;
+        }
+        const UserInfoModel user = UserInfoModel::fromJson(
+            result.toObject().value(QStringLiteral("Customer")).toObject());
+        if (success)
+            success(user);
+    };
+}
+} // namespace
+
+void QWNetworkManager::loginWithModel(const QWLoginParamModel &model, UserSuccess success,
+                                      Failure failure)
+{
+    GetRequestWithUrlPattern(QStringLiteral("/index/login"), model.toParams(),
+                             QStringLiteral("10000"),
+                             customerOf(success, failure, unexpectedReplyText()), failure);
+}
+
+void QWNetworkManager::updateUserInfoWithToken(const QString &token, const QString &key,
+                                               const QVariant &value, ResultSuccess success,
+                                               Failure failure)
+{
+    QVariantMap params = signInPair(token);
+    params.insert(QStringLiteral("key"), key);
+    params.insert(QStringLiteral("val"), value);
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerEdit"), params,
+                             QStringLiteral("10000"), std::move(success), std::move(failure));
+}
+
+void QWNetworkManager::getUserInfoWithSid(const QString &sid, UserSuccess success,
+                                          Failure failure)
+{
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerView"),
+                             QVariantMap{{QStringLiteral("sid"), sid}}, QStringLiteral("10000"),
+                             customerOf(success, failure, unexpectedReplyText()), failure);
+}
+
+void QWNetworkManager::resetPasswordWithModel(const QWLoginParamModel &model,
+                                              ResultSuccess success, Failure failure)
+{
+    QVariantMap params;
+    if (!model.name.isNull())
+        params.insert(QStringLiteral("telephone"), model.name);
+    if (!model.pass.isNull())
+        params.insert(QStringLiteral("newpass"), model.pass);
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerResetPassword"), params,
+                             QStringLiteral("10000"), std::move(success), std::move(failure));
+}
+
+void QWNetworkManager::logoutWithToken(const QString &token, ResultSuccess success,
+                                       Failure failure)
+{
+    GetRequestWithUrlPattern(QStringLiteral("/index/logout"), signInPair(token),
+                             QStringLiteral("10000"), std::move(success), std::move(failure));
+}
+
+void QWNetworkManager::getUserAvatarUrlWithToken(const QString &token, TextSuccess success,
+                                                 Failure failure)
+{
+    const QString unexpected = unexpectedReplyText();
+    GetRequestWithUrlPattern(
+        QStringLiteral("/customer/customerViewFace"), signInPair(token), QStringLiteral("10101"),
+        [success, failure, unexpected](const QJsonValue &result) {
+            if (!result.isObject()) {
+                reportFailure(failure, unexpected);
+                return;
+            }
+            const QString face = JsonMapper::textValue(result.toObject(), QStringLiteral("faceurl"));
+            if (success)
+                success(baseURL() + QStringLiteral("/") + face);
+        },
+        failure);
+}
+
+namespace {
+// The value of a single key with a dot ("record.list") of the result object,
+// wrapped under the model's list field for mapping.
+QJsonObject wrapDottedKey(const QJsonObject &result, const QString &dottedKey,
+                          const QString &field)
+{
+    QJsonObject wrapped;
+    if (result.contains(dottedKey))
+        wrapped.insert(field, result.value(dottedKey));
+    return wrapped;
+}
+} // namespace
+
+void QWNetworkManager::getMedicalRecordsWithToken(
+    const QString &token, std::function<void(const MedicalRecordModel &)> success,
+    Failure failure)
+{
+    const QString unexpected = unexpectedReplyText();
+    GetRequestWithUrlPattern(
+        QStringLiteral("/customer/customerGetRecord"), signInPair(token), QStringLiteral("10006"),
+        [success, failure, unexpected](const QJsonValue &result) {
+            if (!result.isObject()) {
+                reportFailure(failure, unexpected);
+                return;
+            }
+            const MedicalRecordModel model = MedicalRecordModel::fromJson(wrapDottedKey(
+                result.toObject(), QStringLiteral("record.list"), QStringLiteral("recordList")));
+            if (success)
+                success(model);
+        },
+        failure);
+}
+
+void QWNetworkManager::getBriefInformationListWithModel(
+    const QWInformationParamModel &model, std::function<void(const BriefInformationList &)> success,
+    Failure failure)
+{
+    const QString unexpected = unexpectedReplyText();
+    GetRequestWithUrlPattern(
+        QStringLiteral("/news/getNews"), model.toParams(), QStringLiteral("200"),
+        [success, failure, unexpected](const QJsonValue &result) {
+            if (!result.isObject()) {
+                reportFailure(failure, unexpected);
+                return;
+            }
+            const BriefInformationList list = BriefInformationList::fromJson(wrapDottedKey(
+                result.toObject(), QStringLiteral("news.list"), QStringLiteral("newsList")));
+            if (success)
+                success(list);
+        },
+        failure);
+}
+
+void QWNetworkManager::uploadScannedResultWithToken(const QString &token,
+                                                    const ScannedResult &model,
+                                                    ResultSuccess success, Failure failure)
+{
+    QVariantMap params = signInPair(token);
+    const QVariantMap upload = model.convertToServerUploadParamDict();
+    for (auto it = upload.constBegin(); it != upload.constEnd(); ++it)
+        params.insert(it.key(), it.value());
+    GetRequestWithUrlPattern(QStringLiteral("/detect/receiveDetect"), params,
+                             QStringLiteral("10000"), std::move(success), std::move(failure));
+}
+
+void QWNetworkManager::fetchLatestResultsWithToken(
+    const QString &token, const QString &userID,
+    std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure)
+{
+    QVariantMap params = signInPair(token);
+    params.insert(QStringLiteral("user_id"), userID);
+    GetRequestWithUrlPattern(
+        QStringLiteral("/detect/getDetect"), params, QStringLiteral("10000"),
+        [success](const QJsonValue &result) {
+            const std::optional<QList<ScannedResult>> results =
+                ScannedResult::getResultsFromObject(result);
+            if (success)
+                success(results);
+        },
+        failure);
+}
+
+void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess success,
+                                               Failure failure)
+{
+    auto *client = new HttpClient;
+    client->setReplySerializer(HttpClient::ReplySerializer::Raw);
+    client->setAcceptableContentTypes({}); // any content type
+    client->GET(
+        QUrl(baseURL() + QStringLiteral("/news/showNews")),
+        QVariantMap{{QStringLiteral("id"), articleID}},
+        [success](const HttpResponse &response) {
+            if (success)
+                success(textFromUTF8(response.body));
+        },
+        transportFailure(failure));
+}
+
+void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &token,
+                                        TextSuccess success, Failure failure)
+{
+    auto *client = new HttpClient;
+    client->setReplySerializer(HttpClient::ReplySerializer::Json);
+    client->setAcceptableContentTypes(jsonContentTypes());
+    const QString unexpected = unexpectedReplyText();
+    client->POSTMultipart(
+        QUrl(baseURL() + QStringLiteral("/customer/customerSetFace")), signInPair(token),
+        {HttpFilePart{QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"),
+                      QStringLiteral("image/jpeg"), jpegData(image)}},
+        [success, failure, unexpected](const HttpResponse &response) {
+            checkEnvelope(
+                response.json, QStringLiteral("10000"),
+                [success, failure, unexpected](const QJsonValue &result) {
+                    if (!result.isObject()) {
+                        reportFailure(failure, unexpected);
+                        return;
+                    }
+                    const QString face =
+                        JsonMapper::textValue(result.toObject(), QStringLiteral("faceurl"));
+                    if (success)
+                        success(baseURL() + QStringLiteral("/p/FacePic/") + face);
+                },
+                failure);
+        },
+        transportFailure(failure));
+}
+
+void QWNetworkManager::insertRecordWithIDString(const QString &IDString, const QString &token,
+                                                std::function<void()> success, Failure failure)
+{
+    const QVariantMap params{{QStringLiteral("code"), IDString},
+                             {QStringLiteral("token"), token}};
+    GetRequestWithUrlPattern(
+        QStringLiteral("/index/InsertRecord"), params, QStringLiteral("10000"),
+        [success](const QJsonValue &) {
+            if (success)
+                success();
+        },
+        std::move(failure));
+}
