@@ -1,0 +1,165 @@
+#include "detect/ScanPointModel.h"
+
+#include "model/UserInfoModel.h"
+#include "platform/AppEnvironment.h"
+#include "platform/SqliteDatabase.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+#include "util/QWImageExtension.h"
+#include "util/QWUtils.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kMild = QStringLiteral("轻症");
+const QString kModerate = QStringLiteral("中症");
+const QString kSevere = QStringLiteral("重症");
+
+} // namespace
+
+ScanPointModel::ScanPointModel(const float *positions, qint64 productID, const QString &qrString)
+    : m_qrString(qrString)
+{
+    m_points.reserve(12);
+    for (int i = 0; i < 12; ++i) {
+        KXPoint point;
+        point.setPosition(QPointF(double(positions[2 * i]), double(positions[2 * i + 1])));
+        point.setProductID(productID);
+        point.setIndex(i);
+        m_points.append(point);
+    }
+    m_detectTableModel.qrcode = qrString;
+    m_detectTableModel.product_id = productID;
+}
+
+bool ScanPointModel::checkIfAllPointsInImageRange(const QImage &image) const
+{
+    const double width = image.isNull() ? 0.0 : double(image.width());
+    const double height = image.isNull() ? 0.0 : double(image.height());
+    return std::all_of(m_points.cbegin(), m_points.cend(), [&](const KXPoint &point) {
+        const QPointF p = point.position();
+        // Written so that a coordinate that is not a number fails every comparison.
+        return p.x() >= 0.0 && p.x() < width && p.y() >= 0.0 && p.y() < height;
+    });
+}
+
+bool ScanPointModel::startAnalyze()
+{
+    for (KXPoint &point : m_points) {
+        point.setColor(QWImageExtension::colorAtPosition(m_backImage, point.position()));
+        if (!point.doDatabaseAction())
+            return false;
+    }
+    calculateAverageScore();
+    return save2DetectTable();
+}
+
+void ScanPointModel::calculateAverageScore()
+{
+    const qint64 total = m_points.size();
+    qint64 severe = 0;
+    qint64 normal = 0;
+    for (const KXPoint &point : m_points) {
+        const QString determine = point.determine();
+        if (determine == kSevere)
+            ++severe;
+        if (determine != kMild && determine != kModerate && determine != kSevere)
+            ++normal;
+    }
+
+    if (normal == total) {
+        m_detectTableModel.qualified = 1;
+        m_detectTableModel.score = 100;
+        return;
+    }
+
+    m_detectTableModel.qualified = 0;
+    if (severe == 0) {
+        qint64 sum = 0;
+        for (const KXPoint &point : m_points)
+            sum += point.score();
+        m_detectTableModel.score = total > 0 ? sum / total : 0;
+    } else if (severe == 1) {
+        qint64 lowest = 100;
+        for (const KXPoint &point : m_points)
+            lowest = std::min(lowest, point.score());
+        m_detectTableModel.score = lowest;
+    } else {
+        // Each score above the running minimum scales the result down; one that is
+        // not above it becomes the minimum instead. The order of the patches counts.
+        double product = 1.0;
+        double minimum = 100.0;
+        for (const KXPoint &point : m_points) {
+            const double s = double(point.score());
+            if (s < minimum)
+                minimum = s;
+            if (minimum < s)
+                product *= s / 100.0;
+            else
+                minimum = s;
+        }
+        m_detectTableModel.score = qint64(std::trunc(product * minimum));
+    }
+}
+
+bool ScanPointModel::save2DetectTable()
+{
+    const UserInfoModel *user = UserInfoModel::sharedInstance();
+    m_detectTableModel.user_id = user->ID;
+    m_detectTableModel.home_id = user->memberID;
+    m_detectTableModel.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);
+    m_detectTableModel.detail = QStringLiteral("PellundDetail");
+
+    qint64 *const valueIDs[12] = {
+        &m_detectTableModel.value_id1,  &m_detectTableModel.value_id2,  &m_detectTableModel.value_id3,
+        &m_detectTableModel.value_id4,  &m_detectTableModel.value_id5,  &m_detectTableModel.value_id6,
+        &m_detectTableModel.value_id7,  &m_detectTableModel.value_id8,  &m_detectTableModel.value_id9,
+        &m_detectTableModel.value_id10, &m_detectTableModel.value_id11, &m_detectTableModel.value_id12,
+    };
+    for (int i = 0; i < 12; ++i)
+        *valueIDs[i] = i < m_points.size() ? m_points.at(i).detectItemValueID() : -1;
+
+    m_detectTableModel.upload_flag = 0;
+    // An unreadable birthday counts as born now: 0 months.
+    m_detectTableModel.detect_age_month =
+        QWUtils::calculateMonthsSince(QWUtils::convertStringToDate(user->birthday));
+
+    if (!KXDBManager::addDetectValueWithModel(m_detectTableModel)) {
+        // Without its Detect row the detection does not exist: take its patch rows
+        // back out, so nothing half-written stays behind, and report the failure.
+        discardItemValues();
+        return false;
+    }
+    DetectionHistory::sharedInstance()->restore();
+    return true;
+}
+
+void ScanPointModel::discardItemValues()
+{
+    SqliteDatabase db = KXDBManager::kelvuraLocalDB();
+    if (!db.open(SqliteDatabase::ReadWrite)) {
+        qDebug() << "ScanPointModel: cannot open the detection database to remove patch rows:" << db.errorMessage();
+        return;
+    }
+    SqliteTransaction transaction(db);
+    SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id = ?"));
+    if (!remove.isValid()) {
+        qDebug() << "ScanPointModel: cannot remove patch rows:" << db.errorMessage();
+        return;
+    }
+    for (const KXPoint &point : m_points) {
+        if (point.detectItemValueID() == -1)
+            continue;
+        remove.reset();
+        remove.bind(1, point.detectItemValueID());
+        if (!remove.exec()) {
+            qDebug() << "ScanPointModel: cannot remove patch row" << point.detectItemValueID() << remove.errorMessage();
+            return;
+        }
+    }
+    transaction.commit();
+}

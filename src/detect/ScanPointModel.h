@@ -1,0 +1,51 @@
+#pragma once
+
+#include "detect/KXPoint.h"
+#include "store/KXDetectTableModel.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// The twelve patches of one scanned card and the Detect row being filled for it:
+// samples each patch in the balanced card picture, matches and stores it, then
+// scores the card and stores the detection.
+class ScanPointModel
+{
+public:
+    // positions: 24 floats, x and y of patches 0 to 11 in pixels of the card picture.
+    ScanPointModel(const float *positions, qint64 productID, const QString &qrString);
+
+    // True when every patch centre satisfies 0 <= x < width and 0 <= y < height of the
+    // picture; a coordinate that is not a number fails.
+    bool checkIfAllPointsInImageRange(const QImage &image) const;
+
+    // Samples, matches and stores the patches in order, then scores and stores the
+    // detection. Stops at the first patch that cannot be matched or stored. True when
+    // the Detect row was written.
+    bool startAnalyze();
+
+    // Fills the rest of the Detect row (user, date, age, value ids) and stores it,
+    // then reloads the history list. When the row cannot be stored, the patch rows of
+    // this detection are removed again and the answer is false.
+    bool save2DetectTable();
+    // Sets qualified and score of the Detect row from the twelve patches.
+    void calculateAverageScore();
+
+    QImage backImage() const { return m_backImage; }
+    void setBackImage(const QImage &image) { m_backImage = image; }
+    const QList<KXPoint> &points() const { return m_points; }
+    void setPoints(const QList<KXPoint> &points) { m_points = points; }
+    const KXDetectTableModel &detectTableModel() const { return m_detectTableModel; }
+    void setDetectTableModel(const KXDetectTableModel &model) { m_detectTableModel = model; }
+    QString qrString() const { return m_qrString; }
+    void setQrString(const QString &qrString) { m_qrString = qrString; }
+
+private:
+    void discardItemValues();
+
+    QImage m_backImage;
+    QList<KXPoint> m_points;
+    KXDetectTableModel m_detectTableModel;
+    QString m_qrString;
+};
