@@ -1,0 +1,60 @@
+#include "store/KXCacheManager.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDebug>
+#include <QVariant>
+#include <QVariantList>
+
+namespace {
+
+const QString kTopBannerImageKey = QStringLiteral("kTopBannerImageKey");
+const QString kBottomBannerImageKey = QStringLiteral("kBottomBannerImageKey");
+
+// Stored as a list of texts, so that an empty array and a one-element array come back
+// as arrays.
+void store(const QString &key, const QStringList &addresses)
+{
+    UserDefaults::remove(key);
+    QVariantList list;
+    list.reserve(addresses.size());
+    for (const QString &address : addresses)
+        list.append(address);
+    UserDefaults::setValue(key, list);
+    if (!UserDefaults::synchronize())
+        qDebug() << "KXCacheManager: cannot write the preferences for" << key;
+}
+
+std::optional<QStringList> load(const QString &key)
+{
+    if (!UserDefaults::contains(key))
+        return std::nullopt;
+    const QVariant value = UserDefaults::value(key);
+    if (value.typeId() == QMetaType::QString)
+        return QStringList{value.toString()};
+    if (!value.canConvert<QStringList>())
+        return std::nullopt;
+    return value.toStringList();
+}
+
+} // namespace
+
+void KXCacheManager::setTopBannerImage(const QStringList &addresses)
+{
+    store(kTopBannerImageKey, addresses);
+}
+
+std::optional<QStringList> KXCacheManager::getTopBannerImage()
+{
+    return load(kTopBannerImageKey);
+}
+
+void KXCacheManager::setBottomBannerImage(const QStringList &addresses)
+{
+    store(kBottomBannerImageKey, addresses);
+}
+
+std::optional<QStringList> KXCacheManager::getBottomBannerImage()
+{
+    return load(kBottomBannerImageKey);
+}
