@@ -2,6 +2,7 @@
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QBuffer>
@@ -273,6 +274,11 @@ QList<bool> TestCardRenderer::qrModules(const QString &text, int version, int *s
     if (version < 1 || version > 40 || text.isEmpty())
         return {};
     const std::string utf8 = text.toStdString();
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    // ASCII texts stay without a character-set marker; others are written as UTF-8.
+    const ZXing::CharacterSet charset = ascii ? ZXing::CharacterSet::Unknown : ZXing::CharacterSet::UTF8;
     // The writer picks the smallest version for the text at a level; walk the levels
     // from the strongest down until the requested version comes out.
     for (int level = 8; level >= 0; --level) {
@@ -280,6 +286,7 @@ QList<bool> TestCardRenderer::qrModules(const QString &text, int version, int *s
             const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
                                               .setMargin(0)
                                               .setEccLevel(level)
+                                              .setEncoding(charset)
                                               .encode(utf8, 0, 0);
             if (bits.width() != wanted || bits.height() != wanted)
                 continue;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMetaType>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -92,6 +93,8 @@ struct TestCardOptions
     // JPEG compression quality 1..100; 0 or less means no compression.
     int jpegQuality = 0;
 };
+
+Q_DECLARE_METATYPE(TestCardOptions) // usable as a column of data-driven tests
 
 struct TestCardGroundTruth
 {
