@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class ViewController;
+#include "platform/ViewController.h"
 
 // The application's window: it shows one root screen filling it (and the screens
 // presented over it) and drives the root's appearance from its own visibility.

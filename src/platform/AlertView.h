@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/PopupView.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class AlertView;
+class QAbstractButton;
+class QLabel;
+
+class AlertViewDelegate
+{
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex) = 0;
+};
+
+// A centred alert with a title, a message (plain text) and buttons. It never
+// blocks: show() returns at once and a tap on a button closes the alert and
+// reports the button's index to the delegate and the handler. The cancel button
+// has index 0 when there is one; the other buttons follow in their order.
+class AlertView : public PopupView
+{
+    Q_OBJECT
+public:
+    // The delegate is not owned; one that is a QObject is not called after its end.
+    AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
+              const QString &cancelButtonTitle, const QStringList &otherButtonTitles = {});
+
+    void setClickedHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
+
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
+    int numberOfButtons() const { return m_buttons.size(); }
+    QString buttonTitleAtIndex(int index) const;
+    int cancelButtonIndex() const { return m_cancelIndex; }
+    QAbstractButton *buttonAtIndex(int index) const;
+
+    // Shows the alert over the key window (or host's window when given).
+    void show(QWidget *host = nullptr);
+    // Closes the alert as a tap on that button would.
+    void clickButtonAtIndex(int index);
+
+    // Alerts on screen, oldest first (for tests and for dismissing them all).
+    static QList<AlertView *> visibleAlerts();
+    static AlertView *topAlert();
+
+signals:
+    void clickedButtonAtIndex(int index);
+
+protected:
+    QRect boxRect() const override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutBox();
+
+    QString m_title;
+    QString m_message;
+    QStringList m_buttonTitles;
+    int m_cancelIndex = -1;
+    AlertViewDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsObject = false;
+    std::function<void(int)> m_handler;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    QList<QAbstractButton *> m_buttons;
+    bool m_clicked = false;
+};
