@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -11,12 +12,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
 constexpr int kStartTimeoutMs = 15000;
-constexpr int kHookTimeoutMs = 5000;
 
 quint16 portFromLine(const QByteArray &output, const QByteArray &key)
 {
@@ -110,38 +109,108 @@ QByteArray StandinServer::output() const
     return m_output;
 }
 
-QByteArray StandinServer::get(const QString &url) const
+namespace {
+
+constexpr int kRequestTimeoutMs = 10000;
+
+StandinServer::Response waitFor(QNetworkReply *reply)
 {
-    if (!isRunning())
-        return {};
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(kHookTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kHookTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kRequestTimeoutMs, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    StandinServer::Response response;
+    if (reply->isFinished()) {
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        response.body = reply->readAll();
+    }
     reply->abort();
     delete reply;
-    return body;
+    return response;
+}
+
+QByteArray encodeParams(const StandinServer::Params &params)
+{
+    QByteArray encoded;
+    for (const auto &param : params) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(param.first) + '=' + QUrl::toPercentEncoding(param.second);
+    }
+    return encoded;
+}
+
+QNetworkRequest requestFor(const QString &url)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(kRequestTimeoutMs);
+    return request;
+}
+
+} // namespace
+
+QJsonObject StandinServer::Response::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+StandinServer::Response StandinServer::get(const QString &url, const Params &params)
+{
+    QNetworkAccessManager manager;
+    const QByteArray query = encodeParams(params);
+    QUrl target(url);
+    if (!query.isEmpty())
+        target.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return waitFor(manager.get(requestFor(target.toString(QUrl::FullyEncoded))));
+}
+
+StandinServer::Response StandinServer::postForm(const QString &url, const Params &params)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request = requestFor(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return waitFor(manager.post(request, encodeParams(params)));
+}
+
+StandinServer::Response StandinServer::postMultipart(const QString &url, const Params &fields, const QString &partName,
+                                                     const QString &fileName, const QByteArray &contentType,
+                                                     const QByteArray &data)
+{
+    QNetworkAccessManager manager;
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &field : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(field.first));
+        part.setBody(field.second.toUtf8());
+        multipart->append(part);
+    }
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(partName, fileName));
+    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    file.setBody(data);
+    multipart->append(file);
+    QNetworkReply *reply = manager.post(requestFor(url), multipart);
+    multipart->setParent(reply);
+    return waitFor(reply);
 }
 
 QString StandinServer::lastSmsCode(const QString &phone) const
 {
-    QUrl url(accountBase() + QStringLiteral("/sms/lastCode"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("phone"), QString::fromLatin1(QUrl::toPercentEncoding(phone)));
-    url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    const QJsonObject reply = QJsonDocument::fromJson(get(url.toString(QUrl::FullyEncoded))).object();
-    return reply.value(QStringLiteral("code")).toString();
+    if (!isRunning())
+        return QString();
+    return get(accountBase() + QStringLiteral("/sms/lastCode"), {{QStringLiteral("phone"), phone}})
+        .json().value(QStringLiteral("code")).toString();
 }
 
 bool StandinServer::advanceClock(qint64 seconds) const
 {
-    const QJsonObject reply = QJsonDocument::fromJson(
-        get(accountBase() + QStringLiteral("/test/advanceClock?seconds=%1").arg(seconds))).object();
+    if (!isRunning())
+        return false;
+    const QJsonObject reply = get(accountBase() + QStringLiteral("/test/advanceClock"),
+                                  {{QStringLiteral("seconds"), QString::number(seconds)}}).json();
     return reply.value(QStringLiteral("status")).toInt() == 200;
 }

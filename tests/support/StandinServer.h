@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -64,8 +67,25 @@ public:
     // Path of the kelvura-standin program used.
     static QString programPath();
 
+    // Plain HTTP helpers for tests that talk to the server directly (the server's own
+    // tests). Each call blocks for at most 10 s while running the event loop.
+    struct Response
+    {
+        int status = 0;            // HTTP status, 0 when no reply came
+        QByteArray contentType;
+        QByteArray body;
+        QJsonObject json() const;  // the body as a JSON object (empty when it is none)
+    };
+    using Params = QList<QPair<QString, QString>>;
+    // GET with the parameters in the query string.
+    static Response get(const QString &url, const Params &params = {});
+    // Form-encoded POST.
+    static Response postForm(const QString &url, const Params &params);
+    // multipart/form-data POST with the fields and one file part.
+    static Response postMultipart(const QString &url, const Params &fields, const QString &partName,
+                                  const QString &fileName, const QByteArray &contentType, const QByteArray &data);
+
 private:
-    QByteArray get(const QString &url) const;
 
     QTemporaryDir m_data;
     mutable QProcess m_process;

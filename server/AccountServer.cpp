@@ -1,0 +1,316 @@
+#include "AccountServer.h"
+
+#include "Credentials.h"
+#include "SeedContent.h"
+#include "SmsService.h"
+#include "StandinStore.h"
+#include "Validation.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Success");
+const QString kFail = QStringLiteral("Fail");
+
+Reply envelope(const QString &code, const QString &message, const QJsonValue &info = QJsonObject())
+{
+    QJsonObject object{{QStringLiteral("return_code"), code}, {QStringLiteral("return_msg"), message}};
+    if (!info.isUndefined())
+        object.insert(QStringLiteral("return_info"), info);
+    return Reply::json(object);
+}
+
+Reply ok(const QJsonValue &info = QJsonObject(), const QString &message = QStringLiteral("操作成功"))
+{
+    return envelope(kSuccess, message, info);
+}
+
+Reply fail(const QString &message)
+{
+    return envelope(kFail, message, QJsonValue(QJsonValue::Undefined));
+}
+
+const QString kBadParameters = QStringLiteral("参数错误");
+const QString kBadToken = QStringLiteral("登录已失效，请重新登录");
+const QString kBadName = QStringLiteral("用户名格式不正确");
+const QString kBadPassword = QStringLiteral("密码必须是6-20位，不支持特殊符号");
+const QString kNotVerified = QStringLiteral("请先获取并验证短信验证码");
+
+QJsonObject signInInfo(const QString &token, const Account &account)
+{
+    return QJsonObject{{QStringLiteral("token"), token},
+                       {QStringLiteral("headimgurl"), account.avatar},
+                       {QStringLiteral("id"), account.id}};
+}
+
+QString pictureUrl(const Request &r, const QString &file)
+{
+    return ServedFiles::baseOf(r) + QStringLiteral("/media/") + file;
+}
+
+QString plainHtml(const QString &title, const QString &text)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body><h3>%1</h3><p>%2</p></body></html>")
+        .arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+} // namespace
+
+AccountServer::AccountServer(StandinContext context, QObject *parent)
+    : HttpService(QStringLiteral("account"), parent), m_context(std::move(context))
+{
+    route(QStringLiteral("/index/UserLogin"), "POST", keyed(&AccountServer::login));
+    route(QStringLiteral("/index/UserReg"), "POST", keyed(&AccountServer::registerAccount));
+    route(QStringLiteral("/index/VeriPhoneExist"), "POST", keyed(&AccountServer::verifyPhone));
+    route(QStringLiteral("/index/FindPass"), "POST", keyed(&AccountServer::resetPassword));
+    route(QStringLiteral("/index/OutLogin"), "POST", keyed(&AccountServer::logout));
+    route(QStringLiteral("/index/FindHomeItem"), "POST", keyed(&AccountServer::findPerson));
+    route(QStringLiteral("/index/InsertPerson"), "POST", keyed(&AccountServer::insertPerson));
+    route(QStringLiteral("/index/EditUserAvatar"), "POST", keyed(&AccountServer::editAvatar));
+    route(QStringLiteral("/index/IndexV1"), "POST", keyed(&AccountServer::banners));
+    route(QStringLiteral("/index/IndexNews"), "POST", keyed(&AccountServer::homeNews));
+    route(QStringLiteral("/index/LoadAdvert"), "POST", keyed(&AccountServer::launchAdvert));
+    // The avatar upload carries no request key.
+    route(QStringLiteral("/fileupload/douploadimg/client"), "POST",
+          [this](const Request &r) { return uploadImage(r); });
+    route(QStringLiteral("/index/FindTestNotes"), "GET", keyed(&AccountServer::testNotes));
+
+    routePrefix(QStringLiteral("/p/FacePic/"), [this](const Request &r) {
+        return ServedFiles::serve(m_context.faceDir, QStringLiteral("/p/FacePic/"), r);
+    });
+    routePrefix(QStringLiteral("/media/"), [this](const Request &r) {
+        return ServedFiles::serve(m_context.mediaDir, QStringLiteral("/media/"), r);
+    });
+    setNotFoundReply([](const Request &) {
+        Reply reply = fail(QStringLiteral("接口不存在"));
+        reply.status = 404;
+        return reply;
+    });
+    m_context.sms->install(*this);
+}
+
+bool AccountServer::keyMatches(const Request &r) const
+{
+    return r.has(QStringLiteral("PostKey"))
+        && Credentials::equalConstantTime(r.value(QStringLiteral("PostKey")).toUtf8(), m_context.postKey.toUtf8());
+}
+
+HttpService::Handler AccountServer::keyed(Reply (AccountServer::*handler)(const Request &))
+{
+    return [this, handler](const Request &r) {
+        if (r.malformedBody)
+            return fail(kBadParameters);
+        if (!keyMatches(r))
+            return fail(QStringLiteral("非法请求"));
+        return (this->*handler)(r);
+    };
+}
+
+Reply AccountServer::login(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("phone"));
+    const QString password = r.value(QStringLiteral("password"));
+    if (phone.isEmpty() || password.isEmpty())
+        return fail(kBadParameters);
+    const auto account = m_context.store->accountByLogin(phone);
+    if (!account || !m_context.store->checkPassword(account->id, password))
+        return fail(QStringLiteral("用户名或密码错误"));
+    const QString token = m_context.store->createSession(account->id);
+    if (token.isEmpty())
+        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    return ok(signInInfo(token, *account), QStringLiteral("登录成功"));
+}
+
+Reply AccountServer::registerAccount(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("phone"));
+    const QString password = r.value(QStringLiteral("password"));
+    if (phone.isEmpty() || !r.has(QStringLiteral("password")))
+        return fail(kBadParameters);
+    if (!Validation::isMobileNumber(phone) && !Validation::isEmail(phone))
+        return fail(kBadName);
+    if (!Validation::isPassword(password))
+        return fail(kBadPassword);
+    if (m_context.store->accountByLogin(phone))
+        return fail(QStringLiteral("该号码已注册"));
+    if (!m_context.sms->isVerified(phone))
+        return fail(kNotVerified);
+    const qint64 id = m_context.store->createAccount(phone, password);
+    const auto account = id ? m_context.store->accountById(id) : std::nullopt;
+    const QString token = account ? m_context.store->createSession(id) : QString();
+    if (token.isEmpty())
+        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    m_context.sms->consumeVerification(phone);
+    return ok(signInInfo(token, *account), QStringLiteral("注册成功"));
+}
+
+Reply AccountServer::verifyPhone(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("phone"));
+    if (phone.isEmpty())
+        return fail(kBadParameters);
+    if (m_context.store->accountByLogin(phone))
+        return ok(QJsonObject(), QStringLiteral("existed"));
+    return ok(QJsonObject(), QStringLiteral("available"));
+}
+
+Reply AccountServer::resetPassword(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("phone"));
+    const QString password = r.value(QStringLiteral("new_password"));
+    if (phone.isEmpty() || !r.has(QStringLiteral("new_password")))
+        return fail(kBadParameters);
+    if (!Validation::isPassword(password))
+        return fail(kBadPassword);
+    const auto account = m_context.store->accountByLogin(phone);
+    if (!account)
+        return fail(QStringLiteral("该号码未注册"));
+    if (!m_context.sms->isVerified(phone))
+        return fail(kNotVerified);
+    if (!m_context.store->setPassword(account->id, password))
+        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    m_context.sms->consumeVerification(phone);
+    return ok(QJsonObject(), QStringLiteral("密码修改成功"));
+}
+
+Reply AccountServer::logout(const Request &r)
+{
+    const QString token = r.value(QStringLiteral("token"));
+    if (token.isEmpty())
+        return fail(kBadParameters);
+    if (!m_context.store->deleteSession(token))
+        return fail(kBadToken);
+    return ok(QJsonObject(), QStringLiteral("已退出登录"));
+}
+
+Reply AccountServer::findPerson(const Request &r)
+{
+    const auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
+    if (!account)
+        return fail(kBadToken);
+    const auto person = m_context.store->personOfAccount(account->id);
+    if (!person)
+        return fail(QStringLiteral("没有绑定个人信息"));
+    return ok(QJsonObject{{QStringLiteral("id"), person->id},
+                          {QStringLiteral("name"), person->name},
+                          {QStringLiteral("sex"), person->sex},
+                          {QStringLiteral("age"), person->age},
+                          {QStringLiteral("create_time"), person->createTime}});
+}
+
+Reply AccountServer::insertPerson(const Request &r)
+{
+    const auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
+    if (!account)
+        return fail(kBadToken);
+    const auto existing = m_context.store->personOfAccount(account->id);
+    Person person = existing.value_or(Person());
+    if (r.has(QStringLiteral("id"))) {
+        qint64 id = 0;
+        if (!Validation::toInteger(r.value(QStringLiteral("id")), &id))
+            return fail(kBadParameters);
+        if (!existing || existing->id != id)
+            return fail(QStringLiteral("个人信息不存在"));
+    }
+    if (r.has(QStringLiteral("name"))) {
+        const QString name = r.value(QStringLiteral("name")).trimmed();
+        if (name.size() > 32)
+            return fail(QStringLiteral("姓名过长"));
+        person.name = name;
+    }
+    if (r.has(QStringLiteral("sex"))) {
+        qint64 sex = 0;
+        if (!Validation::toInteger(r.value(QStringLiteral("sex")), &sex) || sex < 0 || sex > 2)
+            return fail(QStringLiteral("性别参数错误"));
+        person.sex = sex;
+    }
+    if (r.has(QStringLiteral("age"))) {
+        const QString age = r.value(QStringLiteral("age"));
+        if (!age.isEmpty() && !Validation::isDate(age))
+            return fail(QStringLiteral("出生日期格式不正确"));
+        person.age = age;
+    }
+    const qint64 id = m_context.store->savePerson(account->id, person);
+    if (id == 0)
+        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    return ok(QJsonObject{{QStringLiteral("id"), id}}, QStringLiteral("保存成功"));
+}
+
+Reply AccountServer::uploadImage(const Request &r)
+{
+    if (r.malformedBody)
+        return fail(kBadParameters);
+    const auto it = r.files.constFind(QStringLiteral("updoimgfile"));
+    if (it == r.files.constEnd())
+        return fail(QStringLiteral("请选择要上传的图片"));
+    QString error;
+    const QString name = ServedFiles::storePicture(m_context.faceDir, *it, &error);
+    if (name.isEmpty())
+        return fail(error);
+    return ok(QJsonObject{{QStringLiteral("file_path"), ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name}},
+              QStringLiteral("上传成功"));
+}
+
+Reply AccountServer::editAvatar(const Request &r)
+{
+    const auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
+    if (!account)
+        return fail(kBadToken);
+    const QString url = r.value(QStringLiteral("url"));
+    if (!ServedFiles::isStoredAvatar(m_context.faceDir, url))
+        return fail(QStringLiteral("头像地址无效"));
+    if (!m_context.store->setAvatar(account->id, url))
+        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    return ok(QJsonObject{{QStringLiteral("avatar"), url}}, QStringLiteral("头像修改成功"));
+}
+
+Reply AccountServer::banners(const Request &r)
+{
+    QJsonArray top, bottom;
+    const QList<Banner> all = m_context.store->banners();
+    for (const Banner &b : all) {
+        const QJsonObject item{{QStringLiteral("url"), pictureUrl(r, b.image)},
+                               {QStringLiteral("value"), b.value},
+                               {QStringLiteral("mark"), b.mark}};
+        (b.position == QLatin1String("LtAdvert") ? bottom : top).append(item);
+    }
+    return ok(QJsonObject{{QStringLiteral("IndexAdvert"), top}, {QStringLiteral("LtAdvert"), bottom}});
+}
+
+Reply AccountServer::homeNews(const Request &r)
+{
+    QJsonArray list;
+    const QList<Article> news = m_context.store->articles(101, 0, 0, 0, 6);
+    for (const Article &a : news) {
+        list.append(QJsonObject{{QStringLiteral("id"), a.id},
+                                {QStringLiteral("title"), a.title},
+                                {QStringLiteral("content"), a.content},
+                                {QStringLiteral("img_url"), pictureUrl(r, a.image)}});
+    }
+    return ok(QJsonObject{{QStringLiteral("list"), list}});
+}
+
+Reply AccountServer::launchAdvert(const Request &r)
+{
+    const QList<Banner> all = m_context.store->banners();
+    return ok(QJsonObject{{QStringLiteral("open"), false},
+                          {QStringLiteral("url"), all.isEmpty() ? QString() : pictureUrl(r, all.first().image)},
+                          {QStringLiteral("time"), 3}});
+}
+
+Reply AccountServer::testNotes(const Request &r)
+{
+    qint64 type = 0, state = 0;
+    if (!Validation::toInteger(r.value(QStringLiteral("type")), &type)
+        || !Validation::toInteger(r.value(QStringLiteral("state")), &state))
+        return Reply::html(plainHtml(QStringLiteral("参数错误"), QStringLiteral("请求缺少检测项目或检测状态。")), 400);
+    // 3 severe, 2 mild, anything else normal.
+    const int page = state == 3 ? 3 : state == 2 ? 2 : 1;
+    const QString html = (type >= 0 && type < SeedContent::kItemTypes)
+        ? m_context.store->explanation(int(type), page) : QString();
+    if (html.isEmpty())
+        return Reply::html(plainHtml(QStringLiteral("暂无说明"), QStringLiteral("暂无该检测项目的说明。")));
+    return Reply::html(html);
+}

@@ -1,0 +1,443 @@
+#include "DetectServer.h"
+
+#include "SmsService.h"
+#include "StandinStore.h"
+#include "Validation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+Reply envelope(const QString &code, const QString &message, const QJsonValue &result = QJsonValue(QJsonValue::Undefined))
+{
+    QJsonObject object{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+    if (!result.isUndefined())
+        object.insert(QStringLiteral("result"), result);
+    return Reply::json(object);
+}
+
+const QString kOk = QStringLiteral("10000");
+const QString kBadParametersCode = QStringLiteral("10001");
+const QString kBadTokenCode = QStringLiteral("10002");
+const QString kRefusedCode = QStringLiteral("10003");
+const QString kBadParameters = QStringLiteral("参数错误");
+const QString kBadToken = QStringLiteral("登录已失效，请重新登录");
+const QString kUserMismatch = QStringLiteral("用户不匹配");
+const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
+constexpr int kPageSize = 10;
+constexpr int kHistoryLimit = 100;
+
+Reply ok(const QJsonValue &result = QJsonObject())
+{
+    return envelope(kOk, QStringLiteral("操作成功"), result);
+}
+
+// An integer from a JSON number or a decimal text.
+bool jsonInteger(const QJsonValue &value, qint64 *out)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d != double(qint64(d)))
+            return false;
+        *out = qint64(d);
+        return true;
+    }
+    if (value.isString())
+        return Validation::toInteger(value.toString(), out);
+    return false;
+}
+
+QJsonObject valueJson(const DetectValue &v)
+{
+    return QJsonObject{{QStringLiteral("id"), v.id},
+                       {QStringLiteral("standard_id"), v.standardId},
+                       {QStringLiteral("value_r"), v.r},
+                       {QStringLiteral("value_g"), v.g},
+                       {QStringLiteral("value_b"), v.b},
+                       {QStringLiteral("spot"), v.spot}};
+}
+
+QString articlePage(const Article &a, const QString &base)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+               "<style>body{font-family:sans-serif;color:#333;margin:12px;line-height:1.7}"
+               "h2{font-size:19px}.meta{color:#999;font-size:12px}.note{color:#999;font-size:12px}"
+               "img{max-width:100%}</style></head><body>"
+               "<p><img src=\"%2/media/%3\" width=\"240\" height=\"180\" alt=\"\"></p>%4</body></html>")
+        .arg(a.title.toHtmlEscaped(), base, a.image, a.body);
+}
+
+QString messagePage(const QString &title)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body><h3>%1</h3></body></html>").arg(title.toHtmlEscaped());
+}
+
+} // namespace
+
+DetectServer::DetectServer(StandinContext context, QObject *parent)
+    : HttpService(QStringLiteral("detect"), parent), m_context(std::move(context))
+{
+    auto bind = [this](Reply (DetectServer::*handler)(const Request &)) -> Handler {
+        return [this, handler](const Request &r) {
+            if (r.malformedBody)
+                return envelope(kBadParametersCode, kBadParameters);
+            return (this->*handler)(r);
+        };
+    };
+    route(QStringLiteral("/customer/customerEdit"), "GET,POST", bind(&DetectServer::customerEdit));
+    route(QStringLiteral("/customer/customerGetRecord"), "GET,POST", bind(&DetectServer::medicalRecords));
+    route(QStringLiteral("/news/getNews"), "GET,POST", bind(&DetectServer::newsList));
+    route(QStringLiteral("/news/showNews"), "GET", bind(&DetectServer::showNews));
+    route(QStringLiteral("/detect/receiveDetect"), "GET,POST", bind(&DetectServer::receiveDetect));
+    route(QStringLiteral("/detect/getDetect"), "GET,POST", bind(&DetectServer::getDetect));
+    route(QStringLiteral("/index/InsertRecord"), "GET,POST", bind(&DetectServer::insertRecord));
+    route(QStringLiteral("/index/login"), "GET,POST", bind(&DetectServer::login));
+    route(QStringLiteral("/index/logout"), "GET,POST", bind(&DetectServer::logout));
+    route(QStringLiteral("/customer/customerView"), "GET,POST", bind(&DetectServer::customerView));
+    route(QStringLiteral("/customer/customerCreate"), "GET,POST", bind(&DetectServer::customerCreate));
+    route(QStringLiteral("/customer/customerResetPassword"), "GET,POST", bind(&DetectServer::resetPassword));
+    route(QStringLiteral("/customer/customerViewFace"), "GET,POST", bind(&DetectServer::avatarUrl));
+    route(QStringLiteral("/customer/customerSetFace"), "POST", bind(&DetectServer::setAvatar));
+
+    routePrefix(QStringLiteral("/p/FacePic/"), [this](const Request &r) {
+        return ServedFiles::serve(m_context.faceDir, QStringLiteral("/p/FacePic/"), r);
+    });
+    routePrefix(QStringLiteral("/media/"), [this](const Request &r) {
+        return ServedFiles::serve(m_context.mediaDir, QStringLiteral("/media/"), r);
+    });
+    setNotFoundReply([](const Request &) {
+        Reply reply = envelope(QStringLiteral("404"), QStringLiteral("接口不存在"));
+        reply.status = 404;
+        return reply;
+    });
+}
+
+std::optional<Account> DetectServer::signedIn(const Request &r, Reply *failure)
+{
+    if (r.value(QStringLiteral("sid")) != QLatin1String("Session") || !r.has(QStringLiteral("token"))) {
+        *failure = envelope(kBadParametersCode, kBadParameters);
+        return std::nullopt;
+    }
+    auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
+    if (!account)
+        *failure = envelope(kBadTokenCode, kBadToken);
+    return account;
+}
+
+QJsonObject DetectServer::customerJson(const Account &a)
+{
+    const auto person = m_context.store->personOfAccount(a.id);
+    return QJsonObject{{QStringLiteral("id"), a.id},
+                       {QStringLiteral("realname"), a.realname},
+                       {QStringLiteral("gender"), a.sex},
+                       {QStringLiteral("telephone"), a.telephone},
+                       {QStringLiteral("email"), a.email},
+                       {QStringLiteral("avatar_url"), a.avatar},
+                       {QStringLiteral("province_id"), a.provinceId},
+                       {QStringLiteral("city_id"), a.cityId},
+                       {QStringLiteral("birthday"), person ? person->age : QString()},
+                       {QStringLiteral("registday"), a.registTime}};
+}
+
+Reply DetectServer::customerEdit(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    const QString key = r.value(QStringLiteral("key"));
+    const QString val = r.value(QStringLiteral("val"));
+    if (key.isEmpty() || !r.has(QStringLiteral("val")))
+        return envelope(kBadParametersCode, kBadParameters);
+    QVariant stored = val;
+    if (key == QLatin1String("realname")) {
+        if (val.trimmed().size() > 32)
+            return envelope(kRefusedCode, QStringLiteral("姓名过长"));
+        stored = val.trimmed();
+    } else if (key == QLatin1String("telephone")) {
+        if (!Validation::isMobileNumber(val))
+            return envelope(kRefusedCode, QStringLiteral("手机号码格式不正确"));
+        const auto other = m_context.store->accountByLogin(val);
+        if (other && other->id != account->id)
+            return envelope(kRefusedCode, QStringLiteral("该号码已注册"));
+    } else if (key == QLatin1String("email")) {
+        if (!Validation::isEmail(val))
+            return envelope(kRefusedCode, QStringLiteral("邮箱格式不正确"));
+        const auto other = m_context.store->accountByLogin(val);
+        if (other && other->id != account->id)
+            return envelope(kRefusedCode, QStringLiteral("该邮箱已注册"));
+    } else if (key == QLatin1String("sex") || key == QLatin1String("province_id") || key == QLatin1String("city_id")) {
+        qint64 number = 0;
+        if (!Validation::toInteger(val, &number) || number < 0
+            || (key == QLatin1String("sex") && number > 2))
+            return envelope(kBadParametersCode, kBadParameters);
+        stored = number;
+    } else {
+        return envelope(kRefusedCode, QStringLiteral("不支持修改该字段"));
+    }
+    if (!m_context.store->setAccountField(account->id, key, stored))
+        return envelope(kRefusedCode, kBusy);
+    // The person record carries the same name and gender.
+    if (key == QLatin1String("realname") || key == QLatin1String("sex")) {
+        if (auto person = m_context.store->personOfAccount(account->id)) {
+            if (key == QLatin1String("realname"))
+                person->name = stored.toString();
+            else
+                person->sex = stored.toLongLong();
+            m_context.store->savePerson(account->id, *person);
+        }
+    }
+    return ok(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("val"), val}});
+}
+
+Reply DetectServer::medicalRecords(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    QJsonArray list;
+    const QList<MedicalRecord> records = m_context.store->medicalRecordsOf(account->id);
+    for (const MedicalRecord &m : records) {
+        list.append(QJsonObject{{QStringLiteral("set_day"), m.setDay},
+                                {QStringLiteral("hospital_id"), m.hospitalId},
+                                {QStringLiteral("department"), m.department},
+                                {QStringLiteral("realname"), m.realname}});
+    }
+    return envelope(QStringLiteral("10006"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("record.list"), list}});
+}
+
+Reply DetectServer::newsList(const Request &r)
+{
+    const QString badCode = QStringLiteral("400");
+    qint64 classid = 0, classid1 = 0, anchor = 0, d = 0;
+    auto number = [&r](const char *key, qint64 *out) {
+        const QString text = r.value(QString::fromLatin1(key));
+        return text.isEmpty() ? (*out = 0, true) : Validation::toInteger(text, out);
+    };
+    if (!number("classid", &classid) || !number("classid1", &classid1) || !number("id", &anchor) || !number("d", &d)
+        || (d != 0 && d != 1) || anchor < 0)
+        return envelope(badCode, kBadParameters);
+    if (classid == 102) {
+        if (classid1 < 1 || classid1 > 3)
+            return envelope(badCode, QStringLiteral("栏目不存在"));
+    } else if (classid == 101 || classid == 103) {
+        classid1 = 0;
+    } else {
+        return envelope(badCode, QStringLiteral("栏目不存在"));
+    }
+    QJsonArray list;
+    const QList<Article> page = m_context.store->articles(classid, classid1, anchor, d, kPageSize);
+    const QString base = ServedFiles::baseOf(r);
+    for (const Article &a : page) {
+        list.append(QJsonObject{{QStringLiteral("id"), a.id},
+                                {QStringLiteral("publish_date"), a.publishDate},
+                                {QStringLiteral("title"), a.title},
+                                {QStringLiteral("content"), a.content},
+                                {QStringLiteral("img_url"), base + QStringLiteral("/media/") + a.image}});
+    }
+    return envelope(QStringLiteral("200"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("news.list"), list}});
+}
+
+Reply DetectServer::showNews(const Request &r)
+{
+    qint64 id = 0;
+    if (!Validation::toInteger(r.value(QStringLiteral("id")), &id))
+        return Reply::html(messagePage(QStringLiteral("参数错误")), 400);
+    const auto article = m_context.store->article(id);
+    if (!article)
+        return Reply::html(messagePage(QStringLiteral("文章不存在或已删除")), 404);
+    return Reply::html(articlePage(*article, ServedFiles::baseOf(r)));
+}
+
+Reply DetectServer::receiveDetect(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    Detection d;
+    const struct
+    {
+        const char *key;
+        qint64 *field;
+    } numbers[] = {{"user_id", &d.userId}, {"home_id", &d.homeId}, {"score", &d.score}, {"qualified", &d.qualified},
+                   {"product_id", &d.productId}, {"detect_age_month", &d.detectAgeMonth}};
+    for (const auto &n : numbers) {
+        if (!Validation::toInteger(r.value(QString::fromLatin1(n.key)), n.field))
+            return envelope(kBadParametersCode, kBadParameters);
+    }
+    if (d.userId != account->id)
+        return envelope(kRefusedCode, kUserMismatch);
+    if (d.score < 0 || d.score > 100)
+        return envelope(kBadParametersCode, kBadParameters);
+    d.detectDate = r.value(QStringLiteral("detect_date"));
+    d.qrcode = r.value(QStringLiteral("qrcode"));
+    if (r.has(QStringLiteral("detail")))
+        d.detail = r.value(QStringLiteral("detail"));
+    if (!Validation::isDateTime(d.detectDate) || d.qrcode.isEmpty() || d.qrcode.size() > 512)
+        return envelope(kBadParametersCode, kBadParameters);
+    for (int i = 1; i <= 12; ++i) {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.value(QStringLiteral("value_%1").arg(i)).toUtf8());
+        if (!doc.isObject())
+            return envelope(kBadParametersCode, kBadParameters);
+        const QJsonObject o = doc.object();
+        DetectValue v;
+        if (!jsonInteger(o.value(QStringLiteral("standard_id")), &v.standardId)
+            || !jsonInteger(o.value(QStringLiteral("value_r")), &v.r)
+            || !jsonInteger(o.value(QStringLiteral("value_g")), &v.g)
+            || !jsonInteger(o.value(QStringLiteral("value_b")), &v.b))
+            return envelope(kBadParametersCode, kBadParameters);
+        if (o.contains(QStringLiteral("spot")) && !jsonInteger(o.value(QStringLiteral("spot")), &v.spot))
+            return envelope(kBadParametersCode, kBadParameters);
+        d.values.append(v);
+    }
+    const qint64 id = m_context.store->addDetection(account->id, d);
+    if (id == 0)
+        return envelope(kRefusedCode, kBusy);
+    return ok(QJsonObject{{QStringLiteral("id"), id}});
+}
+
+Reply DetectServer::getDetect(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    qint64 userId = 0;
+    if (!Validation::toInteger(r.value(QStringLiteral("user_id")), &userId))
+        return envelope(kBadParametersCode, kBadParameters);
+    if (userId != account->id)
+        return envelope(kRefusedCode, kUserMismatch);
+    QJsonArray list;
+    const QList<Detection> detections = m_context.store->detectionsOf(account->id, kHistoryLimit);
+    for (const Detection &d : detections) {
+        QJsonObject detect{{QStringLiteral("id"), d.id},
+                           {QStringLiteral("user_id"), d.userId},
+                           {QStringLiteral("home_id"), d.homeId},
+                           {QStringLiteral("score"), d.score},
+                           {QStringLiteral("qualified"), d.qualified},
+                           {QStringLiteral("product_id"), d.productId},
+                           {QStringLiteral("detect_age_month"), d.detectAgeMonth},
+                           {QStringLiteral("detect_date"), d.detectDate},
+                           {QStringLiteral("qrcode"), d.qrcode}};
+        if (!d.detail.isNull())
+            detect.insert(QStringLiteral("detail"), d.detail);
+        QJsonObject record{{QStringLiteral("id"), d.id}, {QStringLiteral("detect"), detect}};
+        for (int i = 0; i < d.values.size(); ++i)
+            record.insert(QStringLiteral("value_%1").arg(i + 1), valueJson(d.values.at(i)));
+        list.append(record);
+    }
+    return ok(QJsonObject{{QStringLiteral("detectValueList"), list}});
+}
+
+Reply DetectServer::insertRecord(const Request &r)
+{
+    const auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
+    if (!account)
+        return envelope(kBadTokenCode, kBadToken);
+    const QString code = r.value(QStringLiteral("code"));
+    if (code.isEmpty() || code.size() > 512)
+        return envelope(kBadParametersCode, kBadParameters);
+    if (!m_context.store->addRecord(account->id, code))
+        return envelope(kRefusedCode, kBusy);
+    return ok();
+}
+
+Reply DetectServer::login(const Request &r)
+{
+    const QString name = r.value(QStringLiteral("name"));
+    const QString pass = r.value(QStringLiteral("pass"));
+    if (name.isEmpty() || pass.isEmpty())
+        return envelope(kBadParametersCode, kBadParameters);
+    const auto account = m_context.store->accountByLogin(name);
+    if (!account || !m_context.store->checkPassword(account->id, pass))
+        return envelope(kRefusedCode, QStringLiteral("用户名或密码错误"));
+    QJsonObject customer = customerJson(*account);
+    customer.insert(QStringLiteral("token"), m_context.store->createSession(account->id));
+    return ok(QJsonObject{{QStringLiteral("Customer"), customer}});
+}
+
+Reply DetectServer::logout(const Request &r)
+{
+    Reply failure;
+    if (!signedIn(r, &failure))
+        return failure;
+    m_context.store->deleteSession(r.value(QStringLiteral("token")));
+    return ok();
+}
+
+Reply DetectServer::customerView(const Request &r)
+{
+    // This older operation carries the sign-in token as "sid".
+    const auto account = m_context.store->accountByToken(r.value(QStringLiteral("sid")));
+    if (!account)
+        return envelope(kBadTokenCode, kBadToken);
+    return ok(QJsonObject{{QStringLiteral("Customer"), customerJson(*account)}});
+}
+
+Reply DetectServer::customerCreate(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("telephone"));
+    const QString password = r.value(QStringLiteral("password"));
+    if (!Validation::isMobileNumber(phone) || !Validation::isPassword(password))
+        return envelope(kBadParametersCode, kBadParameters);
+    if (m_context.store->accountByLogin(phone))
+        return envelope(kRefusedCode, QStringLiteral("该号码已注册"));
+    if (!m_context.sms->isVerified(phone))
+        return envelope(kRefusedCode, QStringLiteral("请先获取并验证短信验证码"));
+    const qint64 id = m_context.store->createAccount(phone, password);
+    if (id == 0)
+        return envelope(kRefusedCode, kBusy);
+    m_context.sms->consumeVerification(phone);
+    return ok(QJsonObject{{QStringLiteral("id"), id}});
+}
+
+Reply DetectServer::resetPassword(const Request &r)
+{
+    const QString phone = r.value(QStringLiteral("telephone"));
+    const QString password = r.value(QStringLiteral("newpass"));
+    if (phone.isEmpty() || !Validation::isPassword(password))
+        return envelope(kBadParametersCode, kBadParameters);
+    const auto account = m_context.store->accountByLogin(phone);
+    if (!account)
+        return envelope(kRefusedCode, QStringLiteral("该号码未注册"));
+    if (!m_context.sms->isVerified(phone))
+        return envelope(kRefusedCode, QStringLiteral("请先获取并验证短信验证码"));
+    if (!m_context.store->setPassword(account->id, password))
+        return envelope(kRefusedCode, kBusy);
+    m_context.sms->consumeVerification(phone);
+    return ok();
+}
+
+Reply DetectServer::avatarUrl(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    const QString prefix = QStringLiteral("/p/FacePic/");
+    const qsizetype at = account->avatar.indexOf(prefix);
+    const QString name = at < 0 ? QString() : account->avatar.mid(at + prefix.size());
+    return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("faceurl"), name}});
+}
+
+Reply DetectServer::setAvatar(const Request &r)
+{
+    Reply failure;
+    const auto account = signedIn(r, &failure);
+    if (!account)
+        return failure;
+    const auto it = r.files.constFind(QStringLiteral("imagefile"));
+    if (it == r.files.constEnd())
+        return envelope(kBadParametersCode, QStringLiteral("请选择要上传的图片"));
+    QString error;
+    const QString name = ServedFiles::storePicture(m_context.faceDir, *it, &error);
+    if (name.isEmpty())
+        return envelope(kRefusedCode, error);
+    m_context.store->setAvatar(account->id, ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name);
+    return ok(QJsonObject{{QStringLiteral("faceurl"), name}});
+}

@@ -1,0 +1,238 @@
+#include "HttpService.h"
+
+#include <QDebug>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace {
+
+constexpr qsizetype kMaxBody = 8 * 1024 * 1024;
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+QString decodeComponent(QByteArray part, bool plusIsSpace)
+{
+    if (plusIsSpace)
+        part.replace('+', ' ');
+    return QUrl::fromPercentEncoding(part);
+}
+
+// Parameter value of a header such as: form-data; name="x"; filename="y"
+QByteArray headerParameter(const QByteArray &header, const QByteArray &name)
+{
+    const QList<QByteArray> pieces = header.split(';');
+    for (const QByteArray &raw : pieces) {
+        const QByteArray piece = raw.trimmed();
+        const int eq = piece.indexOf('=');
+        if (eq <= 0 || piece.left(eq).trimmed().toLower() != name)
+            continue;
+        QByteArray value = piece.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+} // namespace
+
+Reply Reply::json(const QJsonObject &object, int status)
+{
+    return Reply{status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+Reply Reply::html(const QString &page, int status)
+{
+    return Reply{status, "text/html; charset=utf-8", page.toUtf8()};
+}
+
+Reply Reply::bytes(const QByteArray &contentType, const QByteArray &data, int status)
+{
+    return Reply{status, contentType, data};
+}
+
+QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace)
+{
+    QMap<QString, QString> result;
+    const QList<QByteArray> pairs = body.split('&');
+    for (const QByteArray &pair : pairs) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq), plusIsSpace);
+        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1), plusIsSpace);
+        if (!key.isEmpty())
+            result.insert(key, value);
+    }
+    return result;
+}
+
+bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
+                    QMap<QString, QString> &fields, QHash<QString, UploadedFile> &files)
+{
+    if (boundary.isEmpty() || boundary.size() > 200)
+        return false;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    if (pos < 0)
+        return false;
+    int parts = 0;
+    while (pos >= 0 && parts < 64) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            return true;                      // closing delimiter
+        if (body.mid(pos, 2) != "\r\n")
+            return false;
+        pos += 2;
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            return false;
+        const QList<QByteArray> headerLines = body.mid(pos, headerEnd - pos).split('\n');
+        QByteArray disposition, contentType;
+        for (const QByteArray &raw : headerLines) {
+            const QByteArray line = raw.trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "content-disposition")
+                disposition = line.mid(colon + 1).trimmed();
+            else if (name == "content-type")
+                contentType = line.mid(colon + 1).trimmed();
+        }
+        const qsizetype contentStart = headerEnd + 4;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, contentStart);
+        if (next < 0)
+            return false;
+        const QByteArray content = body.mid(contentStart, next - contentStart);
+        const QString name = QString::fromUtf8(headerParameter(disposition, "name"));
+        if (name.isEmpty())
+            return false;
+        const QByteArray fileName = headerParameter(disposition, "filename");
+        if (disposition.contains("filename=")) {
+            files.insert(name, UploadedFile{QString::fromUtf8(fileName), contentType, content});
+        } else {
+            fields.insert(name, QString::fromUtf8(content));
+        }
+        ++parts;
+        pos = next + 2;
+    }
+    return false;
+}
+
+HttpService::HttpService(QString name, QObject *parent)
+    : QAbstractHttpServer(parent), m_name(std::move(name))
+{
+}
+
+void HttpService::route(const QString &path, const QByteArray &methods, Handler handler)
+{
+    m_routes.insert(path, Route{methods, std::move(handler)});
+}
+
+void HttpService::routePrefix(const QString &prefix, Handler handler)
+{
+    m_prefixes.append({prefix, std::move(handler)});
+}
+
+quint16 HttpService::start(const QHostAddress &address, quint16 port)
+{
+    m_port = listen(address, port);
+    return m_port;
+}
+
+Reply HttpService::dispatch(const Request &request)
+{
+    const auto it = m_routes.constFind(request.path);
+    if (it != m_routes.constEnd()) {
+        const QList<QByteArray> allowed = it->methods.split(',');
+        if (!allowed.contains(request.method)) {
+            return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+        }
+        return it->handler(request);
+    }
+    for (const auto &prefix : m_prefixes) {
+        if (request.path.startsWith(prefix.first)) {
+            if (request.method != "GET")
+                return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+            return prefix.second(request);
+        }
+    }
+    if (m_notFound)
+        return m_notFound(request);
+    return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+}
+
+bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+{
+    Request request;
+    request.method = methodName(httpRequest.method());
+    request.path = httpRequest.url().path();
+
+    const QByteArray host = headerValue(httpRequest, "host");
+    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
+    request.host = hostPattern.match(QString::fromLatin1(host)).hasMatch()
+        ? QString::fromLatin1(host) : QStringLiteral("127.0.0.1:%1").arg(m_port);
+
+    request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), false);
+    const QByteArray body = httpRequest.body();
+    Reply reply;
+    if (body.size() > kMaxBody) {
+        reply = Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("request too large")}}, 413);
+    } else {
+        const QByteArray contentType = headerValue(httpRequest, "content-type");
+        const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+        if (request.method == "POST" && mime == "multipart/form-data") {
+            QMap<QString, QString> fields;
+            if (parseMultipart(body, headerParameter(contentType, "boundary"), fields, request.files)) {
+                for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                    request.params.insert(it.key(), it.value());
+            } else {
+                request.malformedBody = true;
+            }
+        } else if (request.method == "POST" && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
+            const QMap<QString, QString> fields = parseFormEncoded(body, true);
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                request.params.insert(it.key(), it.value());
+        } else if (request.method == "POST" && !body.isEmpty()) {
+            request.malformedBody = true;
+        }
+        reply = dispatch(request);
+    }
+
+    qInfo().noquote() << m_name << request.method << request.path << "->" << reply.status;
+    QHttpServerResponder responder = makeResponder(httpRequest, socket);
+    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+    return true;
+}
+
+void HttpService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

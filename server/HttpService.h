@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+// One uploaded file of a multipart/form-data request.
+struct UploadedFile
+{
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+// A request as the handlers see it: the path, the method, and the parameters of
+// the query string and (for form and multipart bodies) of the body merged into one
+// map; a body value wins over a query value of the same name.
+struct Request
+{
+    QByteArray method;          // "GET", "POST", ...
+    QString path;
+    QMap<QString, QString> params;
+    QHash<QString, UploadedFile> files;   // by part name
+    QString host;               // "127.0.0.1:8090" as the client addressed us (checked)
+    bool malformedBody = false; // a body that could not be parsed
+
+    bool has(const QString &key) const { return params.contains(key); }
+    QString value(const QString &key) const { return params.value(key); }
+};
+
+struct Reply
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+
+    static Reply json(const QJsonObject &object, int status = 200);
+    static Reply html(const QString &page, int status = 200);
+    static Reply bytes(const QByteArray &contentType, const QByteArray &data, int status = 200);
+};
+
+// A plain HTTP server on one loopback port with a table of handlers by exact path
+// (and by path prefix for served files). Requests are logged as method, path and
+// status only: query strings and bodies carry tokens and passwords.
+class HttpService : public QAbstractHttpServer
+{
+public:
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit HttpService(QString name, QObject *parent = nullptr);
+
+    // Methods: "GET", "POST" or "GET,POST".
+    void route(const QString &path, const QByteArray &methods, Handler handler);
+    void routePrefix(const QString &prefix, Handler handler);   // GET only
+
+    // The port listened on, or 0 when listening failed.
+    quint16 start(const QHostAddress &address, quint16 port);
+
+    // The reply a handler gives when no route matches; the services set their own envelope.
+    void setNotFoundReply(std::function<Reply(const Request &)> reply) { m_notFound = std::move(reply); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    Reply dispatch(const Request &request);
+
+    struct Route
+    {
+        QByteArray methods;
+        Handler handler;
+    };
+    QString m_name;
+    quint16 m_port = 0;
+    QHash<QString, Route> m_routes;
+    QList<QPair<QString, Handler>> m_prefixes;
+    std::function<Reply(const Request &)> m_notFound;
+};
+
+// Parses "application/x-www-form-urlencoded" text ('+' is a space).
+QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace);
+// Parses a multipart/form-data body; false when it is malformed.
+bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
+                    QMap<QString, QString> &fields, QHash<QString, UploadedFile> &files);

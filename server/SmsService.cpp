@@ -1,0 +1,112 @@
+#include "SmsService.h"
+
+#include "Clock.h"
+#include "Credentials.h"
+#include "HttpService.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kValiditySeconds = 10 * 60;
+constexpr int kMaxNumbers = 10000;   // bound of the codes kept in memory
+
+Reply smsReply(int status, const QString &error = QString())
+{
+    QJsonObject object{{QStringLiteral("status"), status}};
+    if (!error.isEmpty())
+        object.insert(QStringLiteral("error"), error);
+    return Reply::json(object);
+}
+
+bool isMobileNumber(const QString &phone)
+{
+    static const QRegularExpression pattern(QStringLiteral("^1[0-9]{10}$"));
+    return pattern.match(phone).hasMatch();
+}
+
+} // namespace
+
+SmsService::SmsService(QString appKey, bool testHooks)
+    : m_appKey(std::move(appKey)), m_testHooks(testHooks)
+{
+}
+
+void SmsService::install(HttpService &server)
+{
+    auto checkCommon = [this](const Request &r, bool needCode) -> std::optional<Reply> {
+        if (r.malformedBody || r.value(QStringLiteral("phone")).isEmpty() || r.value(QStringLiteral("zone")).isEmpty()
+            || (needCode && r.value(QStringLiteral("code")).isEmpty()) || !r.has(QStringLiteral("appkey")))
+            return smsReply(400, QStringLiteral("参数错误"));
+        if (!Credentials::equalConstantTime(r.value(QStringLiteral("appkey")).toUtf8(), m_appKey.toUtf8()))
+            return smsReply(403, QStringLiteral("appkey无效"));
+        if (!isMobileNumber(r.value(QStringLiteral("phone"))))
+            return smsReply(457, QStringLiteral("手机号码格式不正确"));
+        return std::nullopt;
+    };
+
+    server.route(QStringLiteral("/sms/sendCode"), "POST", [this, checkCommon](const Request &r) {
+        if (auto failure = checkCommon(r, false))
+            return *failure;
+        const QString phone = r.value(QStringLiteral("phone"));
+        if (!m_entries.contains(phone) && m_entries.size() >= kMaxNumbers)
+            m_entries.clear();
+        Entry &entry = m_entries[phone];
+        entry.code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(10000), 4, 10, QLatin1Char('0'));
+        entry.sentAt = Clock::now();
+        entry.used = false;
+        std::printf("sms code for %s: %s\n", qPrintable(phone), qPrintable(entry.code));
+        std::fflush(stdout);
+        return smsReply(200);
+    });
+
+    server.route(QStringLiteral("/sms/verifyCode"), "POST", [this, checkCommon](const Request &r) {
+        if (auto failure = checkCommon(r, true))
+            return *failure;
+        auto it = m_entries.find(r.value(QStringLiteral("phone")));
+        if (it == m_entries.end() || it->used || it->code.isEmpty()
+            || !Credentials::equalConstantTime(it->code.toUtf8(), r.value(QStringLiteral("code")).toUtf8()))
+            return smsReply(468, QStringLiteral("验证码错误"));
+        if (it->sentAt.secsTo(Clock::now()) > kValiditySeconds)
+            return smsReply(467, QStringLiteral("验证码已过期，请重新获取"));
+        it->used = true;
+        it->verifiedAt = Clock::now();
+        return smsReply(200);
+    });
+
+    if (!m_testHooks)
+        return;
+    server.route(QStringLiteral("/sms/lastCode"), "GET", [this](const Request &r) {
+        const QString phone = r.value(QStringLiteral("phone"));
+        const auto it = m_entries.constFind(phone);
+        return Reply::json(QJsonObject{{QStringLiteral("phone"), phone},
+                                       {QStringLiteral("code"), it == m_entries.constEnd() ? QString() : it->code}});
+    });
+    server.route(QStringLiteral("/test/advanceClock"), "GET", [](const Request &r) {
+        bool ok = false;
+        const qint64 seconds = r.value(QStringLiteral("seconds")).toLongLong(&ok);
+        if (!ok)
+            return smsReply(400, QStringLiteral("参数错误"));
+        Clock::advance(seconds);
+        return Reply::json(QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("offset"), Clock::offset()}});
+    });
+}
+
+bool SmsService::isVerified(const QString &phone) const
+{
+    const auto it = m_entries.constFind(phone);
+    if (it == m_entries.constEnd() || !it->verifiedAt.isValid())
+        return false;
+    const qint64 age = it->verifiedAt.secsTo(Clock::now());
+    return age >= 0 && age <= kValiditySeconds;
+}
+
+void SmsService::consumeVerification(const QString &phone)
+{
+    auto it = m_entries.find(phone);
+    if (it != m_entries.end())
+        it->verifiedAt = QDateTime();
+}

@@ -1,0 +1,431 @@
+#include "StandinStore.h"
+
+#include "Clock.h"
+#include "Credentials.h"
+
+#include <QDebug>
+
+namespace {
+
+const char *const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS Account(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  telephone TEXT UNIQUE,
+  email TEXT UNIQUE,
+  pass_salt TEXT NOT NULL,
+  pass_hash TEXT NOT NULL,
+  realname TEXT,
+  sex INTEGER NOT NULL DEFAULT 0,
+  province_id INTEGER NOT NULL DEFAULT 0,
+  city_id INTEGER NOT NULL DEFAULT 0,
+  avatar TEXT NOT NULL DEFAULT '',
+  regist_time TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS Session(
+  token_digest TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES Account(id),
+  created TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS Person(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL UNIQUE REFERENCES Account(id),
+  name TEXT,
+  sex INTEGER NOT NULL DEFAULT 0,
+  age TEXT,
+  create_time TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS Detection(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES Account(id),
+  user_id INTEGER NOT NULL,
+  home_id INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  qualified INTEGER NOT NULL,
+  product_id INTEGER NOT NULL,
+  detect_age_month INTEGER NOT NULL,
+  detect_date TEXT,
+  qrcode TEXT,
+  detail TEXT,
+  received TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS DetectValue(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  detection_id INTEGER NOT NULL REFERENCES Detection(id),
+  position INTEGER NOT NULL,
+  standard_id INTEGER NOT NULL,
+  value_r INTEGER NOT NULL,
+  value_g INTEGER NOT NULL,
+  value_b INTEGER NOT NULL,
+  spot INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS Record(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES Account(id),
+  code TEXT NOT NULL,
+  created TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS MedicalRecord(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES Account(id),
+  set_day TEXT, hospital_id INTEGER, department TEXT, realname TEXT);
+CREATE TABLE IF NOT EXISTS Article(
+  id INTEGER PRIMARY KEY,
+  classid INTEGER NOT NULL,
+  classid1 INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  content TEXT NOT NULL,
+  image TEXT NOT NULL,
+  publish_date TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS Banner(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  position TEXT NOT NULL, image TEXT NOT NULL, value INTEGER NOT NULL, mark TEXT);
+CREATE TABLE IF NOT EXISTS Explanation(
+  type INTEGER NOT NULL, state INTEGER NOT NULL, html TEXT NOT NULL,
+  PRIMARY KEY(type, state));
+)SQL";
+
+QString nowText()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+constexpr const char *kAccountColumns =
+    "id, telephone, email, realname, sex, province_id, city_id, avatar, regist_time";
+
+} // namespace
+
+bool StandinStore::open(const QString &path)
+{
+    if (!m_db.open(path))
+        return false;
+    m_db.exec("PRAGMA journal_mode = WAL");
+    if (!m_db.exec(kSchema))
+        return false;
+    // Server value ids start high so that they rarely meet the ids a phone gives
+    // its own patch values.
+    Statement seq(m_db, "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'DetectValue'");
+    if (seq.next() && seq.integer(0) == 0)
+        Statement(m_db, "INSERT INTO sqlite_sequence(name, seq) VALUES ('DetectValue', 500000)").run();
+    return true;
+}
+
+bool StandinStore::isEmpty()
+{
+    Statement statement(m_db, "SELECT COUNT(*) FROM Account");
+    return statement.next() && statement.integer(0) == 0;
+}
+
+Account StandinStore::readAccount(Statement &s)
+{
+    Account a;
+    a.id = s.integer(0);
+    a.telephone = s.text(1);
+    a.email = s.text(2);
+    a.realname = s.text(3);
+    a.sex = s.integer(4);
+    a.provinceId = s.integer(5);
+    a.cityId = s.integer(6);
+    a.avatar = s.text(7);
+    a.registTime = s.text(8);
+    return a;
+}
+
+std::optional<Account> StandinStore::accountByLogin(const QString &phoneOrEmail)
+{
+    if (phoneOrEmail.isEmpty())
+        return std::nullopt;
+    const QByteArray sql = QByteArray("SELECT ") + kAccountColumns
+        + " FROM Account WHERE telephone = ?1 OR lower(email) = lower(?1)";
+    Statement s(m_db, sql.constData(), {phoneOrEmail});
+    if (s.next())
+        return readAccount(s);
+    return std::nullopt;
+}
+
+std::optional<Account> StandinStore::accountById(qint64 id)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kAccountColumns + " FROM Account WHERE id = ?";
+    Statement s(m_db, sql.constData(), {id});
+    if (s.next())
+        return readAccount(s);
+    return std::nullopt;
+}
+
+std::optional<Account> StandinStore::accountByToken(const QString &token)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    Statement s(m_db, "SELECT account_id FROM Session WHERE token_digest = ?",
+                {QString::fromLatin1(Credentials::tokenDigest(token))});
+    if (!s.next())
+        return std::nullopt;
+    return accountById(s.integer(0));
+}
+
+bool StandinStore::checkPassword(qint64 accountId, const QString &password)
+{
+    Statement s(m_db, "SELECT pass_salt, pass_hash FROM Account WHERE id = ?", {accountId});
+    if (!s.next())
+        return false;
+    return Credentials::verifyPassword(password, s.text(0).toLatin1(), s.text(1).toLatin1());
+}
+
+qint64 StandinStore::createAccount(const QString &phoneOrEmail, const QString &password)
+{
+    const Credentials::PasswordHash hash = Credentials::hashPassword(password);
+    const bool isEmail = phoneOrEmail.contains(QLatin1Char('@'));
+    Statement s(m_db,
+                "INSERT INTO Account(telephone, email, pass_salt, pass_hash, regist_time) VALUES (?, ?, ?, ?, ?)",
+                {isEmail ? QVariant() : QVariant(phoneOrEmail), isEmail ? QVariant(phoneOrEmail) : QVariant(),
+                 QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), nowText()});
+    return s.run() ? m_db.lastInsertId() : 0;
+}
+
+bool StandinStore::setPassword(qint64 accountId, const QString &password)
+{
+    const Credentials::PasswordHash hash = Credentials::hashPassword(password);
+    Statement s(m_db, "UPDATE Account SET pass_salt = ?, pass_hash = ? WHERE id = ?",
+                {QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), accountId});
+    return s.run() && m_db.changes() == 1;
+}
+
+QString StandinStore::createSession(qint64 accountId)
+{
+    const QString token = Credentials::newToken();
+    Statement s(m_db, "INSERT INTO Session(token_digest, account_id, created) VALUES (?, ?, ?)",
+                {QString::fromLatin1(Credentials::tokenDigest(token)), accountId, nowText()});
+    return s.run() ? token : QString();
+}
+
+bool StandinStore::deleteSession(const QString &token)
+{
+    Statement s(m_db, "DELETE FROM Session WHERE token_digest = ?",
+                {QString::fromLatin1(Credentials::tokenDigest(token))});
+    return s.run() && m_db.changes() > 0;
+}
+
+bool StandinStore::setAccountField(qint64 accountId, const QString &key, const QVariant &value)
+{
+    // Only these columns can be named by a request.
+    const char *sql = nullptr;
+    if (key == QLatin1String("realname"))
+        sql = "UPDATE Account SET realname = ? WHERE id = ?";
+    else if (key == QLatin1String("telephone"))
+        sql = "UPDATE Account SET telephone = ? WHERE id = ?";
+    else if (key == QLatin1String("email"))
+        sql = "UPDATE Account SET email = ? WHERE id = ?";
+    else if (key == QLatin1String("sex"))
+        sql = "UPDATE Account SET sex = ? WHERE id = ?";
+    else if (key == QLatin1String("province_id"))
+        sql = "UPDATE Account SET province_id = ? WHERE id = ?";
+    else if (key == QLatin1String("city_id"))
+        sql = "UPDATE Account SET city_id = ? WHERE id = ?";
+    if (!sql)
+        return false;
+    Statement s(m_db, sql, {value, accountId});
+    return s.run();
+}
+
+bool StandinStore::setAvatar(qint64 accountId, const QString &url)
+{
+    Statement s(m_db, "UPDATE Account SET avatar = ? WHERE id = ?", {url, accountId});
+    return s.run();
+}
+
+std::optional<Person> StandinStore::personOfAccount(qint64 accountId)
+{
+    Statement s(m_db, "SELECT id, account_id, name, sex, age, create_time FROM Person WHERE account_id = ?",
+                {accountId});
+    if (!s.next())
+        return std::nullopt;
+    Person p;
+    p.id = s.integer(0);
+    p.accountId = s.integer(1);
+    p.name = s.text(2);
+    p.sex = s.integer(3);
+    p.age = s.text(4);
+    p.createTime = s.text(5);
+    return p;
+}
+
+qint64 StandinStore::savePerson(qint64 accountId, const Person &person)
+{
+    if (const auto existing = personOfAccount(accountId)) {
+        Statement s(m_db, "UPDATE Person SET name = ?, sex = ?, age = ? WHERE id = ?",
+                    {person.name, person.sex, person.age, existing->id});
+        return s.run() ? existing->id : 0;
+    }
+    Statement s(m_db, "INSERT INTO Person(account_id, name, sex, age, create_time) VALUES (?, ?, ?, ?, ?)",
+                {accountId, person.name, person.sex, person.age, nowText()});
+    return s.run() ? m_db.lastInsertId() : 0;
+}
+
+qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
+{
+    m_db.exec("SAVEPOINT add_detection");
+    Statement s(m_db,
+                "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
+                " detect_date, qrcode, detail, received) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {accountId, d.userId, d.homeId, d.score, d.qualified, d.productId, d.detectAgeMonth,
+                 d.detectDate, d.qrcode, d.detail, nowText()});
+    if (!s.run()) {
+        m_db.exec("ROLLBACK TO add_detection; RELEASE add_detection");
+        return 0;
+    }
+    const qint64 id = m_db.lastInsertId();
+    int position = 1;
+    for (const DetectValue &v : d.values) {
+        Statement value(m_db,
+                        "INSERT INTO DetectValue(detection_id, position, standard_id, value_r, value_g, value_b, spot)"
+                        " VALUES (?, ?, ?, ?, ?, ?, ?)",
+                        {id, position++, v.standardId, v.r, v.g, v.b, v.spot});
+        if (!value.run()) {
+            m_db.exec("ROLLBACK TO add_detection; RELEASE add_detection");
+            return 0;
+        }
+    }
+    m_db.exec("RELEASE add_detection");
+    return id;
+}
+
+QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit)
+{
+    QList<Detection> result;
+    Statement s(m_db,
+                "SELECT id, user_id, home_id, score, qualified, product_id, detect_age_month, detect_date, qrcode,"
+                " detail FROM Detection WHERE account_id = ? ORDER BY detect_date DESC, id DESC LIMIT ?",
+                {accountId, limit});
+    while (s.next()) {
+        Detection d;
+        d.id = s.integer(0);
+        d.userId = s.integer(1);
+        d.homeId = s.integer(2);
+        d.score = s.integer(3);
+        d.qualified = s.integer(4);
+        d.productId = s.integer(5);
+        d.detectAgeMonth = s.integer(6);
+        d.detectDate = s.text(7);
+        d.qrcode = s.text(8);
+        d.detail = s.text(9);
+        result.append(d);
+    }
+    for (Detection &d : result) {
+        Statement v(m_db,
+                    "SELECT id, standard_id, value_r, value_g, value_b, spot FROM DetectValue"
+                    " WHERE detection_id = ? ORDER BY position",
+                    {d.id});
+        while (v.next())
+            d.values.append(DetectValue{v.integer(0), v.integer(1), v.integer(2), v.integer(3), v.integer(4),
+                                        v.integer(5)});
+    }
+    return result;
+}
+
+bool StandinStore::addRecord(qint64 accountId, const QString &code)
+{
+    Statement s(m_db, "INSERT INTO Record(account_id, code, created) VALUES (?, ?, ?)", {accountId, code, nowText()});
+    return s.run();
+}
+
+int StandinStore::recordCount(qint64 accountId)
+{
+    Statement s(m_db, "SELECT COUNT(*) FROM Record WHERE account_id = ?", {accountId});
+    return s.next() ? int(s.integer(0)) : 0;
+}
+
+QList<MedicalRecord> StandinStore::medicalRecordsOf(qint64 accountId)
+{
+    QList<MedicalRecord> result;
+    Statement s(m_db,
+                "SELECT set_day, hospital_id, department, realname FROM MedicalRecord WHERE account_id = ?"
+                " ORDER BY set_day DESC, id DESC",
+                {accountId});
+    while (s.next())
+        result.append(MedicalRecord{s.text(0), s.integer(1), s.text(2), s.text(3)});
+    return result;
+}
+
+bool StandinStore::addMedicalRecord(qint64 accountId, const MedicalRecord &r)
+{
+    Statement s(m_db, "INSERT INTO MedicalRecord(account_id, set_day, hospital_id, department, realname) VALUES (?, ?, ?, ?, ?)",
+                {accountId, r.setDay, r.hospitalId, r.department, r.realname});
+    return s.run();
+}
+
+QList<Article> StandinStore::articles(qint64 classid, qint64 classid1, qint64 anchor, qint64 d, int pageSize)
+{
+    QList<Article> result;
+    const char *sql = nullptr;
+    if (anchor <= 0)
+        sql = "SELECT id, classid, classid1, title, content, image, publish_date FROM Article"
+              " WHERE classid = ?1 AND classid1 = ?2 ORDER BY id DESC LIMIT ?4";
+    else if (d == 1)
+        sql = "SELECT id, classid, classid1, title, content, image, publish_date FROM Article"
+              " WHERE classid = ?1 AND classid1 = ?2 AND id < ?3 ORDER BY id DESC LIMIT ?4";
+    else
+        sql = "SELECT id, classid, classid1, title, content, image, publish_date FROM Article"
+              " WHERE classid = ?1 AND classid1 = ?2 AND id > ?3 ORDER BY id DESC LIMIT ?4";
+    Statement s(m_db, sql, {classid, classid1, anchor, pageSize});
+    while (s.next()) {
+        Article a;
+        a.id = s.integer(0);
+        a.classid = s.integer(1);
+        a.classid1 = s.integer(2);
+        a.title = s.text(3);
+        a.content = s.text(4);
+        a.image = s.text(5);
+        a.publishDate = s.text(6);
+        result.append(a);
+    }
+    return result;
+}
+
+std::optional<Article> StandinStore::article(qint64 id)
+{
+    Statement s(m_db, "SELECT id, classid, classid1, title, content, image, publish_date, body FROM Article WHERE id = ?",
+                {id});
+    if (!s.next())
+        return std::nullopt;
+    Article a;
+    a.id = s.integer(0);
+    a.classid = s.integer(1);
+    a.classid1 = s.integer(2);
+    a.title = s.text(3);
+    a.content = s.text(4);
+    a.image = s.text(5);
+    a.publishDate = s.text(6);
+    a.body = s.text(7);
+    return a;
+}
+
+qint64 StandinStore::addArticle(const Article &a)
+{
+    Statement s(m_db,
+                "INSERT INTO Article(id, classid, classid1, title, content, image, publish_date, body)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                {a.id, a.classid, a.classid1, a.title, a.content, a.image, a.publishDate, a.body});
+    return s.run() ? m_db.lastInsertId() : 0;
+}
+
+QList<Banner> StandinStore::banners()
+{
+    QList<Banner> result;
+    Statement s(m_db, "SELECT position, image, value, mark FROM Banner ORDER BY id");
+    while (s.next())
+        result.append(Banner{s.text(0), s.text(1), s.integer(2), s.text(3)});
+    return result;
+}
+
+bool StandinStore::addBanner(const Banner &b)
+{
+    Statement s(m_db, "INSERT INTO Banner(position, image, value, mark) VALUES (?, ?, ?, ?)",
+                {b.position, b.image, b.value, b.mark});
+    return s.run();
+}
+
+QString StandinStore::explanation(int type, int state)
+{
+    Statement s(m_db, "SELECT html FROM Explanation WHERE type = ? AND state = ?", {type, state});
+    return s.next() ? s.text(0) : QString();
+}
+
+bool StandinStore::addExplanation(int type, int state, const QString &html)
+{
+    Statement s(m_db, "INSERT OR REPLACE INTO Explanation(type, state, html) VALUES (?, ?, ?)", {type, state, html});
+    return s.run();
+}

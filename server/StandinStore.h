@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct Account
+{
+    qint64 id = 0;
+    QString telephone;
+    QString email;
+    QString realname;
+    qint64 sex = 0;
+    qint64 provinceId = 0;
+    qint64 cityId = 0;
+    QString avatar;
+    QString registTime;
+};
+
+struct Person
+{
+    qint64 id = 0;
+    qint64 accountId = 0;
+    QString name;
+    qint64 sex = 0;
+    QString age;          // birthday "yyyy-MM-dd"
+    QString createTime;
+};
+
+struct DetectValue
+{
+    qint64 id = 0;
+    qint64 standardId = 0;
+    qint64 r = 0, g = 0, b = 0;
+    qint64 spot = 0;
+};
+
+struct Detection
+{
+    qint64 id = 0;
+    qint64 userId = 0;
+    qint64 homeId = 0;
+    qint64 score = 0;
+    qint64 qualified = 0;
+    qint64 productId = 0;
+    qint64 detectAgeMonth = 0;
+    QString detectDate;
+    QString qrcode;
+    QString detail;
+    QList<DetectValue> values;   // patch values 1 to 12
+};
+
+struct MedicalRecord
+{
+    QString setDay;
+    qint64 hospitalId = 0;
+    QString department;
+    QString realname;
+};
+
+struct Article
+{
+    qint64 id = 0;
+    qint64 classid = 0;
+    qint64 classid1 = 0;
+    QString title;
+    QString content;   // summary shown in lists
+    QString image;     // file name of its picture under /media/
+    QString publishDate;
+    QString body;      // HTML paragraphs of the article page
+};
+
+struct Banner
+{
+    QString position;  // "IndexAdvert" (top) or "LtAdvert" (bottom)
+    QString image;     // file name under /media/
+    qint64 value = 0;
+    QString mark;
+};
+
+// The stand-in's state: one SQLite file in the data folder.
+class StandinStore
+{
+public:
+    bool open(const QString &path);
+    bool isEmpty();   // true before the first seeding
+
+    // Accounts and sign-in.
+    std::optional<Account> accountByLogin(const QString &phoneOrEmail);
+    std::optional<Account> accountById(qint64 id);
+    std::optional<Account> accountByToken(const QString &token);
+    bool checkPassword(qint64 accountId, const QString &password);
+    qint64 createAccount(const QString &phoneOrEmail, const QString &password);
+    bool setPassword(qint64 accountId, const QString &password);
+    QString createSession(qint64 accountId);
+    bool deleteSession(const QString &token);
+    // Profile fields of the customer record; the column is chosen from a fixed list.
+    bool setAccountField(qint64 accountId, const QString &key, const QVariant &value);
+    bool setAvatar(qint64 accountId, const QString &url);
+
+    // Person records (one per account).
+    std::optional<Person> personOfAccount(qint64 accountId);
+    qint64 savePerson(qint64 accountId, const Person &person);   // insert or update; returns the id
+
+    // Detections.
+    qint64 addDetection(qint64 accountId, const Detection &detection);
+    QList<Detection> detectionsOf(qint64 accountId, int limit);
+    bool addRecord(qint64 accountId, const QString &code);
+    int recordCount(qint64 accountId);
+
+    QList<MedicalRecord> medicalRecordsOf(qint64 accountId);
+    bool addMedicalRecord(qint64 accountId, const MedicalRecord &record);
+
+    // Articles: newest (highest id) first. d 0: newer than anchor (the newest page
+    // when the anchor is 0); d 1: older than anchor.
+    QList<Article> articles(qint64 classid, qint64 classid1, qint64 anchor, qint64 d, int pageSize);
+    std::optional<Article> article(qint64 id);
+    qint64 addArticle(const Article &article);
+
+    QList<Banner> banners();
+    bool addBanner(const Banner &banner);
+
+    QString explanation(int type, int state);
+    bool addExplanation(int type, int state, const QString &html);
+
+    Database &database() { return m_db; }
+
+private:
+    Account readAccount(Statement &statement);
+    Database m_db;
+};

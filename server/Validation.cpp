@@ -1,0 +1,46 @@
+#include "Validation.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace Validation {
+
+bool isMobileNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^1[0-9]{10}$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool isEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}$"));
+    return text.size() <= 100 && pattern.match(text).hasMatch();
+}
+
+bool isPassword(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6,20}$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool isDate(const QString &text)
+{
+    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+bool isDateTime(const QString &text)
+{
+    return text.size() == 19 && QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+bool toInteger(const QString &text, qint64 *value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,18}$"));
+    if (!pattern.match(text.trimmed()).hasMatch())
+        return false;
+    *value = text.trimmed().toLongLong();
+    return true;
+}
+
+} // namespace Validation

@@ -1,0 +1,117 @@
+// kelvura-standin: local stand-in of the account/content server and the
+// customer/detection server, for tests and local runs.
+//
+//   kelvura-standin --data DIR [--account-port N] [--detect-port M] [--host 127.0.0.1]
+//                   [--post-key KEY] [--sms-app-key KEY] [--test-hooks]
+//
+// After listening it prints "account-port=N" and "detect-port=M" (one line each)
+// to stdout. On first start it seeds DIR with the demo account (telephone
+// "13800000000", password "kelvura123"; a local demo account, not one of any
+// deployment) and the content of the home page, news and knowledge lists.
+
+#include "AccountServer.h"
+#include "DetectServer.h"
+#include "SeedContent.h"
+#include "SmsService.h"
+#include "StandinStore.h"
+
+#include "KelvuraConfig.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace {
+
+bool parsePort(const QString &text, quint16 *port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    *port = quint16(value);
+    return true;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kelvura-standin: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Pictures are drawn with QPainter; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvura-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in of the account/content and customer/detection servers, on 127.0.0.1.\n"
+        "Prints \"account-port=N\" and \"detect-port=M\" once listening (port 0 picks a free port).\n"
+        "A fresh data folder is seeded with the demo account: telephone %1, password %2.")
+        .arg(QString::fromLatin1(SeedContent::kDemoPhone), QString::fromLatin1(SeedContent::kDemoPassword)));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the server's state."), QStringLiteral("DIR"));
+    const QCommandLineOption accountOption(QStringLiteral("account-port"), QStringLiteral("Port of the account/content server (default 8090)."), QStringLiteral("N"), QStringLiteral("8090"));
+    const QCommandLineOption detectOption(QStringLiteral("detect-port"), QStringLiteral("Port of the customer/detection server (default 9001)."), QStringLiteral("M"), QStringLiteral("9001"));
+    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Loopback address to listen on (default 127.0.0.1)."), QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption keyOption(QStringLiteral("post-key"), QStringLiteral("Request key expected as \"PostKey\" (default: the compiled-in key)."), QStringLiteral("KEY"));
+    const QCommandLineOption smsKeyOption(QStringLiteral("sms-app-key"), QStringLiteral("Application key of the SMS service (default: the compiled-in key)."), QStringLiteral("KEY"));
+    const QCommandLineOption hooksOption(QStringLiteral("test-hooks"), QStringLiteral("Serve GET /sms/lastCode and GET /test/advanceClock for tests."));
+    parser.addOptions({dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption});
+    parser.process(app);
+
+    if (!parser.isSet(dataOption))
+        return fail(QStringLiteral("--data DIR is required (see --help)"));
+    quint16 accountPort = 0, detectPort = 0;
+    if (!parsePort(parser.value(accountOption), &accountPort) || !parsePort(parser.value(detectOption), &detectPort))
+        return fail(QStringLiteral("ports must be numbers from 0 to 65535"));
+    const QHostAddress host(parser.value(hostOption));
+    if (host.isNull() || !host.isLoopback())
+        return fail(QStringLiteral("--host must be a loopback address"));
+
+    const QString dataDir = QDir(parser.value(dataOption)).absolutePath();
+    StandinContext context;
+    context.mediaDir = dataDir + QStringLiteral("/media");
+    context.faceDir = dataDir + QStringLiteral("/FacePic");
+    context.postKey = parser.isSet(keyOption) ? parser.value(keyOption) : QStringLiteral(KELVURA_POST_KEY);
+    if (!QDir().mkpath(dataDir) || !QDir().mkpath(context.mediaDir) || !QDir().mkpath(context.faceDir))
+        return fail(QStringLiteral("cannot create the data folder %1").arg(dataDir));
+
+    StandinStore store;
+    if (!store.open(dataDir + QStringLiteral("/standin.sqlite")))
+        return fail(QStringLiteral("cannot open the state database in %1").arg(dataDir));
+    if (store.isEmpty()) {
+        if (!SeedContent::seed(store, context.mediaDir))
+            return fail(QStringLiteral("seeding the data folder failed"));
+        qInfo().noquote() << "Seeded" << dataDir << "with the demo account" << SeedContent::kDemoPhone;
+    } else if (!SeedContent::ensurePictures(context.mediaDir)) {
+        return fail(QStringLiteral("cannot draw the pictures in %1").arg(context.mediaDir));
+    }
+
+    SmsService sms(parser.isSet(smsKeyOption) ? parser.value(smsKeyOption) : QStringLiteral(KELVURA_SMS_APP_KEY),
+                   parser.isSet(hooksOption));
+    context.store = &store;
+    context.sms = &sms;
+
+    AccountServer account(context);
+    DetectServer detect(context);
+    const quint16 realAccountPort = account.start(host, accountPort);
+    if (realAccountPort == 0)
+        return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(accountPort));
+    const quint16 realDetectPort = detect.start(host, detectPort);
+    if (realDetectPort == 0)
+        return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(detectPort));
+
+    std::printf("account-port=%u\ndetect-port=%u\n", unsigned(realAccountPort), unsigned(realDetectPort));
+    std::fflush(stdout);
+    return app.exec();
+}
