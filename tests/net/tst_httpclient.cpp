@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
 
         ScriptedHttpPeer peer;
-        peer.enqueue(reply);
+        peer.setDefaultReply(reply); // the same also when the client tries again
         Outcome o;
         auto *client = new HttpClient;
         client->setAcceptableContentTypes(accepted);
@@ -323,7 +323,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
 
 QTEST_GUILESS_MAIN(TestHttpClient)
 #include "tst_httpclient.moc"

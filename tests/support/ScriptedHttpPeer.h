@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
+#include <QMetaType>
 
 class QTcpServer;
 class QTcpSocket;
@@ -100,3 +101,4 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
+Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
