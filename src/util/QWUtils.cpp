@@ -4,9 +4,11 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMediaDevices>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <ZXing/BitMatrix.h>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -77,10 +78,13 @@ void QWUtils::turnTorchOn(bool on)
         qDebug() << "turnTorchOn: no camera on this device, torch unchanged";
         return;
     }
-    // The light belongs to the device, so one camera object stays with it for the run.
-    static std::unique_ptr<QCamera> camera;
-    if (!camera || camera->cameraDevice() != device)
-        camera = std::make_unique<QCamera>(device);
+    // The light belongs to the device, so one camera object stays with it for the run
+    // (owned by the application object, so it goes before Qt shuts down).
+    static QPointer<QCamera> camera;
+    if (!camera || camera->cameraDevice() != device) {
+        delete camera.data();
+        camera = new QCamera(device, QCoreApplication::instance());
+    }
     if (!camera->isTorchModeSupported(QCamera::TorchOn)
         || !camera->isFlashModeSupported(QCamera::FlashOn)) {
         qDebug() << "turnTorchOn: the camera has no torch and flash, torch unchanged";
