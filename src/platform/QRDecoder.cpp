@@ -1,6 +1,6 @@
-// The decoder reads texts as UTF-8 (zxing-cpp 1.4 otherwise hands out wide strings).
-#define ZX_USE_UTF8 1
-
+// zxing-cpp 1.4 hands out texts as wide strings unless ZX_USE_UTF8 is defined. Every
+// user of its Result in this program must see the same definition of the inline
+// Result::text(), so the default (wide) form is used here as elsewhere.
 #include "platform/QRDecoder.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -111,11 +111,11 @@ QRDecodeResult fromZXing(const ZXing::Result &zx)
     QRDecodeResult r;
     r.success = true;
     r.format = QRDecodeResult::Format::QRCode;
-    r.text = QString::fromStdString(zx.text());
+    r.text = QString::fromStdWString(zx.text());
     const ZXing::ByteArray &content = zx.bytes();
     r.rawBytes = QByteArray(reinterpret_cast<const char *>(content.data()),
                             static_cast<qsizetype>(content.size()));
-    r.ecLevel = QString::fromStdString(zx.ecLevel());
+    r.ecLevel = QString::fromStdWString(zx.ecLevel());
     r.mirrored = zx.isMirrored();
 
     // For QR codes the raw bytes of the result are the error-corrected data codewords,
