@@ -23,12 +23,12 @@ bool hasCameraAt(QCameraDevice::Position wanted)
 
 QString CameraAbility::imageMediaType()
 {
-    return QStringLiteral("public.image");
+    return QStringLiteral("image");
 }
 
 QString CameraAbility::movieMediaType()
 {
-    return QStringLiteral("public.movie");
+    return QStringLiteral("movie");
 }
 
 bool CameraAbility::isSourceTypeAvailable(SourceType sourceType)

@@ -16,8 +16,8 @@ public:
     enum CameraDevice { Rear = 0, Front = 1 };
 
     // Media types.
-    static QString imageMediaType(); // "public.image"
-    static QString movieMediaType(); // "public.movie"
+    static QString imageMediaType(); // "image"
+    static QString movieMediaType(); // "movie"
 
     static bool isCameraAvailable();
     static bool isRearCameraAvailable();

@@ -86,8 +86,8 @@ private Q_SLOTS:
     {
         QVERIFY(!CameraAbility::cameraSupportsMedia(QString(), CameraAbility::PhotoLibrary));
         QVERIFY(!CameraAbility::cameraSupportsMedia(QStringLiteral(""), CameraAbility::PhotoLibrary));
-        QVERIFY(CameraAbility::cameraSupportsMedia(QStringLiteral("public.image"), CameraAbility::PhotoLibrary));
-        QVERIFY(!CameraAbility::cameraSupportsMedia(QStringLiteral("public.imag"), CameraAbility::PhotoLibrary));
+        QVERIFY(CameraAbility::cameraSupportsMedia(CameraAbility::imageMediaType(), CameraAbility::PhotoLibrary));
+        QVERIFY(!CameraAbility::cameraSupportsMedia(QStringLiteral("imag"), CameraAbility::PhotoLibrary));
     }
 };
 
