@@ -339,30 +339,47 @@ bool drawArticlePicture(const List &list, int variant, const QString &path)
 struct DemoDetection
 {
     int daysAgo;
-    int score;
-    // Degree level per patch: 0 normal, 1 mild, 2 moderate, 3 severe.
+    // Degree level per patch of card A (items 1 to 12 in patch order):
+    // 0 normal, 1 mild, 2 moderate, 3 severe.
     int levels[12];
 };
 
 const DemoDetection kDemoDetections[] = {
-    {40, 78, {1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0}},
-    {25, 85, {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {12, 92, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {3, 100, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {40, {1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0}},
+    {25, {2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {12, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
-// Standard colour of a patch's item at a degree level: id = item * 10 + level + 1
-// (items numbered 0 to 11 in patch order). The colours are plausible pad colours.
-DetectValue demoValue(int item, int level)
+// Standard colours of the package's colour chart (DetectItemStandard) per item
+// and degree level: id, colour and score; id 0 where the chart has no such degree.
+struct Standard
 {
-    static const int base[12][3] = {
-        {238, 230, 190}, {250, 245, 225}, {245, 220, 180}, {220, 235, 160}, {235, 160, 80}, {240, 200, 100},
-        {30, 80, 100}, {235, 200, 180}, {250, 240, 215}, {130, 200, 210}, {60, 100, 120}, {225, 235, 205}};
+    int id, r, g, b, score;
+};
+const Standard kStandards[12][4] = {
+    {{11, 241, 235, 205, 100}, {12, 225, 208, 200, 85}, {13, 200, 170, 185, 70}, {14, 160, 120, 160, 50}},
+    {{21, 251, 247, 232, 100}, {0, 0, 0, 0, 0}, {22, 248, 212, 215, 70}, {23, 240, 175, 190, 50}},
+    {{31, 246, 220, 190, 100}, {33, 240, 170, 160, 85}, {34, 232, 140, 140, 70}, {35, 222, 110, 125, 50}},
+    {{41, 228, 232, 110, 100}, {42, 200, 218, 118, 85}, {43, 165, 203, 120, 70}, {44, 140, 190, 130, 50}},
+    {{51, 240, 140, 70, 100}, {57, 30, 110, 130, 85}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+    {{61, 238, 200, 90, 100}, {62, 205, 200, 90, 85}, {63, 160, 180, 90, 65}, {64, 100, 150, 90, 45}},
+    {{71, 40, 110, 95, 100}, {76, 196, 168, 50, 90}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+    {{81, 235, 205, 185, 100}, {82, 230, 180, 180, 85}, {83, 215, 140, 160, 70}, {84, 185, 95, 135, 50}},
+    {{91, 240, 228, 195, 100}, {0, 0, 0, 0, 0}, {92, 228, 200, 178, 65}, {93, 208, 172, 164, 45}},
+    {{101, 120, 190, 185, 100}, {102, 120, 185, 140, 85}, {103, 135, 170, 95, 65}, {104, 145, 140, 70, 45}},
+    {{111, 60, 120, 170, 100}, {112, 90, 150, 160, 90}, {114, 180, 195, 110, 75}, {0, 0, 0, 0, 0}},
+    {{121, 235, 235, 215, 100}, {122, 200, 210, 215, 85}, {123, 160, 180, 210, 70}, {124, 120, 140, 200, 50}},
+};
+
+// A measured patch close to its standard colour.
+DetectValue demoValue(const Standard &standard, int jitter)
+{
     DetectValue v;
-    v.standardId = item * 10 + level + 1;
-    v.r = qBound(0, base[item][0] - 25 * level, 255);
-    v.g = qBound(0, base[item][1] - 30 * level, 255);
-    v.b = qBound(0, base[item][2] + 15 * level, 255);
+    v.standardId = standard.id;
+    v.r = qBound(0, standard.r + jitter, 255);
+    v.g = qBound(0, standard.g - jitter, 255);
+    v.b = qBound(0, standard.b + jitter / 2, 255);
     v.spot = 0;
     return v;
 }
@@ -389,19 +406,28 @@ bool seedDemoAccount(StandinStore &store)
         Detection d;
         d.userId = accountId;
         d.homeId = personId;
-        d.score = demo.score;
         d.productId = 1;
         const QDateTime when = now.addDays(-demo.daysAgo).addSecs(-3600 * (serial + 1));
         d.detectDate = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         d.detectAgeMonth = birthday.daysTo(when.date()) / 30;
-        d.qrcode = QStringLiteral("K2026KV%1DEMO%2").arg(serial, 4, 10, QLatin1Char('0')).arg(serial * 7919, 6, 10, QLatin1Char('0'));
-        d.detail = QString();
+        // Card A ("A" selects the product), 16 characters or more.
+        d.qrcode = QStringLiteral("A2026KV%1DEMO%2").arg(serial, 4, 10, QLatin1Char('0')).arg(serial * 7919, 6, 10, QLatin1Char('0'));
+        // Scoring as the phone does: one severe item sets the score to its own,
+        // otherwise the average of the twelve item scores.
         bool allNormal = true;
+        int sum = 0;
+        int severe = -1;
         for (int i = 0; i < 12; ++i) {
-            d.values.append(demoValue(i, demo.levels[i]));
+            const Standard &standard = kStandards[i][demo.levels[i]];
+            d.values.append(demoValue(standard, (i * 3 + serial) % 5 - 2));
             allNormal = allNormal && demo.levels[i] == 0;
+            sum += standard.score;
+            if (demo.levels[i] == 3)
+                severe = severe < 0 ? standard.score : qMin(severe, standard.score);
         }
+        d.score = severe >= 0 ? severe : sum / 12;
         d.qualified = allNormal ? 1 : 0;
+        d.detail = QStringLiteral("");
         if (store.addDetection(accountId, d) == 0)
             return false;
         ++serial;
