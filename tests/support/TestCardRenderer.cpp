@@ -66,70 +66,72 @@ struct Camera
     }
 };
 
-// Separable Gaussian blur of the rectangle `area` of an RGB32 picture (fixed point).
+// Separable Gaussian blur of the rectangle `area` of an RGB32 picture. The pixels
+// within the kernel's reach around the area are read (edge pixels of the picture
+// repeat); only the area is written.
 void gaussianBlur(QImage &img, double sigma, QRect area)
 {
-    const int radius = std::max(1, int(std::ceil(3.0 * sigma)));
-    std::vector<int> kernel(2 * radius + 1);
-    {
-        std::vector<double> k(2 * radius + 1);
-        double sum = 0.0;
-        for (int i = -radius; i <= radius; ++i) {
-            k[i + radius] = std::exp(-(i * i) / (2.0 * sigma * sigma));
-            sum += k[i + radius];
-        }
-        int total = 0;
-        for (int i = 0; i <= 2 * radius; ++i) {
-            kernel[i] = int(std::lround(k[i] / sum * 65536.0));
-            total += kernel[i];
-        }
-        kernel[radius] += 65536 - total; // weights sum to exactly 1.0
-    }
     area = area.intersected(img.rect());
     if (area.isEmpty())
         return;
-    const int w = img.width(), h = img.height();
-    const int x0 = area.left(), x1 = area.right(), y0 = area.top(), y1 = area.bottom();
-    std::vector<QRgb> line(std::max(w, h));
+    const int radius = std::max(1, int(std::ceil(3.0 * sigma)));
+    const int taps = 2 * radius + 1;
+    std::vector<float> kernel(taps);
+    double sum = 0.0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = float(std::exp(-(i * i) / (2.0 * sigma * sigma)));
+    for (float &k : kernel)
+        k = float(k / sum);
 
-    auto blurLine = [&](int count, auto get, auto put) {
-        for (int i = 0; i < count; ++i)
-            line[i] = get(i);
-        for (int i = 0; i < count; ++i) {
-            int r = 0, g = 0, b = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const QRgb p = line[std::clamp(i + k, 0, count - 1)];
-                const int wgt = kernel[k + radius];
-                r += qRed(p) * wgt;
-                g += qGreen(p) * wgt;
-                b += qBlue(p) * wgt;
-            }
-            put(i, qRgb((r + 32768) >> 16, (g + 32768) >> 16, (b + 32768) >> 16));
-        }
-    };
-    // Horizontal pass over whole rows of the area (edge pixels of the picture repeat).
-    for (int y = y0; y <= y1; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-        std::vector<QRgb> out(x1 - x0 + 1);
-        blurLine(
-            w, [&](int i) { return row[i]; },
-            [&](int i, QRgb v) {
-                if (i >= x0 && i <= x1)
-                    out[i - x0] = v;
-            });
-        std::copy(out.begin(), out.end(), row + x0);
+    const int aw = area.width(), ah = area.height();
+    const int pw = aw + 2 * radius; // padded row length
+    const int ph = ah + 2 * radius; // padded column length
+    const int maxX = img.width() - 1, maxY = img.height() - 1;
+
+    // Horizontal pass over the padded rows: three planes of ph x aw.
+    std::vector<float> rowIn[3], horiz[3];
+    for (int c = 0; c < 3; ++c) {
+        rowIn[c].resize(pw);
+        horiz[c].assign(size_t(ph) * aw, 0.0f);
     }
-    // Vertical pass.
-    for (int x = x0; x <= x1; ++x) {
-        std::vector<QRgb> out(y1 - y0 + 1);
-        blurLine(
-            h, [&](int i) { return reinterpret_cast<const QRgb *>(img.constScanLine(i))[x]; },
-            [&](int i, QRgb v) {
-                if (i >= y0 && i <= y1)
-                    out[i - y0] = v;
-            });
-        for (int y = y0; y <= y1; ++y)
-            reinterpret_cast<QRgb *>(img.scanLine(y))[x] = out[y - y0];
+    for (int py = 0; py < ph; ++py) {
+        const int y = std::clamp(area.top() - radius + py, 0, maxY);
+        const QRgb *src = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int px = 0; px < pw; ++px) {
+            const QRgb p = src[std::clamp(area.left() - radius + px, 0, maxX)];
+            rowIn[0][px] = float(qRed(p));
+            rowIn[1][px] = float(qGreen(p));
+            rowIn[2][px] = float(qBlue(p));
+        }
+        for (int c = 0; c < 3; ++c) {
+            float *out = horiz[c].data() + size_t(py) * aw;
+            const float *in = rowIn[c].data();
+            for (int j = 0; j < taps; ++j) {
+                const float k = kernel[j];
+                for (int x = 0; x < aw; ++x)
+                    out[x] += k * in[x + j];
+            }
+        }
+    }
+    // Vertical pass, row by row, written back into the area.
+    std::vector<float> acc[3];
+    for (int c = 0; c < 3; ++c)
+        acc[c].resize(aw);
+    for (int y = 0; y < ah; ++y) {
+        for (int c = 0; c < 3; ++c) {
+            float *out = acc[c].data();
+            std::fill(out, out + aw, 0.0f);
+            for (int j = 0; j < taps; ++j) {
+                const float k = kernel[j];
+                const float *in = horiz[c].data() + size_t(y + j) * aw;
+                for (int x = 0; x < aw; ++x)
+                    out[x] += k * in[x];
+            }
+        }
+        QRgb *dst = reinterpret_cast<QRgb *>(img.scanLine(area.top() + y)) + area.left();
+        for (int x = 0; x < aw; ++x)
+            dst[x] = qRgb(std::clamp(int(acc[0][x] + 0.5f), 0, 255), std::clamp(int(acc[1][x] + 0.5f), 0, 255),
+                          std::clamp(int(acc[2][x] + 0.5f), 0, 255));
     }
 }
 
