@@ -24,9 +24,14 @@
 //
 // The renderer draws that card flat, places it into a camera-sized frame through a
 // projective mapping (scale, in-plane rotation, tilt of the card plane, position), then
-// applies the light (colour cast and brightness), blur, sensor noise and JPEG
+// applies blur (optics), the light (colour cast and brightness), sensor noise and JPEG
 // compression, in that order. It returns the frame and the ground truth: where the
-// model points landed in frame pixels.
+// model points landed in frame pixels. A plain 1080 x 1920 render takes about a
+// millisecond; noise adds about 15 ms, blur 30-40 ms, JPEG about 8 ms.
+//
+// With the defaults the code sits inside the scan screen's 405-pixel QR square and the
+// patches inside its 844-pixel scan square. The code stays inside the QR square for
+// modulePixels up to about 13 when the card is also turned by up to 30 degrees.
 //
 // Frame coordinates are continuous pixel coordinates (pixel (i, j) covers
 // [i, i + 1) x [j, j + 1)), the same convention as QRDecoder's points.
