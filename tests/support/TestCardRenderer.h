@@ -30,8 +30,9 @@
 // millisecond; noise adds about 15 ms, blur 30-40 ms, JPEG about 8 ms.
 //
 // With the defaults the code sits inside the scan screen's 405-pixel QR square and the
-// patches inside its 844-pixel scan square. The code stays inside the QR square for
-// modulePixels up to about 13 when the card is also turned by up to 30 degrees.
+// patches inside its 844-pixel scan square. The code stays decodable inside the QR
+// square up to modulePixels of about 15 for an upright card and about 12 for a card
+// turned by up to 30 degrees.
 //
 // Frame coordinates are continuous pixel coordinates (pixel (i, j) covers
 // [i, i + 1) x [j, j + 1)), the same convention as QRDecoder's points.
