@@ -1,7 +1,105 @@
+#include "app/AppDelegate.h"
+#include "app/AppScenes.h"
+#include "app/ScreenshotTour.h"
+#include "platform/TabBarController.h"
+#include "platform/Window.h"
+
 #include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// With --startup-probe the application prints "first-frame" when the tab bar
+// controller has painted for the first time, then, after a second of idling, its
+// peak and current memory, and quits. The start-up benchmark reads these lines.
+class StartupProbe : public QObject
+{
+public:
+    explicit StartupProbe(QObject *parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            for (; w; w = w->parentWidget())
+                if (qobject_cast<TabBarController *>(w))
+                    break;
+            if (w) {
+                m_seen = true;
+                std::printf("first-frame\n");
+                std::fflush(stdout);
+                QTimer::singleShot(1000, qApp, [] { reportMemoryAndQuit(); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void reportMemoryAndQuit()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = status.readAll().split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.startsWith("VmHWM:") || line.startsWith("VmRSS:")) {
+                    const QByteArray key = line.left(line.indexOf(':')).toLower();
+                    const QByteArray kb = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0);
+                    std::printf("%s-kb=%s\n", key.constData(), kb.constData());
+                }
+            }
+        }
+        std::fflush(stdout);
+        qApp->quit();
+    }
+
+    bool m_seen = false;
+};
+
+QString argumentAfter(int argc, char *argv[], const char *flag, bool *present)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) {
+            *present = true;
+            return i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
+        }
+    }
+    *present = false;
+    return QString();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    bool tour = false;
+    bool probe = false;
+    const QString tourDir = argumentAfter(argc, argv, "--screenshot-tour", &tour);
+    argumentAfter(argc, argv, "--startup-probe", &probe);
+    if (tour && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Kelvura"));
+    AppScenes::registerAll();
+
+    if (tour) {
+        if (tourDir.isEmpty()) {
+            std::fprintf(stderr, "usage: kelvura --screenshot-tour DIR\n");
+            return 2;
+        }
+        return ScreenshotTour::run(tourDir);
+    }
+    if (probe)
+        new StartupProbe(&app);
+
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    return app.exec();
 }

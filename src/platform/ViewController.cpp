@@ -26,6 +26,11 @@ ViewController::ViewController(QWidget *parent)
 
 ViewController::~ViewController()
 {
+    // The children are deleted later by QWidget; by then this part of us is gone.
+    for (ViewController *child : std::as_const(m_children))
+        if (child)
+            child->m_parentVC = nullptr;
+    m_children.clear();
     if (m_parentVC)
         m_parentVC->m_children.removeAll(this);
     if (m_presenting && m_presenting->m_presented == this)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ABCIntroViewDelegate;
+class PageControl;
+class QAbstractButton;
+class QScrollArea;
+
+// Three full-size picture pages side by side that the user pages through
+// horizontally, a page indicator above them and the Done button on page 3.
+// Every subview is built on first access by its getter and kept.
+class ABCIntroView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ABCIntroView(const QRect &frame, QWidget *parent = nullptr);
+
+    ABCIntroViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ABCIntroViewDelegate *delegate) { m_delegate = delegate; }
+
+    QScrollArea *scrollView();
+    PageControl *pageControl();
+    QAbstractButton *doneButton();
+    QWidget *viewOne();
+    QWidget *viewTwo();
+    QWidget *viewThree();
+    QWidget *viewFour();
+    QWidget *viewFive();
+
+    // Sets the page indicator from the scroll position.
+    void scrollViewDidScroll();
+
+    // Moves to a page (0-based); animated moves glide there.
+    void scrollToPage(int page, bool animated);
+    int contentOffsetX();
+    void setContentOffsetX(int x);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *makePage(const QString &imageName, QWidget *previous);
+    void layoutPages();
+
+    ABCIntroViewDelegate *m_delegate = nullptr;
+    QScrollArea *m_scrollView = nullptr;
+    QWidget *m_content = nullptr;
+    PageControl *m_pageControl = nullptr;
+    QAbstractButton *m_doneButton = nullptr;
+    QWidget *m_viewOne = nullptr;
+    QWidget *m_viewTwo = nullptr;
+    QWidget *m_viewThree = nullptr;
+    QWidget *m_viewFour = nullptr;
+    QWidget *m_viewFive = nullptr;
+    bool m_dragging = false;
+    int m_dragStartX = 0;
+    int m_dragStartOffset = 0;
+    int m_wheelAccumulated = 0;
+};

@@ -1,0 +1,204 @@
+#include "app/AppDelegate.h"
+
+#include "KelvuraConfig.h"
+#include "app/IntroViewController.h"
+#include "platform/BundleImage.h"
+#include "platform/KeyboardManager.h"
+#include "platform/NavigationBar.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/ShareService.h"
+#include "platform/SmsService.h"
+#include "platform/TabBar.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "util/ColorHexString.h"
+#include "util/QWImageExtension.h"
+#include "util/QWUtils.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr int kScreenWidth = 375;
+constexpr int kScreenHeight = 667;
+
+QString config(const char *value)
+{
+    return QString::fromUtf8(value);
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_window.data();
+}
+
+void AppDelegate::setWindow(Window *window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (!window)
+        return;
+    connect(window, &Window::didResignActive, this, [this] {
+        applicationWillResignActive();
+        applicationDidEnterBackground();
+    });
+    connect(window, &Window::didBecomeActive, this, [this](bool returning) {
+        if (returning)
+            applicationWillEnterForeground();
+        applicationDidBecomeActive();
+    });
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions)
+{
+    Q_UNUSED(launchOptions)
+    SmsService::registerApp(config(KELVURA_SMS_APP_KEY), config(KELVURA_SMS_APP_SECRET));
+    setupAppearances();
+    setupSharingService();
+    setupKeyboard();
+    checkAndCreateDatabase();
+
+    auto *window = new Window;
+    window->setWindowTitle(QStringLiteral("Kelvura"));
+    window->resize(kScreenWidth, kScreenHeight);
+    window->setMinimumSize(320, 480);
+    setWindow(window);
+
+    ViewController *root = nullptr;
+    if (UserDefaults::contains(QStringLiteral("hideInforView")))
+        root = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"),
+                                                          QStringLiteral("MainTabbarController"));
+    else
+        root = new IntroViewController;
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    Reachability::sharedInstance()->startMonitoring();
+    if (qApp)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate,
+                Qt::UniqueConnection);
+    return true;
+}
+
+void AppDelegate::checkAndCreateDatabase()
+{
+    const QString writable = QWUtils::KXWritableDatabasePath();
+    if (QFileInfo::exists(writable))
+        return;
+    const QString seed = QWUtils::KXSeedDatabasePath();
+    QDir().mkpath(QFileInfo(writable).absolutePath());
+    if (!QFile::copy(seed, writable)) {
+        qDebug() << "Copy of the seed database failed:" << seed << "->" << writable;
+        return;
+    }
+    // The package's file may be read-only; the working copy must not be.
+    QFile::setPermissions(writable, QFile::permissions(writable) | QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void AppDelegate::setupKeyboard()
+{
+    KeyboardManager *manager = KeyboardManager::sharedInstance();
+    manager->setEnabled(true);
+    manager->setShouldResignOnTouchOutside(true);
+    manager->setShouldToolbarUsesTextFieldTintColor(true);
+    manager->setEnableAutoToolbar(false);
+}
+
+void AppDelegate::setupSharingService()
+{
+    ShareService::registerApp(
+        config(KELVURA_SHARE_APP_KEY),
+        {ShareService::SinaWeibo, ShareService::Mail, ShareService::WeChat, ShareService::QQ},
+        [](int platformType, ShareService::Connector &connector) {
+            switch (platformType) {
+            case ShareService::SinaWeibo:
+                connector.connect(platformType, QStringLiteral("WeiboSDK"));
+                break;
+            case ShareService::QQ:
+                connector.connect(platformType, QStringLiteral("QQApiInterface"));
+                connector.connect(platformType, QStringLiteral("TencentOAuth"));
+                break;
+            case ShareService::WeChat:
+                connector.connect(platformType, QStringLiteral("WXApi"));
+                break;
+            default:
+                break;
+            }
+        },
+        [](int platformType, ShareService::PlatformConfiguration &configuration) {
+            const QString both = QString::fromLatin1(ShareService::kAuthTypeBoth);
+            switch (platformType) {
+            case ShareService::QQ:
+                configuration.setupQQ(config(KELVURA_QQ_APP_ID), config(KELVURA_QQ_APP_KEY), both);
+                break;
+            case ShareService::WeChat:
+                configuration.setupWeChat(config(KELVURA_WECHAT_APP_ID), config(KELVURA_WECHAT_APP_SECRET));
+                break;
+            case ShareService::SinaWeibo:
+                // The redirect address is not part of the build configuration yet.
+                configuration.setupSinaWeibo(config(KELVURA_WEIBO_APP_KEY), config(KELVURA_WEIBO_APP_SECRET),
+                                             QString(), both);
+                break;
+            default:
+                break;
+            }
+        });
+}
+
+void AppDelegate::setupAppearances()
+{
+    TabBar::Appearance &tab = TabBar::appearance();
+    tab.titleColor = QColor(0x8e, 0x8e, 0x93);
+    tab.selectedTitleColor = ColorHexString::colorWithHexString(QStringLiteral("#3a76a5"));
+    // A light-grey line 0.3 points high above the tab bar: one pixel row shown at that height.
+    QImage line = QWImageExtension::imageWithColor(QColor::fromRgbF(0.667f, 0.667f, 0.667f), QSize(kScreenWidth, 1));
+    line.setDevicePixelRatio(1.0 / 0.3);
+    tab.shadowImage = line;
+    tab.backgroundImage = QImage();
+
+    NavigationBar::Appearance &nav = NavigationBar::appearance();
+    nav.shadowImage = QImage();
+    nav.barTintColor = ColorHexString::colorWithHexString(QStringLiteral("#2194D3"));
+    nav.titleColor = Qt::white;
+    QFont title = QApplication::font();
+    title.setPixelSize(19);
+    title.setBold(false);
+    nav.titleFont = title;
+    nav.tintColor = Qt::white;
+    nav.backIndicatorImage = BundleImage::image(QStringLiteral("nav_arr"), QSize(), 2.0);
+    nav.backButtonTitleVisible = false;
+}
+
+void AppDelegate::applicationWillResignActive()
+{
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    NotificationCenter::defaultCenter()->postNotification(QStringLiteral("EnterForeground"), this);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+}

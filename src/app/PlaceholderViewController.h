@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/ViewController.h"
+
+// An empty screen with a title, standing in for a tab whose screen is not there yet.
+class PlaceholderViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    explicit PlaceholderViewController(const QString &title, QWidget *parent = nullptr);
+};

@@ -1,0 +1,82 @@
+#include "app/ScreenshotTour.h"
+
+#include "app/ABCIntroView.h"
+#include "app/AppDelegate.h"
+#include "app/IntroViewController.h"
+#include "platform/AppEnvironment.h"
+#include "platform/TabBarController.h"
+#include "platform/UIAnimations.h"
+#include "platform/Window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+void settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    } while (t.elapsed() < ms);
+}
+
+bool shoot(Window *window, const QString &directory, const QString &name)
+{
+    settle();
+    const QString path = QDir(directory).filePath(name + QStringLiteral(".png"));
+    const bool ok = window && window->grab().save(path);
+    qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
+    return ok;
+}
+} // namespace
+
+int ScreenshotTour::run(const QString &directory)
+{
+    if (!QDir().mkpath(directory)) {
+        qWarning().noquote() << "Cannot create the folder" << directory;
+        return 1;
+    }
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        qWarning("Cannot create a temporary application home");
+        return 1;
+    }
+    AppEnvironment::setHomePath(home.path());
+    UIAnimations::setEnabled(false);
+
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    Window *window = delegate.window();
+    bool ok = true;
+
+    // First launch: the intro, page 1 and page 3.
+    auto *intro = qobject_cast<IntroViewController *>(window->rootViewController());
+    if (intro && intro->introView()) {
+        ok &= shoot(window, directory, QStringLiteral("01-intro"));
+        intro->introView()->scrollToPage(2, false);
+        ok &= shoot(window, directory, QStringLiteral("02-intro-page3"));
+        intro->introView()->doneButton()->click();
+    }
+    settle();
+
+    // The tabs.
+    auto *tabs = qobject_cast<TabBarController *>(window->rootViewController());
+    if (!tabs) {
+        qWarning("The tab bar controller did not appear");
+        return 1;
+    }
+    const QStringList names = {QStringLiteral("03-tab-home"), QStringLiteral("04-tab-information"),
+                               QStringLiteral("05-tab-scan"), QStringLiteral("06-tab-personal-centre")};
+    for (int i = 0; i < names.size() && i < tabs->viewControllers().size(); ++i) {
+        tabs->setSelectedIndex(i);
+        ok &= shoot(window, directory, names.at(i));
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Walks the main screens in a fresh application home and writes one PNG per
+// screen into a folder, so that anyone can look at the application without a
+// display. Add a step when a screen lands.
+class ScreenshotTour
+{
+public:
+    // Returns 0 when every picture was written, 1 otherwise.
+    static int run(const QString &directory);
+};
