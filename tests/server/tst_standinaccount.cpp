@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QBuffer>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -490,6 +491,81 @@ private Q_SLOTS:
         QCOMPARE(page.status, 200);
         QVERIFY(page.contentType.startsWith("text/html"));
         QVERIFY2(QString::fromUtf8(page.body).contains(expected), page.body.constData());
+    }
+
+    void stateSurvivesARestart()
+    {
+        QTemporaryDir data;
+        const QStringList arguments{QStringLiteral("--post-key"), kKey, QStringLiteral("--sms-app-key"), kSmsKey,
+                                    QStringLiteral("--data"), data.path()};
+        const QString phone = QStringLiteral("13512345678");
+        qint64 newestArticle = 0;
+        {
+            StandinServer first(arguments);
+            QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
+            const Params send{{QStringLiteral("phone"), phone}, {QStringLiteral("zone"), QStringLiteral("86")},
+                              {QStringLiteral("appkey"), kSmsKey}};
+            StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/sendCode"), send);
+            Params verify = send;
+            verify.append({QStringLiteral("code"), first.lastSmsCode(phone)});
+            StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/verifyCode"), verify);
+            const QJsonObject reply = StandinServer::postForm(
+                first.accountBase() + QStringLiteral("/index/UserReg"),
+                {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")},
+                 {QStringLiteral("PostKey"), kKey}}).json();
+            QCOMPARE(code(reply), QStringLiteral("Success"));
+            newestArticle = info(StandinServer::postForm(first.accountBase() + QStringLiteral("/index/IndexNews"),
+                                                         {{QStringLiteral("PostKey"), kKey}}).json())
+                                .value(QStringLiteral("list")).toArray().first().toObject()
+                                .value(QStringLiteral("id")).toInteger();
+        }
+        StandinServer second(arguments);
+        QVERIFY2(second.isRunning(), qPrintable(second.errorString()));
+        const QJsonObject login = StandinServer::postForm(
+            second.accountBase() + QStringLiteral("/index/UserLogin"),
+            {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")},
+             {QStringLiteral("PostKey"), kKey}}).json();
+        QCOMPARE(code(login), QStringLiteral("Success"));
+        // Not seeded twice: the same articles.
+        const QJsonArray news = info(StandinServer::postForm(second.accountBase() + QStringLiteral("/index/IndexNews"),
+                                                             {{QStringLiteral("PostKey"), kKey}}).json())
+                                    .value(QStringLiteral("list")).toArray();
+        QCOMPARE(news.first().toObject().value(QStringLiteral("id")).toInteger(), newestArticle);
+        QVERIFY(!second.output().contains("Seeded"));
+    }
+
+    void malformedBodies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        const QByteArray keyed = "PostKey=" + kKey.toUtf8() + "&phone=13800000000";
+        QTest::newRow("JSON body") << QStringLiteral("/index/UserLogin") << QByteArray("application/json")
+                                   << QByteArray("{\"phone\":\"13800000000\"}") << QStringLiteral("参数错误");
+        QTest::newRow("multipart without boundary") << QStringLiteral("/fileupload/douploadimg/client")
+                                                    << QByteArray("multipart/form-data") << QByteArray("--x\r\n")
+                                                    << QStringLiteral("参数错误");
+        QTest::newRow("truncated multipart") << QStringLiteral("/fileupload/douploadimg/client")
+                                             << QByteArray("multipart/form-data; boundary=zz")
+                                             << QByteArray("--zz\r\nContent-Disposition: form-data; name=\"updoimgfile\"; "
+                                                           "filename=\"a.jpg\"\r\n\r\n\xff\xd8")
+                                             << QStringLiteral("参数错误");
+        QTest::newRow("broken percent-encoding") << QStringLiteral("/index/VeriPhoneExist")
+                                                 << QByteArray("application/x-www-form-urlencoded")
+                                                 << QByteArray(keyed + "%zz%&&=&phone") << QStringLiteral("参数错误");
+        QTest::newRow("form without content type") << QStringLiteral("/index/VeriPhoneExist") << QByteArray()
+                                                    << keyed << QStringLiteral("existed");
+    }
+    void malformedBodies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        const StandinServer::Response response = StandinServer::postRaw(url(path), contentType, body);
+        QCOMPARE(response.status, 200);
+        QCOMPARE(message(response.json()), failure);
     }
 
     void malformedRequests()

@@ -174,6 +174,15 @@ StandinServer::Response StandinServer::postForm(const QString &url, const Params
     return waitFor(manager.post(request, encodeParams(params)));
 }
 
+StandinServer::Response StandinServer::postRaw(const QString &url, const QByteArray &contentType,
+                                               const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request = requestFor(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return waitFor(manager.post(request, body));
+}
+
 StandinServer::Response StandinServer::postMultipart(const QString &url, const Params &fields, const QString &partName,
                                                      const QString &fileName, const QByteArray &contentType,
                                                      const QByteArray &data)

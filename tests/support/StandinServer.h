@@ -23,6 +23,10 @@
 //     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
 //     HttpClient::setBaseOverride(server.accountBase(), server.detectBase()); // whatever the client offers
 //
+// Extra arguments "--data DIR" make it use DIR instead (the last --data counts), e.g.
+// to start a second server on the state of a first one; dataDir() still names the
+// temporary folder then.
+//
 // A fresh server holds the demo account (demoPhone() / demoPassword()) with a person
 // record, a few detections, medical records, banners, news and knowledge articles.
 // The request key it expects is the compiled-in KELVURA_POST_KEY unless the extra
@@ -81,6 +85,8 @@ public:
     static Response get(const QString &url, const Params &params = {});
     // Form-encoded POST.
     static Response postForm(const QString &url, const Params &params);
+    // POST of the body as given, with the given Content-Type (for malformed requests).
+    static Response postRaw(const QString &url, const QByteArray &contentType, const QByteArray &body);
     // multipart/form-data POST with the fields and one file part.
     static Response postMultipart(const QString &url, const Params &fields, const QString &partName,
                                   const QString &fileName, const QByteArray &contentType, const QByteArray &data);
