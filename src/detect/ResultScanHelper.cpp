@@ -61,29 +61,47 @@ PixelBuffer ResultScanHelper::pixelBufferFromImage(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return PixelBuffer();
-    // Premultiplied R, G, B, A bytes: what drawing the picture into a zero-filled
-    // buffer of that layout gives.
-    const QImage rgba = image.format() == QImage::Format_RGBA8888_Premultiplied
-                            ? image
-                            : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    PixelBuffer buffer(rgba.width(), rgba.height());
-    const size_t rowBytes = size_t(rgba.width()) * 4;
-    for (int y = 0; y < rgba.height(); ++y)
-        std::memcpy(buffer.data() + size_t(y) * size_t(rgba.width()), rgba.constScanLine(y), rowBytes);
+    const int width = image.width();
+    const int height = image.height();
+    PixelBuffer buffer(width, height);
+
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // 0xAARRGGBB words (a camera's BGRA bytes): swap red and blue.
+        for (int y = 0; y < height; ++y) {
+            const auto *in = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+            uint32_t *out = buffer.data() + size_t(y) * size_t(width);
+            for (int x = 0; x < width; ++x) {
+                const uint32_t w = in[x];
+                out[x] = ((w >> 16) & 0xFFu) | (w & 0xFF00FF00u) | ((w & 0xFFu) << 16);
+            }
+        }
+        break;
+    default: {
+        // Premultiplied R, G, B, A bytes: what drawing the picture into a zero-filled
+        // buffer of that layout gives.
+        const QImage rgba = image.format() == QImage::Format_RGBA8888_Premultiplied
+                                ? image
+                                : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(buffer.data() + size_t(y) * size_t(width), rgba.constScanLine(y), size_t(width) * 4);
+        break;
+    }
+    }
     return buffer;
 }
 
-QImage ResultScanHelper::imageFromPixelBuffer(const PixelBuffer &buffer)
+QImage ResultScanHelper::imageFromPixelBuffer(PixelBuffer buffer)
 {
     if (buffer.isEmpty())
         return QImage();
-    QImage image(buffer.width(), buffer.height(), QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull())
-        return QImage();
-    const size_t rowBytes = size_t(buffer.width()) * 4;
-    for (int y = 0; y < buffer.height(); ++y)
-        std::memcpy(image.scanLine(y), buffer.data() + size_t(y) * size_t(buffer.width()), rowBytes);
-    return image;
+    // The picture shares the buffer's pixels (rows of exactly width words) and frees
+    // them when its last copy goes.
+    auto *owned = new PixelBuffer(std::move(buffer));
+    return QImage(
+        reinterpret_cast<uchar *>(owned->data()), owned->width(), owned->height(), qsizetype(owned->width()) * 4,
+        QImage::Format_RGBA8888_Premultiplied, [](void *info) { delete static_cast<PixelBuffer *>(info); }, owned);
 }
 
 QImage ResultScanHelper::whiteBalancedImage(const QImage &image)

@@ -41,7 +41,7 @@ public:
     static QImage whiteBalancedImage(const QImage &image);
     // A picture as the colour analysis reads it, and back.
     static PixelBuffer pixelBufferFromImage(const QImage &image);
-    static QImage imageFromPixelBuffer(const PixelBuffer &buffer);
+    static QImage imageFromPixelBuffer(PixelBuffer buffer);
 
 private:
     std::unique_ptr<ScanPointModel> m_scanPointModel;

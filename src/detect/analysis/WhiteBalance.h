@@ -21,4 +21,7 @@ public:
     // A new, balanced picture of the same size; alpha becomes 255. An empty picture
     // gives an empty picture.
     static PixelBuffer getWhiteBalance(const PixelBuffer &picture);
+    // The same for a buffer the caller gives up: balanced in place and handed back,
+    // which spares a second picture-sized buffer.
+    static PixelBuffer getWhiteBalance(PixelBuffer &&picture);
 };
