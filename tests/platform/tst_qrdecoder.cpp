@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QTransform>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -436,6 +439,30 @@ private Q_SLOTS:
         QVERIFY(r.points.isEmpty());
         QCOMPARE(r.format, QRDecodeResult::Format::None);
         QCOMPARE(r.version, 0);
+    }
+
+    // The capture decodes on its own frame thread: decoding is free of shared state.
+    void decodesOnSeveralThreadsAtOnce()
+    {
+        const Symbol s = encode("A2024121200000001", 6);
+        const QTransform t = squareOnto(
+            s.side, QPolygonF({QPointF(90, 60), QPointF(320, 80), QPointF(300, 330), QPointF(70, 300)}));
+        const QImage img = drawSymbol(s, QSize(400, 400), t);
+        const QRDecodeResult reference = QRDecoder::decode(img);
+        QVERIFY(reference.success);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int n = 0; n < 4; ++n)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20; ++i) {
+                    const QRDecodeResult r = QRDecoder::decode(img);
+                    if (!r.success || r.text != reference.text || r.points != reference.points)
+                        ++mismatches;
+                }
+            });
+        for (std::thread &th : threads)
+            th.join();
+        QCOMPARE(mismatches.load(), 0);
     }
 
     void badRawBuffersFail()
