@@ -55,6 +55,26 @@ private:
     SqliteDatabase m_own;
 };
 
+// Each operation opens and closes a connection of its own. Closing the last
+// connection of a WAL database checkpoints the log into the file and deletes it,
+// two disk flushes per operation; so one more connection to the same file stays open
+// for the whole process; after one read that attaches it to the log it runs no
+// statements and holds no lock. The log is then checkpointed by SQLite every 1000
+// pages, and when the process ends.
+void keepDatabaseOpen(const QString &path)
+{
+    static SqliteDatabase keeper;
+    if (keeper.isOpen() && keeper.path() == path)
+        return;
+    if (!keeper.open(path, SqliteDatabase::ReadWrite))
+        return;
+    SqliteStatement attach = keeper.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (attach.step() != SqliteStatement::Row) {
+        attach = SqliteStatement();
+        keeper.close();
+    }
+}
+
 } // namespace
 
 SqliteDatabase KXDBManager::kelvuraLocalDB()
@@ -88,6 +108,7 @@ bool KXDBManager::openDatabase(SqliteDatabase &db)
     // its journal mode and is still read.
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    keepDatabaseOpen(db.path());
     return true;
 }
 

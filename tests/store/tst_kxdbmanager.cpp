@@ -719,13 +719,23 @@ private Q_SLOTS:
     {
         const qint64 stored = storeDetection(7, "RO", standards({9004}));
         QVERIFY(stored > 0);
+        // A file this process has never opened for writing: everything checkpointed
+        // into the database file, which is then copied to a new file in its place.
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const QString copy = m_path + ".copy";
+        QVERIFY(QFile::copy(m_path, copy));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_path + suffix);
+        QVERIFY(QFile::rename(copy, m_path));
         QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
         EffectiveUser user;
         if (geteuid() == 0) {
-            // root writes through file modes: look at the file as another user.
+            // root writes through file modes: look at the file as its owner, another
+            // user, who may still write the log files beside it.
             QVERIFY(::chmod(QFile::encodeName(m_home->path()).constData(), 0755) == 0);
             QVERIFY(::chmod(QFile::encodeName(m_home->documents()).constData(), 0777) == 0);
+            QVERIFY(::chown(QFile::encodeName(m_path).constData(), 65534, 65534) == 0);
             if (seteuid(65534) != 0)
                 QSKIP("cannot take another user's rights to make the file read-only");
             user.changed = true;
