@@ -419,10 +419,11 @@ Reply DetectServer::avatarUrl(const Request &r)
     const auto account = signedIn(r, &failure);
     if (!account)
         return failure;
+    // The path below the server's base address (the client puts "/" in between).
     const QString prefix = QStringLiteral("/p/FacePic/");
     const qsizetype at = account->avatar.indexOf(prefix);
-    const QString name = at < 0 ? QString() : account->avatar.mid(at + prefix.size());
-    return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("faceurl"), name}});
+    const QString path = at < 0 ? QString() : account->avatar.mid(at + 1);
+    return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("faceurl"), path}});
 }
 
 Reply DetectServer::setAvatar(const Request &r)

@@ -406,7 +406,8 @@ private Q_SLOTS:
         QCOMPARE(StandinServer::get(url(QStringLiteral("/p/FacePic/")) + name).status, 200);
         const QJsonObject view = get(QStringLiteral("/customer/customerViewFace"), signedIn());
         QCOMPARE(code(view), QStringLiteral("10101"));
-        QCOMPARE(result(view).value(QStringLiteral("faceurl")).toString(), name);
+        // A path below the base address: base + "/" + faceurl is the picture.
+        QCOMPARE(result(view).value(QStringLiteral("faceurl")).toString(), QStringLiteral("p/FacePic/") + name);
     }
 };
 
