@@ -534,6 +534,13 @@ private Q_SLOTS:
         QVERIFY(!second.output().contains("Seeded"));
     }
 
+    void listensOnLoopbackOnly()
+    {
+        StandinServer open({QStringLiteral("--host"), QStringLiteral("0.0.0.0")});
+        QVERIFY(!open.isRunning());
+        QVERIFY2(open.errorString().contains(QStringLiteral("loopback")), qPrintable(open.errorString()));
+    }
+
     void malformedBodies_data()
     {
         QTest::addColumn<QString>("path");
