@@ -427,6 +427,9 @@ private Q_SLOTS:
         const Symbol s = encode("A2024121200000001", 6);
         const QImage full = drawSymbol(s, QSize(330, 330), QTransform::fromTranslate(40, 40).scale(10, 10));
         QTest::newRow("half a code") << full.copy(0, 0, 330, 170);
+        // Seen from behind. Should the library ever read these, the point order of a
+        // mirrored symbol needs a look before it is passed on.
+        QTest::newRow("mirrored code") << full.mirrored(true, false);
     }
 
     void unreadablePicturesFail()
