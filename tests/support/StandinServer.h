@@ -27,10 +27,14 @@
 // to start a second server on the state of a first one; dataDir() still names the
 // temporary folder then.
 //
-// A fresh server holds the demo account (demoPhone() / demoPassword()) with a person
-// record, a few detections, medical records, banners, news and knowledge articles.
-// The request key it expects is the compiled-in KELVURA_POST_KEY unless the extra
-// arguments say otherwise (e.g. {"--post-key", "..."}).
+// A fresh server holds the demo account (demoPhone() / demoPassword(), account id 1)
+// with a person record (id 1), four detections (newest all normal), three medical
+// records, three top and two bottom banners, and 15 articles in each list (hot news
+// 101, health care 103, knowledge 102 with categories 1 to 3), paged 10 at a time.
+// The request key it expects is the compiled-in KELVURA_POST_KEY and the SMS
+// application key KELVURA_SMS_APP_KEY unless the extra arguments say otherwise
+// (e.g. {"--post-key", "..."}, {"--sms-app-key", "..."}). The SMS protocol is
+// described in server/SmsService.h, the failure codes in server/DetectServer.h.
 class StandinServer
 {
 public:
