@@ -128,10 +128,14 @@ QRDecodeResult fromZXing(const ZXing::Result &zx)
     r.moduleCount = r.version > 0 ? 17 + 4 * r.version : 0;
 
     const ZXing::Position &pos = zx.position();
-    const std::array<QPointF, 4> corners = {
+    std::array<QPointF, 4> corners = {
         QPointF(pos.topLeft().x, pos.topLeft().y), QPointF(pos.topRight().x, pos.topRight().y),
         QPointF(pos.bottomRight().x, pos.bottomRight().y),
         QPointF(pos.bottomLeft().x, pos.bottomLeft().y)};
+    // A mirrored symbol is sampled transposed: the library's top-right corner is the
+    // symbol's bottom-left one and vice versa.
+    if (r.mirrored)
+        std::swap(corners[1], corners[3]);
     r.corners = corners;
     if (r.moduleCount > 0)
         r.points = QRDecoder::positionPoints(corners, r.moduleCount);

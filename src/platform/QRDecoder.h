@@ -27,8 +27,8 @@ struct QRDecodeResult
     QString ecLevel;         // "L", "M", "Q" or "H"
     int version = 0;         // 1 to 40
     int moduleCount = 0;     // modules per side, 17 + 4 * version
-    bool mirrored = false;   // the library read the symbol mirrored (zxing-cpp 1.4 reads
-                             // no mirrored QR codes in practice; points assume it is not)
+    bool mirrored = false;   // the symbol was seen mirrored (from behind, or in a mirrored
+                             // picture); corners and points are still the symbol's own
 
     // The position points, in this order: bottom-left finder-pattern centre, top-left
     // finder-pattern centre, top-right finder-pattern centre, and for version 2 and up

@@ -378,6 +378,26 @@ private Q_SLOTS:
             QVERIFY(distance(r.points[i], want[i]) <= 5.0);
     }
 
+    // A mirrored picture of a code: the points are still the symbol's own finder and
+    // alignment centres (the top-right finder now appears on the left).
+    void mirroredCode()
+    {
+        const Symbol s = encode("A2024121200000001", 6);
+        QTransform t = QTransform::fromTranslate(40, 40).scale(10, 10);
+        const QImage img = drawSymbol(s, QSize(330, 330), t).mirrored(true, false);
+        const QRDecodeResult r = QRDecoder::decode(img);
+        if (!r.success)
+            QSKIP("this zxing-cpp build does not read mirrored codes");
+        QVERIFY(r.mirrored);
+        // Mirror the module-to-pixel map the same way: x -> 330 - x.
+        t = t * QTransform(-1, 0, 0, 1, 330, 0);
+        const QList<QPointF> want = expectedPoints(s.side, t);
+        QCOMPARE(r.points.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(distance(r.points[i], want[i]) <= 5.0,
+                     qPrintable(QStringLiteral("point %1 at (%2, %3)").arg(i).arg(r.points[i].x()).arg(r.points[i].y())));
+    }
+
     void textIsUtf8()
     {
         const QString text = QStringLiteral("A检测卡-2024-正常");
@@ -427,9 +447,6 @@ private Q_SLOTS:
         const Symbol s = encode("A2024121200000001", 6);
         const QImage full = drawSymbol(s, QSize(330, 330), QTransform::fromTranslate(40, 40).scale(10, 10));
         QTest::newRow("half a code") << full.copy(0, 0, 330, 170);
-        // Seen from behind. Should the library ever read these, the point order of a
-        // mirrored symbol needs a look before it is passed on.
-        QTest::newRow("mirrored code") << full.mirrored(true, false);
     }
 
     void unreadablePicturesFail()
