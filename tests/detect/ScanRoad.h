@@ -1,0 +1,182 @@
+#pragma once
+
+// The road of one scanned card as the scan screen drives it, for tests and the
+// scan benchmark: the phone's view geometry (scan square and QR square under the
+// scale to camera pixels), cutting both squares out of the upright frame, decoding
+// the QR square, mapping the decoder's points into the scan-square cut-out, and
+// running the card analysis. Header only; reads the stored rows back for checks.
+
+#include "detect/ResultScanHelper.h"
+#include "detect/analysis/KXQRPosition.h"
+#include "platform/QRDecoder.h"
+#include "platform/SqliteDatabase.h"
+#include "store/KXDBManager.h"
+#include "util/QWImageExtension.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QTransform>
+
+namespace ScanRoad {
+
+// The scan screen's geometry: a view of viewSize points showing frames of
+// frameSize pixels; scan square 250 points, QR square 120 points, both centred.
+struct Geometry
+{
+    QSizeF viewSize;
+    QSize frameSize;
+    QTransform captureSizeTransform; // view points to frame pixels (a pure scale)
+    QRectF scanArea;                 // view points
+    QRectF QRScanArea;               // view points
+
+    QRectF scanRect() const { return captureSizeTransform.mapRect(scanArea); }  // frame pixels
+    QRectF qrScanRect() const { return captureSizeTransform.mapRect(QRScanArea); } // frame pixels
+};
+
+inline Geometry phoneGeometry(QSize frameSize = QSize(1080, 1920), QSizeF viewSize = QSizeF(320, 568),
+                              double qrSquarePoints = 120.0)
+{
+    Geometry g;
+    g.viewSize = viewSize;
+    g.frameSize = frameSize;
+    g.captureSizeTransform = QTransform::fromScale(frameSize.width() / viewSize.width(),
+                                                   frameSize.height() / viewSize.height());
+    const QPointF centre(viewSize.width() / 2.0, viewSize.height() / 2.0);
+    g.scanArea = QRectF(centre.x() - 125, centre.y() - 125, 250, 250);
+    g.QRScanArea = QRectF(centre.x() - qrSquarePoints / 2, centre.y() - qrSquarePoints / 2, qrSquarePoints,
+                          qrSquarePoints);
+    return g;
+}
+
+// The scan screen's point mapping: decoder point (pixels of the QR-square cut-out)
+// to view point, then to pixels of the scan-square cut-out.
+inline QPointF pointFromZXResultPoint(const Geometry &g, const QPointF &p)
+{
+    const QPointF narrowed(double(float(p.x())), double(float(p.y())));
+    return g.captureSizeTransform.inverted().map(narrowed) + g.QRScanArea.topLeft();
+}
+inline QPointF positionInFullImage(const Geometry &g, const QPointF &viewPoint)
+{
+    return g.captureSizeTransform.map(viewPoint - g.scanArea.topLeft());
+}
+inline KXQRPosition getPointFromZXResult(const Geometry &g, const QList<QPointF> &points)
+{
+    KXQRPosition position;
+    const auto at = [&](int i) {
+        const QPointF q = positionInFullImage(g, pointFromZXResultPoint(g, points.at(i)));
+        return KXQRPosition::Point{q.x(), q.y()};
+    };
+    if (points.size() < 3)
+        return position;
+    position.setBottomLeft(at(0));
+    position.setTopLeft(at(1));
+    position.setTopRight(at(2));
+    if (points.size() == 4)
+        position.setBottomRight(at(3));
+    return position;
+}
+
+struct Outcome
+{
+    bool decoded = false;
+    QRDecodeResult decode;
+    KXQRPosition position;
+    QImage scanImage;
+    qint64 code = -1;
+    QList<KXPoint> points; // the analysed patches (empty when no model was built)
+    KXDetectTableModel detect;
+};
+
+// The whole road on an upright frame. Without a decoded code with three or more
+// points the analysis does not run (code stays -1).
+inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry())
+{
+    Outcome out;
+    const QImage qrImage = QWImageExtension::getSubImage(uprightFrame, g.qrScanRect());
+    out.decode = QRDecoder::decode(qrImage);
+    out.decoded = out.decode.success && out.decode.points.size() >= 3;
+    if (!out.decoded)
+        return out;
+    out.scanImage = QWImageExtension::getSubImage(uprightFrame, g.scanRect());
+    out.position = getPointFromZXResult(g, out.decode.points);
+    ResultScanHelper helper;
+    out.code = helper.analysisWithFullImage(out.scanImage, out.decode.text, out.position,
+                                            [&](qint64, ScanPointModel *model) {
+                                                if (model) {
+                                                    out.points = model->points();
+                                                    out.detect = model->detectTableModel();
+                                                }
+                                            });
+    return out;
+}
+
+// --- the stored rows -------------------------------------------------------------
+
+struct StoredDetect
+{
+    qint64 id = -1;
+    qint64 user_id = 0, home_id = 0, detect_age_month = 0, product_id = 0, qualified = 0, score = 0,
+           upload_flag = 0;
+    QString detect_date, qrcode, detail;
+    QList<qint64> valueIDs;     // value_id1..12
+    QList<qint64> standardIDs;  // standard_id of each value row, -1 when the row is missing
+    QList<QList<qint64>> rgb;   // value_r, value_g, value_b of each value row
+};
+
+inline QString databasePath()
+{
+    SqliteDatabase db = KXDBManager::kelvuraLocalDB();
+    return db.path();
+}
+
+inline qint64 count(const QString &table)
+{
+    SqliteDatabase db(databasePath(), SqliteDatabase::ReadOnly);
+    SqliteStatement s = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table);
+    return s.step() == SqliteStatement::Row ? s.columnInt64(0) : -1;
+}
+
+// The newest Detect row with its value rows; id -1 when there is none.
+inline StoredDetect newestDetect()
+{
+    StoredDetect d;
+    SqliteDatabase db(databasePath(), SqliteDatabase::ReadOnly);
+    SqliteStatement s = db.prepare(QStringLiteral("SELECT * FROM Detect ORDER BY id DESC LIMIT 1"));
+    if (s.step() != SqliteStatement::Row)
+        return d;
+    const auto i64 = [&](const char *name) { return s.columnInt64(s.columnIndex(QString::fromLatin1(name))); };
+    const auto text = [&](const char *name) { return s.columnText(s.columnIndex(QString::fromLatin1(name))); };
+    d.id = i64("id");
+    d.user_id = i64("user_id");
+    d.home_id = i64("home_id");
+    d.detect_age_month = i64("detect_age_month");
+    d.product_id = i64("product_id");
+    d.qualified = i64("qualified");
+    d.score = i64("score");
+    d.upload_flag = i64("upload_flag");
+    d.detect_date = text("detect_date");
+    d.qrcode = text("qrcode");
+    d.detail = text("detail");
+    for (int i = 1; i <= 12; ++i)
+        d.valueIDs.append(s.columnInt64(s.columnIndex(QStringLiteral("value_id%1").arg(i))));
+    SqliteStatement v = db.prepare(
+        QStringLiteral("SELECT standard_id, value_r, value_g, value_b FROM DetectItemValue WHERE id = ?"));
+    for (qint64 id : d.valueIDs) {
+        v.reset();
+        v.bind(1, id);
+        if (v.step() == SqliteStatement::Row) {
+            d.standardIDs.append(v.columnInt64(0));
+            d.rgb.append(QList<qint64>{v.columnInt64(1), v.columnInt64(2), v.columnInt64(3)});
+        } else {
+            d.standardIDs.append(-1);
+            d.rgb.append(QList<qint64>());
+        }
+    }
+    return d;
+}
+
+} // namespace ScanRoad
