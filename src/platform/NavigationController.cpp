@@ -135,7 +135,9 @@ void NavigationController::pushViewController(ViewController *controller, bool a
         if (controller == topViewController())
             updateBar();
     });
-    controller->loadViewIfNeeded();
+    // A stack that is not on screen loads the screen when it appears.
+    if (isOnScreen())
+        controller->loadViewIfNeeded();
     transition(from, controller, true, animated && from != nullptr, {});
     emit stackChanged();
 }

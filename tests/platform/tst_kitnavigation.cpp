@@ -1,0 +1,351 @@
+// Screen kit: appearance order of screens in navigation stacks, tab bars, windows
+// and modal presentation.
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarController.h"
+#include "platform/UIAnimations.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QStringList g_log;
+
+class Screen : public ViewController
+{
+public:
+    explicit Screen(const QString &name)
+        : m_name(name)
+    {
+        setTitle(name);
+    }
+    int loads = 0;
+
+protected:
+    void viewDidLoad() override
+    {
+        ++loads;
+        g_log << m_name + QStringLiteral(":load");
+    }
+    void viewWillAppear(bool) override { g_log << m_name + QStringLiteral(":willAppear"); }
+    void viewDidAppear(bool) override { g_log << m_name + QStringLiteral(":didAppear"); }
+    void viewWillDisappear(bool) override { g_log << m_name + QStringLiteral(":willDisappear"); }
+    void viewDidDisappear(bool) override { g_log << m_name + QStringLiteral(":didDisappear"); }
+
+private:
+    QString m_name;
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TestKitNavigation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { UIAnimations::setEnabled(false); }
+    void init() { g_log.clear(); }
+
+    void pushAndPopFollowTheAppearanceOrder()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        QCOMPARE(g_log, QStringList({"A:load", "A:willAppear", "A:didAppear"}));
+
+        g_log.clear();
+        auto *b = new Screen("B");
+        nav->pushViewController(b, true);
+        QCOMPARE(g_log, QStringList({"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+        QVERIFY(b->isVisible());
+        QVERIFY(!a->isVisible());
+        QCOMPARE(nav->topViewController(), b);
+
+        g_log.clear();
+        QPointer<ViewController> popped = nav->popViewController(true);
+        QCOMPARE(popped.data(), b);
+        QCOMPARE(g_log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+        flushDeletes();
+        QVERIFY(popped.isNull());
+        QCOMPARE(a->loads, 1);
+    }
+
+    void popsThatCannotHappenChangeNothing()
+    {
+        Window window;
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        auto *b = new Screen("B");
+        nav->pushViewController(b, false);
+        g_log.clear();
+
+        Screen stranger("X");
+        QVERIFY(nav->popToViewController(&stranger, true).isEmpty());
+        QVERIFY(nav->popToIndex(5, true).isEmpty());
+        nav->popViewController(false);
+        QVERIFY(nav->popViewController(false) == nullptr); // only the root is left
+        QCOMPARE(nav->viewControllers(), QList<ViewController *>({a}));
+        QCOMPARE(g_log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+    }
+
+    void popToAScreenSkipsTheHiddenOnes()
+    {
+        Window window;
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        auto *b = new Screen("B");
+        auto *c = new Screen("C");
+        auto *d = new Screen("D");
+        nav->pushViewController(b, false);
+        nav->pushViewController(c, false);
+        nav->pushViewController(d, false);
+        g_log.clear();
+
+        const QList<ViewController *> removed = nav->popToViewController(b, true);
+        QCOMPARE(removed, QList<ViewController *>({c, d}));
+        QCOMPARE(g_log, QStringList({"D:willDisappear", "B:willAppear", "D:didDisappear", "B:didAppear"}));
+        QCOMPARE(nav->viewControllers(), QList<ViewController *>({a, b}));
+
+        g_log.clear();
+        nav->popToRootViewController(false);
+        QCOMPARE(g_log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+    }
+
+    void animatedPushEndsLater()
+    {
+        UIAnimations::setEnabled(true);
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        g_log.clear();
+        auto *b = new Screen("B");
+        nav->pushViewController(b, true);
+        QVERIFY(nav->isTransitioning());
+        QCOMPARE(g_log, QStringList({"B:load", "A:willDisappear", "B:willAppear"}));
+        QTRY_COMPARE(g_log.size(), 5);
+        QCOMPARE(g_log.mid(3), QStringList({"A:didDisappear", "B:didAppear"}));
+        QCOMPARE(b->geometry().x(), 0);
+        UIAnimations::setEnabled(false);
+    }
+
+    void barShowsTitleAndBackArrowThatPops()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("首页");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        NavigationBar *bar = nav->navigationBar();
+        QCOMPARE(bar->titleText(), QStringLiteral("首页"));
+        QVERIFY(!bar->backButton()->isVisible());
+
+        auto *b = new Screen("详情");
+        nav->pushViewController(b, true);
+        QCOMPARE(bar->titleText(), QStringLiteral("详情"));
+        QVERIFY(bar->backButton()->isVisible());
+        b->setTitle(QStringLiteral("<b>新标题</b>"));
+        QCOMPARE(bar->titleText(), QStringLiteral("<b>新标题</b>"));
+        QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("navigationTitle"))->textFormat(), Qt::PlainText);
+
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        QCOMPARE(nav->topViewController(), a);
+        QVERIFY(!bar->backButton()->isVisible());
+
+        // A left button takes the place of the back arrow.
+        auto *c = new Screen("C");
+        bool tapped = false;
+        c->navigationItem()->setLeftBarButtonItem(NavigationItem::textButton("取消", [&] { tapped = true; }));
+        nav->pushViewController(c, false);
+        QVERIFY(!bar->backButton()->isVisible());
+        auto *left = qobject_cast<QAbstractButton *>(c->navigationItem()->leftBarButtonItem());
+        QVERIFY(left && left->isVisible());
+        QTest::mouseClick(left, Qt::LeftButton);
+        QVERIFY(tapped);
+    }
+
+    void transparentBarLetsTheScreenReachUnderIt()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        const int barHeight = nav->navigationBar()->height();
+        QCOMPARE(a->geometry().top(), barHeight);
+
+        nav->navigationBar()->setBackgroundImage(QImage());
+        nav->navigationBar()->setShadowImage(QImage());
+        nav->navigationBar()->setTranslucent(true);
+        QVERIFY(nav->navigationBar()->isTransparent());
+        QCOMPARE(a->geometry().top(), 0);
+
+        nav->navigationBar()->setTranslucent(false);
+        QVERIFY(!nav->navigationBar()->isTransparent());
+        QCOMPARE(a->geometry().top(), barHeight);
+
+        // A transparent bar over the picture shows what is under it.
+        nav->navigationBar()->setTranslucent(true);
+        QPalette pal = a->palette();
+        pal.setColor(QPalette::Window, QColor(255, 0, 0));
+        a->setPalette(pal);
+        const QImage shot = window.grab().toImage();
+        QCOMPARE(shot.pixelColor(5, 30).rgb(), QColor(255, 0, 0).rgb());
+    }
+
+    void modalPresentationCoversTheWindowAndRunsCompletions()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("A");
+        auto *nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        window.show();
+        g_log.clear();
+
+        auto *c = new Screen("C");
+        auto *modalNav = new NavigationController(c);
+        bool presented = false;
+        a->presentViewController(modalNav, true, [&] {
+            g_log << "presented";
+            presented = true;
+        });
+        QVERIFY(presented);
+        QCOMPARE(g_log, QStringList({"A:willDisappear", "C:load", "C:willAppear", "A:didDisappear", "C:didAppear",
+                                     "presented"}));
+        QCOMPARE(modalNav->geometry(), window.rect());
+        QCOMPARE(c->presentingViewController(), nav);
+        QCOMPARE(a->presentedViewController(), modalNav);
+
+        window.resize(400, 700);
+        QCOMPARE(modalNav->geometry(), window.rect());
+
+        // A second presentation while one is shown is refused.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already presenting"));
+        auto *other = new Screen("other");
+        a->presentViewController(other, false);
+        QCOMPARE(a->presentedViewController(), modalNav);
+        delete other;
+
+        g_log.clear();
+        QPointer<ViewController> guard(modalNav);
+        c->dismissViewController(true, [&] { g_log << "dismissed"; });
+        QCOMPARE(g_log, QStringList({"C:willDisappear", "A:willAppear", "C:didDisappear", "A:didAppear", "dismissed"}));
+        QVERIFY(a->presentedViewController() == nullptr);
+        flushDeletes();
+        QVERIFY(guard.isNull());
+    }
+
+    void animatedPresentationCompletesAfterTheTransition()
+    {
+        UIAnimations::setEnabled(true);
+        Window window;
+        window.resize(375, 667);
+        auto *a = new Screen("A");
+        window.setRootViewController(a);
+        window.show();
+        g_log.clear();
+        bool done = false;
+        a->presentViewController(new Screen("M"), true, [&] { done = true; });
+        QVERIFY(!done);
+        QTRY_VERIFY(done);
+        QCOMPARE(g_log.last(), QStringLiteral("M:didAppear"));
+        UIAnimations::setEnabled(false);
+    }
+
+    void tabBarSwitchesScreensAndHidesForPushedScreens()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *tabs = new TabBarController;
+        auto *home = new Screen("home");
+        auto *homeNav = new NavigationController(home);
+        auto *info = new Screen("info");
+        auto *infoNav = new NavigationController(info);
+        tabs->setViewControllers({homeNav, infoNav});
+        window.setRootViewController(tabs);
+        window.show();
+        QCOMPARE(g_log, QStringList({"home:load", "home:willAppear", "home:didAppear"}));
+        QVERIFY(!info->isViewLoaded());
+
+        g_log.clear();
+        QTest::mouseClick(tabs->tabBar()->buttonAt(1), Qt::LeftButton);
+        QCOMPARE(tabs->selectedIndex(), 1);
+        QCOMPARE(g_log, QStringList({"home:willDisappear", "info:load", "info:willAppear", "home:didDisappear",
+                                     "info:didAppear"}));
+        tabs->setSelectedIndex(7);
+        QCOMPARE(tabs->selectedIndex(), 1);
+
+        // A screen pushed on a tab that is not shown does not appear.
+        g_log.clear();
+        auto *hidden = new Screen("hidden");
+        homeNav->pushViewController(hidden, false);
+        QVERIFY(g_log.isEmpty());
+        QVERIFY(!hidden->isViewLoaded());
+
+        auto *detail = new Screen("detail");
+        detail->setHidesBottomBarWhenPushed(true);
+        infoNav->pushViewController(detail, false);
+        QVERIFY(tabs->isTabBarHidden());
+        QVERIFY(!tabs->tabBar()->isVisible());
+        QCOMPARE(infoNav->height(), window.height());
+        infoNav->popViewController(false);
+        QVERIFY(!tabs->isTabBarHidden());
+        QVERIFY(tabs->tabBar()->isVisible());
+        QCOMPARE(infoNav->height(), window.height() - TabBar::kHeight);
+    }
+
+    void replacingTheRootLetsTheOldOneDisappear()
+    {
+        Window window;
+        auto *a = new Screen("A");
+        window.setRootViewController(a);
+        window.show();
+        g_log.clear();
+        QPointer<Screen> old(a);
+        QSignalSpy spy(&window, &Window::rootViewControllerChanged);
+        window.setRootViewController(new Screen("B"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(g_log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+        flushDeletes();
+        QVERIFY(old.isNull());
+    }
+
+    void windowReportsReturnsButNotTheFirstActivation()
+    {
+        Window window;
+        QSignalSpy active(&window, &Window::didBecomeActive);
+        QSignalSpy resign(&window, &Window::didResignActive);
+        QEvent activate(QEvent::WindowActivate);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&window, &activate);
+        QApplication::sendEvent(&window, &deactivate);
+        QApplication::sendEvent(&window, &activate);
+        QCOMPARE(resign.count(), 1);
+        QCOMPARE(active.count(), 2);
+        QCOMPARE(active.at(0).at(0).toBool(), false);
+        QCOMPARE(active.at(1).at(0).toBool(), true);
+    }
+};
+
+QTEST_MAIN(TestKitNavigation)
+#include "tst_kitnavigation.moc"
