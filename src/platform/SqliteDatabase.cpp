@@ -19,7 +19,8 @@ SqliteDatabase::~SqliteDatabase()
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)),
       m_path(std::move(other.m_path)),
-      m_openError(std::move(other.m_openError))
+      m_openError(std::move(other.m_openError)),
+      m_cache(std::exchange(other.m_cache, {}))
 {
 }
 
@@ -30,6 +31,7 @@ SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_openError = std::move(other.m_openError);
+        m_cache = std::exchange(other.m_cache, {});
     }
     return *this;
 }
@@ -78,6 +80,7 @@ void SqliteDatabase::setPath(const QString &path)
 
 void SqliteDatabase::close()
 {
+    dropCachedStatements();
     if (m_db) {
         // Statements still alive would keep the connection; close_v2 defers until they go.
         sqlite3_close_v2(m_db);
@@ -110,6 +113,29 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
         return SqliteStatement();
     }
     return SqliteStatement(stmt);
+}
+
+SqliteStatement *SqliteDatabase::cachedStatement(const QString &sql)
+{
+    if (!m_db)
+        return nullptr;
+    if (SqliteStatement *cached = m_cache.value(sql)) {
+        cached->reset();
+        cached->clearBindings();
+        return cached;
+    }
+    SqliteStatement stmt = prepare(sql);
+    if (!stmt.isValid())
+        return nullptr;
+    auto *kept = new SqliteStatement(std::move(stmt));
+    m_cache.insert(sql, kept);
+    return kept;
+}
+
+void SqliteDatabase::dropCachedStatements()
+{
+    qDeleteAll(m_cache);
+    m_cache.clear();
 }
 
 bool SqliteDatabase::begin()
@@ -240,10 +266,11 @@ int SqliteStatement::columnIndex(const QString &name) const
 {
     if (!m_stmt)
         return -1;
+    const QByteArray wanted = name.toUtf8();
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
         const char *columnName = sqlite3_column_name(m_stmt, i);
-        if (columnName && name.compare(QString::fromUtf8(columnName), Qt::CaseInsensitive) == 0)
+        if (columnName && sqlite3_stricmp(columnName, wanted.constData()) == 0)
             return i;
     }
     return -1;

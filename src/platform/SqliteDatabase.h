@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 struct sqlite3;
@@ -46,6 +47,11 @@ public:
     // Prepares one statement; an invalid statement (isValid() false) on failure.
     SqliteStatement prepare(const QString &sql);
 
+    // A statement kept prepared on this connection until it closes, for statements
+    // that run again and again on it. Handed out reset, bindings cleared; reset it when
+    // done so that it keeps no read open. Null when it cannot be prepared.
+    SqliteStatement *cachedStatement(const QString &sql);
+
     bool begin();
     bool commit();
     bool rollback();
@@ -62,9 +68,12 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
+    void dropCachedStatements();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_openError;
+    QHash<QString, SqliteStatement *> m_cache;
 };
 
 // A prepared statement. Parameter indexes start at 1, column indexes at 0.

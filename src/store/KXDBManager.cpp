@@ -36,6 +36,18 @@ QString degreeOnReading(const QString &stored)
     return stored;
 }
 
+// Resets a cached statement when the block that uses it ends, so that it keeps no
+// read open on the connection.
+struct ResetWhenDone
+{
+    SqliteStatement *stmt;
+    ~ResetWhenDone()
+    {
+        if (stmt)
+            stmt->reset();
+    }
+};
+
 // Opens the given connection for an operation that received none; closes it when
 // the operation ends. A connection handed in by the caller is used and left open.
 class BorrowedConnection
@@ -290,13 +302,18 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
     if (!db)
         return value;
 
+    // These run twelve times per detection read, on the reader's connection: they
+    // stay prepared on it.
     qint64 standardID = 0;
     {
-        SqliteStatement stmt = db->prepare(QStringLiteral("select * from DetectItemValue where id=?"));
-        stmt.bind(1, ID);
-        if (stmt.step() != SqliteStatement::Row)
+        SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from DetectItemValue where id=?"));
+        const ResetWhenDone done{stmt};
+        if (!stmt)
             return value;
-        const Columns row{stmt};
+        stmt->bind(1, ID);
+        if (stmt->step() != SqliteStatement::Row)
+            return value;
+        const Columns row{*stmt};
         standardID = row.int32("standard_id");
         value.standard_id = standardID;
         value.value_r = row.int32("value_r");
@@ -307,11 +324,14 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
 
     qint64 itemID = 0;
     {
-        SqliteStatement stmt = db->prepare(QStringLiteral("select * from DetectItemStandard where id=?"));
-        stmt.bind(1, standardID);
-        if (stmt.step() != SqliteStatement::Row)
+        SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from DetectItemStandard where id=?"));
+        const ResetWhenDone done{stmt};
+        if (!stmt)
             return value;
-        const Columns row{stmt};
+        stmt->bind(1, standardID);
+        if (stmt->step() != SqliteStatement::Row)
+            return value;
+        const Columns row{*stmt};
         itemID = row.int32("item_id");
         value.detectionValue = row.text("quantify");
         value.valueDegree = row.text("determine");
@@ -455,11 +475,14 @@ QString KXDBManager::getProductNameByID(qint64 ID, SqliteDatabase *database)
     SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
     if (!db)
         return QString();
-    SqliteStatement stmt = db->prepare(QStringLiteral("select * from SysProduct where id=?"));
-    stmt.bind(1, ID);
-    if (stmt.step() != SqliteStatement::Row)
+    SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from SysProduct where id=?"));
+    const ResetWhenDone done{stmt};
+    if (!stmt)
         return QString();
-    return Columns{stmt}.text("description");
+    stmt->bind(1, ID);
+    if (stmt->step() != SqliteStatement::Row)
+        return QString();
+    return Columns{*stmt}.text("description");
 }
 
 KXDetectItemModel KXDBManager::getSysDetectItemModelByID(qint64 ID, SqliteDatabase *database)
@@ -469,11 +492,14 @@ KXDetectItemModel KXDBManager::getSysDetectItemModelByID(qint64 ID, SqliteDataba
     SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
     if (!db)
         return item;
-    SqliteStatement stmt = db->prepare(QStringLiteral("select * from SysDetectItem where id=?"));
-    stmt.bind(1, ID);
-    if (stmt.step() != SqliteStatement::Row)
+    SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from SysDetectItem where id=?"));
+    const ResetWhenDone done{stmt};
+    if (!stmt)
         return item;
-    const Columns row{stmt};
+    stmt->bind(1, ID);
+    if (stmt->step() != SqliteStatement::Row)
+        return item;
+    const Columns row{*stmt};
     item.ID = ID;
     item.item = row.text("item");
     item.itemHint = row.text("item_hint");

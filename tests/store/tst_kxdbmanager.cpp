@@ -188,6 +188,18 @@ private Q_SLOTS:
         QCOMPARE(read.columnText(1), QStringLiteral("引号\"'"));
         QCOMPARE(read.step(), SqliteStatement::Done);
 
+        // A cached statement comes back the same, reset and without its old bindings.
+        SqliteStatement *cached = db.cachedStatement("SELECT count(*) FROM t WHERE txt IS ?");
+        QVERIFY(cached);
+        cached->bind(1, QStringLiteral("引号\"'"));
+        QCOMPARE(cached->step(), SqliteStatement::Row);
+        QCOMPARE(cached->columnInt64(0), 1);
+        QCOMPARE(db.cachedStatement("SELECT count(*) FROM t WHERE txt IS ?"), cached);
+        QCOMPARE(cached->step(), SqliteStatement::Row);
+        QCOMPARE(cached->columnInt64(0), 1); // NULL again: the first row
+        cached->reset();
+        QVERIFY(!db.cachedStatement("SELECT nonsense FROM nowhere"));
+
         SqliteDatabase missing(m_home->path() + "/absent.db", SqliteDatabase::ReadWrite);
         QVERIFY(!missing.isOpen());
         QVERIFY(!missing.errorMessage().isEmpty());
