@@ -113,6 +113,15 @@ class TestScanRoad : public QObject
 
     std::unique_ptr<TestHome> m_home;
 
+    static void storeEarlierDetection()
+    {
+        KXDetectTableModel earlier;
+        earlier.user_id = 4711;
+        earlier.qrcode = QStringLiteral("earlier card");
+        earlier.detect_date = QStringLiteral("2026-12-01 08:00:00");
+        QVERIFY(KXDBManager::addDetectValueWithModel(earlier));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -193,6 +202,85 @@ private Q_SLOTS:
         QCOMPARE(d.qrcode, o.text);
         QCOMPARE(d.user_id, qint64(4711));
         QCOMPARE(d.home_id, qint64(815));
+    }
+
+    void refusedCardsLeaveNothingBehind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("code");
+        QTest::newRow("15-character code text") << 0 << qint64(KXQRErrorCode2String::WrongProduct);
+        QTest::newRow("no product of that type") << 1 << qint64(KXQRErrorCode2String::WrongProduct);
+        QTest::newRow("card too large for the scan square") << 2 << qint64(KXQRErrorCode2String::CardNotFound);
+    }
+    void refusedCardsLeaveNothingBehind()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, code);
+        const Card card = productACard(kMixedSteps);
+        TestCardOptions o = baseOptions(card);
+        ScanRoad::Geometry g = ScanRoad::phoneGeometry();
+        if (kind == 0)
+            o = TestCardRenderer::shortText(o);
+        else if (kind == 1)
+            o = TestCardRenderer::unknownProduct(o);
+        else {
+            o = TestCardRenderer::patchesOutside(o);
+            // The code is larger than the usual QR square: decode a wider one.
+            g = ScanRoad::phoneGeometry(QSize(1080, 1920), QSizeF(320, 568), 200.0);
+        }
+        const TestCardRender render = TestCardRenderer::render(o);
+        QVERIFY2(render.ok, qPrintable(render.error));
+        const ScanRoad::Outcome out = ScanRoad::run(render.frame, g);
+        QVERIFY2(out.decoded, qPrintable(out.decode.error));
+        QCOMPARE(out.decode.text, o.text);
+        QCOMPARE(out.code, code);
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
+    }
+
+    // A patch whose item has no standards (the product has gone out of use).
+    void patchWithoutStandardsGivesCode4()
+    {
+        const Card card = productACard(kMixedSteps);
+        storeEarlierDetection();
+        {
+            SqliteDatabase db(ScanRoad::databasePath(), SqliteDatabase::ReadWrite);
+            SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM DetectItemStandard WHERE item_id = ?"));
+            remove.bind(1, KXDBManager::getItemIDForProduct(1, 7));
+            QVERIFY(remove.exec());
+        }
+        DetectionHistory::sharedInstance()->items.clear();
+
+        const ScanRoad::Outcome out = ScanRoad::run(TestCardRenderer::render(baseOptions(card)).frame);
+        QCOMPARE(out.code, qint64(KXQRErrorCode2String::ExpiredProduct));
+        // Patches 0 to 6 were stored before patch 7 stopped the analysis; they stay,
+        // but no detection refers to them and the history was not reloaded.
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(7));
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
+        QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
+        QCOMPARE(out.points.at(7).detectItemValueID(), qint64(-1));
+        QCOMPARE(out.points.at(8).detectItemValueID(), qint64(-1));
+    }
+
+    // The Detect row cannot be written: the analysis must not report success, and
+    // the twelve patch rows must not stay behind without it.
+    void unwritableDetectRowGivesCode4AndNoHalfDetection()
+    {
+        const Card card = productACard(kMixedSteps);
+        storeEarlierDetection();
+        {
+            SqliteDatabase db(ScanRoad::databasePath(), SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral(
+                "CREATE TRIGGER refuse_detect BEFORE INSERT ON Detect BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        }
+        DetectionHistory::sharedInstance()->items.clear();
+
+        const ScanRoad::Outcome out = ScanRoad::run(TestCardRenderer::render(baseOptions(card)).frame);
+        QCOMPARE(out.code, qint64(KXQRErrorCode2String::ExpiredProduct));
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
+        QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
+        QCOMPARE(ScanRoad::newestDetect().qrcode, QStringLiteral("earlier card"));
     }
 
     // Where the road starts to misread: a table on standard output. Runs only with
