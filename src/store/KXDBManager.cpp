@@ -612,9 +612,9 @@ bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
     return true;
 }
 
-QList<KXDBManager::NewsArticle> KXDBManager::getInformationListWithTypeID(qint64 typeID)
+QList<BriefInformationModel> KXDBManager::getInformationListWithTypeID(qint64 typeID)
 {
-    QList<NewsArticle> articles;
+    QList<BriefInformationModel> articles;
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return articles;
@@ -622,7 +622,7 @@ QList<KXDBManager::NewsArticle> KXDBManager::getInformationListWithTypeID(qint64
     stmt.bind(1, typeID);
     const Columns row{stmt};
     while (stmt.step() == SqliteStatement::Row) {
-        NewsArticle article;
+        BriefInformationModel article;
         article.ID = row.int32("id");
         article.title = row.text("title");
         article.content = row.text("content");
@@ -633,7 +633,7 @@ QList<KXDBManager::NewsArticle> KXDBManager::getInformationListWithTypeID(qint64
     return articles;
 }
 
-void KXDBManager::updateInformationListWithList(const QList<NewsArticle> &newsList, qint64 typeID)
+void KXDBManager::updateInformationListWithList(const BriefInformationList &list, qint64 typeID)
 {
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
@@ -642,7 +642,7 @@ void KXDBManager::updateInformationListWithList(const QList<NewsArticle> &newsLi
         SqliteStatement insert = db.prepare(QStringLiteral(
                 "INSERT INTO News (id, title, img_url, type, content, publish_date) "
                 "VALUES (?, ?, ?, ?, ?, ?)"));
-        for (const NewsArticle &article : newsList) {
+        for (const BriefInformationModel &article : list.newsList) {
             insert.reset();
             insert.bind(1, article.ID);
             insert.bind(2, article.title);

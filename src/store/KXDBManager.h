@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/BriefInformationList.h"
+#include "model/BriefInformationModel.h"
 #include "model/DetectResultModel.h"
 #include "model/ResultValue.h"
 #include "model/ScannedResult.h"
@@ -26,16 +28,6 @@
 class KXDBManager
 {
 public:
-    // One cached article of a news list (the News table).
-    struct NewsArticle
-    {
-        qint64 ID = 0;
-        QString title;
-        QString content;
-        QString img_url;
-        QString publish_date;
-    };
-
     // A new connection object for the working database file, not yet opened.
     static SqliteDatabase kelvuraLocalDB();
 
@@ -88,10 +80,10 @@ public:
     static bool addDetectValueWithModel(const KXDetectTableModel &model);
 
     // The cached articles of a local list, highest id first.
-    static QList<NewsArticle> getInformationListWithTypeID(qint64 typeID);
+    static QList<BriefInformationModel> getInformationListWithTypeID(qint64 typeID);
     // Stores the articles (an id already stored keeps its stored copy) and keeps the
     // list's ten highest ids.
-    static void updateInformationListWithList(const QList<NewsArticle> &newsList, qint64 typeID);
+    static void updateInformationListWithList(const BriefInformationList &list, qint64 typeID);
 
     // True when a stored detection has exactly this qrcode.
     static bool checkIfQRExists(const QString &qrcode);

@@ -630,24 +630,24 @@ private Q_SLOTS:
         for (qint64 id : stored)
             exec(QStringLiteral("INSERT INTO News (id, title, type) VALUES (%1, 'stored', 0)").arg(id));
 
-        QList<KXDBManager::NewsArticle> list;
+        BriefInformationList list;
         for (qint64 id : incoming) {
-            KXDBManager::NewsArticle a;
+            BriefInformationModel a;
             a.ID = id;
             a.title = QStringLiteral("新闻%1").arg(id);
             a.img_url = QStringLiteral("http://example.invalid/%1.png").arg(id);
             a.publish_date = QStringLiteral("2024-07-01");
-            list << a;
+            list.newsList << a;
         }
         KXDBManager::updateInformationListWithList(list, 0);
 
-        const QList<KXDBManager::NewsArticle> cached = KXDBManager::getInformationListWithTypeID(0);
+        const QList<BriefInformationModel> cached = KXDBManager::getInformationListWithTypeID(0);
         QList<qint64> ids;
-        for (const KXDBManager::NewsArticle &a : cached)
+        for (const BriefInformationModel &a : cached)
             ids << a.ID;
         QCOMPARE(ids, kept);
         QCOMPARE(KXDBManager::getInformationListWithTypeID(1).size(), 15);
-        for (const KXDBManager::NewsArticle &a : cached) {
+        for (const BriefInformationModel &a : cached) {
             if (incoming.contains(a.ID)) {
                 QCOMPARE(a.title, QStringLiteral("新闻%1").arg(a.ID));
                 QVERIFY(a.content.isNull()); // absent stays absent
@@ -659,14 +659,16 @@ private Q_SLOTS:
     void newsArticleAlreadyStoredKeepsItsCopy()
     {
         exec("INSERT INTO News (id, title, type, content) VALUES (5, 'old', 0, '')");
-        KXDBManager::NewsArticle a;
+        BriefInformationModel a;
         a.ID = 5;
         a.title = QStringLiteral("new");
-        KXDBManager::NewsArticle b;
+        BriefInformationModel b;
         b.ID = 6;
         b.title = QStringLiteral("\"'; DELETE FROM News; --");
-        KXDBManager::updateInformationListWithList({a, b}, 0);
-        const QList<KXDBManager::NewsArticle> cached = KXDBManager::getInformationListWithTypeID(0);
+        BriefInformationList list;
+        list.newsList = {a, b};
+        KXDBManager::updateInformationListWithList(list, 0);
+        const QList<BriefInformationModel> cached = KXDBManager::getInformationListWithTypeID(0);
         QCOMPARE(cached.size(), 2);
         QCOMPARE(cached.at(0).title, b.title);
         QCOMPARE(cached.at(1).title, QStringLiteral("old"));
@@ -767,7 +769,7 @@ private Q_SLOTS:
         KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "RO2")});
         KXDBManager::deleteItemFromDB(stored, 7);
         KXDBManager::clearCache();
-        KXDBManager::updateInformationListWithList({KXDBManager::NewsArticle()}, 0);
+        KXDBManager::updateInformationListWithList(BriefInformationList{{BriefInformationModel()}}, 0);
 
         QCOMPARE(KXDBManager::getLatestDetectResults(10, 7).size(), 1);
         QVERIFY(!KXDBManager::checkIfQRExists("RO2"));
@@ -796,7 +798,7 @@ private:
         QCOMPARE(KXDBManager::getDetectItemValueByID(1, nullptr), ResultValue());
         KXDBManager::deleteItemFromDB(1, 7);
         KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "S")});
-        KXDBManager::updateInformationListWithList({KXDBManager::NewsArticle()}, 0);
+        KXDBManager::updateInformationListWithList(BriefInformationList{{BriefInformationModel()}}, 0);
         KXDBManager::clearCache();
     }
 };
