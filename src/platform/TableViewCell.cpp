@@ -190,10 +190,13 @@ void TableViewCell::mouseMoveEvent(QMouseEvent *event)
 
 void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressInside) {
+    if (event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    event->accept();
+    if (!m_pressInside)
+        return;
     m_pressInside = false;
     emit released(this, rect().contains(event->position().toPoint()));
 }

@@ -1,0 +1,266 @@
+// Screen kit: the table view through a small list screen.
+#include "platform/RefreshControl.h"
+#include "platform/TableView.h"
+#include "platform/TableViewCell.h"
+#include "platform/TableViewDataSource.h"
+#include "platform/TableViewDelegate.h"
+#include "platform/UIAnimations.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+// A list screen's table logic: sections of texts, the first section deletable.
+class ListModel : public QObject, public TableViewDataSource, public TableViewDelegate
+{
+public:
+    QList<QStringList> sections;
+    QList<IndexPath> selected;
+    int cellsCreated = 0;
+    qreal specialHeight = -1;
+
+    int numberOfSectionsInTableView(TableView *) override { return sections.size(); }
+    int numberOfRowsInSection(TableView *, int section) override { return sections.at(section).size(); }
+    TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &ip) override
+    {
+        TableViewCell *cell = table->dequeueReusableCell(QStringLiteral("Cell"));
+        if (!cell) {
+            cell = new TableViewCell(TableViewCell::Default, QStringLiteral("Cell"));
+            ++cellsCreated;
+        }
+        cell->textLabel()->setText(sections.at(ip.section).at(ip.row));
+        return cell;
+    }
+    bool canEditRowAtIndexPath(TableView *, const IndexPath &ip) override { return ip.section == 0; }
+    void commitDeleteForRowAtIndexPath(TableView *table, const IndexPath &ip) override
+    {
+        sections[ip.section].removeAt(ip.row);
+        table->deleteRowsAtIndexPaths({ip}, TableView::RowAnimationFade);
+    }
+    qreal heightForRowAtIndexPath(TableView *, const IndexPath &ip) override
+    {
+        return ip == IndexPath(1, 0) ? specialHeight : -1;
+    }
+    qreal heightForHeaderInSection(TableView *, int section) override { return section == 1 ? 40 : 2.2250738585072014e-308; }
+    QWidget *viewForHeaderInSection(TableView *, int section) override
+    {
+        return section == 1 ? new QLabel(QStringLiteral("第二组")) : nullptr;
+    }
+    void didSelectRowAtIndexPath(TableView *table, const IndexPath &ip) override
+    {
+        selected << ip;
+        table->deselectRowAtIndexPath(ip, true);
+    }
+};
+
+QStringList texts(TableView &table, int section)
+{
+    QStringList out;
+    for (int r = 0; r < table.numberOfRowsInSection(section); ++r)
+        out << table.cellForRowAtIndexPath(IndexPath(section, r))->textLabel()->text();
+    return out;
+}
+
+void wheel(QWidget *target, int dy)
+{
+    const QPoint pos(target->width() / 2, target->height() / 2);
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+} // namespace
+
+class TestKitTableView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { UIAnimations::setEnabled(false); }
+
+    void showsSectionsRowsAndHeights()
+    {
+        ListModel model;
+        model.sections = {{"a", "b", "c"}, {"x", "<b>y</b>"}};
+        model.specialHeight = 80;
+        TableView table(TableView::Plain);
+        table.resize(375, 600);
+        table.setRowHeight(50);
+        table.setDataSource(&model);
+        table.setDelegate(&model);
+        table.setTableFooterView(new QWidget);
+        table.reloadData();
+        table.show();
+
+        QCOMPARE(table.numberOfSections(), 2);
+        QCOMPARE(texts(table, 0), QStringList({"a", "b", "c"}));
+        QCOMPARE(texts(table, 1), QStringList({"x", "<b>y</b>"}));
+        QCOMPARE(table.cellForRowAtIndexPath(IndexPath(1, 1))->textLabel()->textFormat(), Qt::PlainText);
+        // The first header takes no room; the second is 40 high and shows its view.
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(0, 0)).top(), 0);
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(1, 0)).top(), 150 + 40);
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(1, 0)).height(), 80);
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(1, 1)).height(), 50);
+        auto *header = qobject_cast<QLabel *>(table.headerViewForSection(1));
+        QVERIFY(header && header->isVisible());
+        QCOMPARE(header->geometry().top(), 150);
+        QCOMPARE(header->text(), QStringLiteral("第二组"));
+    }
+
+    void tappingARowSelectsItAndTheDeselectFades()
+    {
+        ListModel model;
+        model.sections = {{"a", "b", "c"}};
+        TableView table;
+        table.resize(375, 600);
+        table.setDataSource(&model);
+        table.setDelegate(&model);
+        table.reloadData();
+        table.show();
+
+        TableViewCell *cell = table.cellForRowAtIndexPath(IndexPath(0, 1));
+        QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+        QVERIFY(cell->isHighlighted());
+        QTest::mouseRelease(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+        QCOMPARE(model.selected, QList<IndexPath>({IndexPath(0, 1)}));
+        QVERIFY(!table.indexPathForSelectedRow().isValid());
+        QVERIFY(cell->isSelected()); // still fading out
+        QTRY_VERIFY(!cell->isSelected());
+
+        // A press dragged away is no tap.
+        TableViewCell *other = table.cellForRowAtIndexPath(IndexPath(0, 2));
+        QTest::mousePress(other, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+        QTest::mouseMove(other, QPoint(100, 40));
+        QTest::mouseRelease(other, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
+        QCOMPARE(model.selected.size(), 1);
+    }
+
+    void swipeShowsDeleteAndDeletingKeepsTheOtherRows()
+    {
+        ListModel model;
+        model.sections = {{"a", "b", "c"}, {"keep"}};
+        TableView table;
+        table.resize(375, 600);
+        table.setDataSource(&model);
+        table.setDelegate(&model);
+        table.reloadData();
+        table.show();
+
+        TableViewCell *b = table.cellForRowAtIndexPath(IndexPath(0, 1));
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QTest::mouseMove(b, QPoint(200, 22));
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(200, 22));
+        QAbstractButton *del = table.deleteConfirmationButton();
+        QVERIFY(del);
+        QCOMPARE(del->text(), QStringLiteral("删除"));
+        QVERIFY(model.selected.isEmpty());
+
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCOMPARE(model.sections.at(0), QStringList({"a", "c"}));
+        QCOMPARE(texts(table, 0), QStringList({"a", "c"}));
+        QCOMPARE(texts(table, 1), QStringList({"keep"}));
+        QVERIFY(!table.deleteConfirmationButton());
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(0, 1)).top(), 44);
+
+        // Rows that cannot be edited show no delete button.
+        table.showDeleteConfirmationForRowAtIndexPath(IndexPath(1, 0));
+        QVERIFY(!table.deleteConfirmationButton());
+
+        // Tapping a row while the button shows only hides the button.
+        table.showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 0));
+        QVERIFY(table.deleteConfirmationButton());
+        TableViewCell *c = table.cellForRowAtIndexPath(IndexPath(0, 1));
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QVERIFY(!table.deleteConfirmationButton());
+        QVERIFY(model.selected.isEmpty());
+    }
+
+    void reloadHandsPooledCellsOutAgain()
+    {
+        ListModel model;
+        model.sections = {{"a", "b"}};
+        TableView table;
+        table.setDataSource(&model);
+        table.reloadData();
+        QCOMPARE(model.cellsCreated, 2);
+        QPointer<TableViewCell> first = table.cellForRowAtIndexPath(IndexPath(0, 0));
+        model.sections = {{"c", "d", "e"}};
+        table.reloadData();
+        QCOMPARE(model.cellsCreated, 3);
+        QVERIFY(!first.isNull());
+        QCOMPARE(texts(table, 0), QStringList({"c", "d", "e"}));
+    }
+
+    void pullDownRefreshesAndScrollingPastTheEndLoadsMore()
+    {
+        ListModel model;
+        for (int i = 0; i < 30; ++i)
+            model.sections.isEmpty() ? model.sections.append(QStringList{QString::number(i)})
+                                     : model.sections[0].append(QString::number(i));
+        TableView table;
+        table.resize(375, 400);
+        table.setDataSource(&model);
+        int heads = 0;
+        int tails = 0;
+        RefreshControl *header = table.setRefreshHeader([&] { ++heads; });
+        RefreshControl *footer = table.setLoadMoreFooter([&] { ++tails; });
+        table.reloadData();
+        table.show();
+
+        wheel(table.viewport(), 120);
+        QCOMPARE(heads, 0);
+        wheel(table.viewport(), 120);
+        QCOMPARE(heads, 1);
+        QVERIFY(header->isRefreshing());
+        wheel(table.viewport(), 240);
+        wheel(table.viewport(), 240);
+        QCOMPARE(heads, 1); // one load at a time
+        header->endRefreshing();
+
+        // Scroll to the end, then past it.
+        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+        wheel(table.viewport(), -120);
+        QCOMPARE(tails, 1);
+        QVERIFY(footer->isRefreshing());
+        wheel(table.viewport(), -120);
+        QCOMPARE(tails, 1);
+        footer->endRefreshing();
+        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+        wheel(table.viewport(), -120);
+        QCOMPARE(tails, 2);
+    }
+
+    void groupedTableDrawsSectionsOnGrey()
+    {
+        ListModel model;
+        model.sections = {{"a"}, {"b"}};
+        TableView table(TableView::Grouped);
+        table.resize(375, 300);
+        table.setDataSource(&model);
+        table.reloadData();
+        table.show();
+        // Grouped sections are separated by a grey gap.
+        const QRect first = table.rectForRowAtIndexPath(IndexPath(0, 0));
+        const QRect second = table.rectForRowAtIndexPath(IndexPath(1, 0));
+        QVERIFY(second.top() > first.bottom() + 10);
+        const QImage shot = table.grab().toImage();
+        QCOMPARE(shot.pixelColor(5, first.bottom() + 8).rgb(), table.backgroundColor().rgb());
+        QCOMPARE(shot.pixelColor(5, first.center().y()).rgb(), QColor(Qt::white).rgb());
+    }
+
+    void aDestroyedDataSourceIsNotAsked()
+    {
+        auto *model = new ListModel;
+        model->sections = {{"a"}};
+        TableView table;
+        table.setDataSource(model);
+        table.setDelegate(model);
+        table.reloadData();
+        delete model;
+        table.reloadData();
+        QCOMPARE(table.numberOfSections(), 0);
+    }
+};
+
+QTEST_MAIN(TestKitTableView)
+#include "tst_kittableview.moc"
