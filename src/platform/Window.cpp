@@ -3,6 +3,7 @@
 #include "platform/ViewController.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QShowEvent>
 
 namespace {
@@ -62,7 +63,9 @@ void Window::makeKeyAndVisible()
 {
     g_keyWindow = this;
     show();
-    raise();
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        raise();
     activateWindow();
 }
 

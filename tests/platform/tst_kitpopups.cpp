@@ -1,0 +1,254 @@
+// Screen kit: alerts, action sheets and the progress overlay, read and pressed as
+// a user would.
+#include "platform/ActionSheet.h"
+#include "platform/AlertView.h"
+#include "platform/ProgressHUD.h"
+#include "platform/UIAnimations.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+class AnsweringScreen : public ViewController, public AlertViewDelegate, public ActionSheetDelegate
+{
+public:
+    QList<int> alertAnswers;
+    QList<int> sheetAnswers;
+    QList<int> tags;
+    void alertViewClickedButtonAtIndex(AlertView *alert, int index) override
+    {
+        alertAnswers << index;
+        tags << alert->tag();
+    }
+    void actionSheetClickedButtonAtIndex(ActionSheet *sheet, int index) override
+    {
+        sheetAnswers << index;
+        tags << sheet->tag();
+    }
+};
+
+QStringList labelTexts(QWidget *w)
+{
+    QStringList out;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisible())
+            out << l->text();
+    return out;
+}
+} // namespace
+
+class TestKitPopups : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { UIAnimations::setEnabled(false); }
+    void cleanup()
+    {
+        for (AlertView *a : AlertView::visibleAlerts())
+            a->clickButtonAtIndex(0);
+        for (ActionSheet *s : ActionSheet::visibleSheets())
+            s->clickButtonAtIndex(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void alertButtonIndices_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("press");
+        QTest::newRow("cancel and other") << "稍后再说" << QStringList{"现在就去"}
+                                          << QStringList{"稍后再说", "现在就去"} << 1;
+        QTest::newRow("cancel pressed") << "稍后再说" << QStringList{"现在就去"}
+                                        << QStringList{"稍后再说", "现在就去"} << 0;
+        QTest::newRow("one button") << "确定" << QStringList{} << QStringList{"确定"} << 0;
+        QTest::newRow("no cancel") << QString() << QStringList{"甲", "乙", "丙"} << QStringList{"甲", "乙", "丙"} << 2;
+    }
+
+    void alertButtonIndices()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, press);
+        Window window;
+        window.resize(375, 667);
+        auto *screen = new AnsweringScreen;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+
+        auto *alert = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整"), screen, cancel, others);
+        alert->setTag(7);
+        int handled = -1;
+        alert->setClickedHandler([&](int i) { handled = i; });
+        alert->show();
+        QCOMPARE(AlertView::topAlert(), alert);
+        QCOMPARE(alert->parentWidget(), &window);
+        QCOMPARE(alert->geometry(), window.rect());
+        QCOMPARE(alert->numberOfButtons(), buttons.size());
+        for (int i = 0; i < buttons.size(); ++i)
+            QCOMPARE(alert->buttonAtIndex(i)->text(), buttons.at(i));
+        QVERIFY(labelTexts(alert).contains(QStringLiteral("注意")));
+        QVERIFY(screen->alertAnswers.isEmpty()); // nothing waits for the answer
+
+        QTest::mouseClick(alert->buttonAtIndex(press), Qt::LeftButton);
+        QCOMPARE(screen->alertAnswers, QList<int>({press}));
+        QCOMPARE(screen->tags, QList<int>({7}));
+        QCOMPARE(handled, press);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+    }
+
+    void alertTextsArePlainAndTheLatestIsOnTop()
+    {
+        Window window;
+        window.resize(375, 667);
+        window.setRootViewController(new ViewController);
+        window.makeKeyAndVisible();
+        auto *first = new AlertView(QStringLiteral("错误"), QStringLiteral("<i>bad</i> & <b>worse</b>"), nullptr,
+                                    QStringLiteral("确定"));
+        first->show();
+        auto *second = new AlertView(QStringLiteral("错误"), QString(), nullptr, QStringLiteral("确定"));
+        second->show();
+        QCOMPARE(AlertView::visibleAlerts(), QList<AlertView *>({first, second}));
+        QCOMPARE(AlertView::topAlert(), second);
+        for (QLabel *l : first->findChildren<QLabel *>())
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+        QVERIFY(labelTexts(first).contains(QStringLiteral("<i>bad</i> & <b>worse</b>")));
+        QTest::mouseClick(second->buttonAtIndex(0), Qt::LeftButton);
+        QCOMPARE(AlertView::topAlert(), first);
+    }
+
+    void aDestroyedDelegateIsNotCalled()
+    {
+        Window window;
+        window.resize(375, 667);
+        window.setRootViewController(new ViewController);
+        window.makeKeyAndVisible();
+        auto *screen = new AnsweringScreen;
+        auto *alert = new AlertView(QStringLiteral("注册成功"), QString(), screen, QStringLiteral("确定"));
+        alert->show();
+        delete screen;
+        QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton); // no crash
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+    }
+
+    void actionSheetIndices_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("destructive");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("clear cache") << QString() << "确认" << QStringList{"点错了"} << QStringList{"确认", "点错了"};
+        QTest::newRow("avatar") << "取消" << QString() << QStringList{"拍照", "从相册中选取"}
+                                << QStringList{"拍照", "从相册中选取", "取消"};
+    }
+
+    void actionSheetIndices()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(QString, destructive);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, buttons);
+        Window window;
+        window.resize(375, 667);
+        auto *screen = new AnsweringScreen;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        for (int press = 0; press < buttons.size(); ++press) {
+            auto *sheet = new ActionSheet(QStringLiteral("确认清理缓存？"), screen, cancel, destructive, others);
+            sheet->setTag(1);
+            sheet->showInView(screen);
+            QCOMPARE(ActionSheet::topSheet(), sheet);
+            for (int i = 0; i < buttons.size(); ++i)
+                QCOMPARE(sheet->buttonAtIndex(i)->text(), buttons.at(i));
+            QTest::mouseClick(sheet->buttonAtIndex(press), Qt::LeftButton);
+            QCOMPARE(screen->sheetAnswers.last(), press);
+        }
+        QCOMPARE(screen->tags.last(), 1);
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+    }
+
+    void tapOnTheDimmedAreaCancelsASheetWithCancel()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *screen = new AnsweringScreen;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        auto *sheet = new ActionSheet(QString(), screen, QStringLiteral("取消"), QString(), {"拍照", "从相册中选取"});
+        sheet->showInView(screen);
+        QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+        QCOMPARE(screen->sheetAnswers, QList<int>({2}));
+
+        auto *noCancel = new ActionSheet(QStringLiteral("确认清理缓存？"), screen, QString(), QStringLiteral("确认"),
+                                         {"点错了"});
+        noCancel->showInView(screen);
+        QTest::mouseClick(noCancel, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+        QCOMPARE(screen->sheetAnswers, QList<int>({2}));
+        QCOMPARE(ActionSheet::topSheet(), noCancel);
+    }
+
+    void hudIsOnePerViewAndHides()
+    {
+        QWidget view;
+        view.resize(375, 600);
+        auto *button = new QPushButton(QStringLiteral("提交"), &view);
+        button->setGeometry(100, 280, 175, 40);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        view.show();
+
+        ProgressHUD *hud = ProgressHUD::showHUDAddedTo(&view, true);
+        hud->setLabelText(QStringLiteral("正在登录..."));
+        QVERIFY(hud->isVisible());
+        QCOMPARE(ProgressHUD::HUDForView(&view), hud);
+        QCOMPARE(ProgressHUD::showHUDAddedTo(&view, true), hud);
+        QCOMPARE(view.findChildren<ProgressHUD *>().size(), 1);
+
+        // The overlay holds taps off the view below it.
+        QTest::mouseClick(hud, Qt::LeftButton, Qt::NoModifier, QPoint(187, 300));
+        QCOMPARE(clicks, 0);
+
+        QVERIFY(ProgressHUD::hideHUDForView(&view, true));
+        QVERIFY(!ProgressHUD::HUDForView(&view));
+        QVERIFY(!ProgressHUD::hideHUDForView(&view, true));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void textNoticeHidesAfterItsTime()
+    {
+        QWidget view;
+        view.resize(375, 600);
+        view.show();
+        QPointer<ProgressHUD> notice = ProgressHUD::showText(&view, QStringLiteral("网络连接丢失"), 2000,
+                                                             ProgressHUD::kMaxOffset);
+        QCOMPARE(notice->mode(), ProgressHUD::Text);
+        QCOMPARE(notice->labelText(), QStringLiteral("网络连接丢失"));
+        QVERIFY(notice->boxRect().bottom() > view.height() - 60); // at the bottom edge
+        QTest::qWait(UIAnimations::timerInterval(2000) / 4);
+        QVERIFY(notice && notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull() || !notice->isVisible(), 2000);
+        QVERIFY(!ProgressHUD::HUDForView(&view));
+    }
+
+    void showingAgainCancelsAPendingHide()
+    {
+        QWidget view;
+        view.resize(375, 600);
+        view.show();
+        ProgressHUD *notice = ProgressHUD::showText(&view, QStringLiteral("无网络访问"));
+        ProgressHUD *spinner = ProgressHUD::showHUDAddedTo(&view, true);
+        QCOMPARE(spinner, notice);
+        QCOMPARE(spinner->mode(), ProgressHUD::Indeterminate);
+        QTest::qWait(UIAnimations::timerInterval(2000) * 3);
+        QCOMPARE(ProgressHUD::HUDForView(&view), spinner);
+    }
+};
+
+QTEST_MAIN(TestKitPopups)
+#include "tst_kitpopups.moc"
