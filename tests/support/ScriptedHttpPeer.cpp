@@ -1,6 +1,9 @@
 #include "support/ScriptedHttpPeer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -134,6 +137,21 @@ QList<ScriptedHttpPeer::Request::Part> ScriptedHttpPeer::Request::multipartParts
     return parts;
 }
 
+bool ScriptedHttpPeer::waitUntil(const std::function<bool()> &done, int timeoutMsec)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick; // a wake-up now and then, also when nothing else happens
+    tick.start(10);
+    while (!done()) {
+        if (elapsed.elapsed() > timeoutMsec)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 ScriptedHttpPeer::ScriptedHttpPeer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -186,6 +204,7 @@ void ScriptedHttpPeer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_buffers.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

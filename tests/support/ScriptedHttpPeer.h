@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
+#include <functional>
 #include <QMetaType>
 
 class QTcpServer;
@@ -89,6 +90,11 @@ public:
     void close();
 
     static QVariantMap decodeFormText(const QByteArray &text, bool plusIsSpace);
+
+    // Runs the event loop until done() holds (true) or the time-out passes (false).
+    // Unlike QTRY_*, it looks again after every batch of events, so a test that
+    // waits for many short replies does not wait in fixed steps.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMsec = 5000);
 
 private:
     void onNewConnection();
