@@ -354,6 +354,7 @@ void KXDBManager::addDetectItemValuesWithItems(const QList<ScannedResult> &items
         return;
     for (const ScannedResult &item : items)
         storeScannedResult(item, db);
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 bool KXDBManager::setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database)
@@ -609,6 +610,10 @@ bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
         qDebug() << "Fail to insert Detect.";
         return false;
     }
+    // The Detect row completes a detection: write the log through to the file now,
+    // so the detection also survives a power cut, once per detection rather than at
+    // every statement.
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     return true;
 }
 

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<qint64>)
@@ -697,6 +699,34 @@ private Q_SLOTS:
         SqliteStatement mode = db.prepare("PRAGMA journal_mode");
         QCOMPARE(mode.step(), SqliteStatement::Row);
         QCOMPARE(mode.columnText(0), QStringLiteral("wal"));
+    }
+
+    void storedRowsSurviveACrash()
+    {
+        storeDetection(7, "BEFORE", standards({}));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // A new detection, then a value whose detection never comes: the process
+            // dies at once, nothing closed, nothing flushed by it.
+            storeDetection(7, "CRASH", standards({9004}));
+            KXDBManager::addItemValueWithStandardID(9003, 7, 8, 9);
+            ::kill(getpid(), SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+
+        const DetectResultModelPtr latest = KXDBManager::getLatestDetectResultForUser(7);
+        QVERIFY(latest);
+        QCOMPARE(latest->qrString, QStringLiteral("CRASH"));
+        QCOMPARE(latest->valueDegree, QStringLiteral("重症"));
+        QCOMPARE(scalar("SELECT count(*) FROM DetectItemValue WHERE standard_id = 9003 AND value_r = 7"), 1);
+        SqliteDatabase db(m_path, SqliteDatabase::ReadWrite);
+        SqliteStatement check = db.prepare("PRAGMA integrity_check");
+        QCOMPARE(check.step(), SqliteStatement::Row);
+        QCOMPARE(check.columnText(0), QStringLiteral("ok"));
     }
 
     void missingDatabaseGivesEmptyResults()
