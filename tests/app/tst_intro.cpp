@@ -1,0 +1,137 @@
+// The intro pages: paging, the page indicator and the Done button.
+#include "app/ABCIntroView.h"
+#include "app/AppDelegate.h"
+#include "app/AppScenes.h"
+#include "app/IntroViewController.h"
+#include "app/MainTabbarController.h"
+#include "platform/AppEnvironment.h"
+#include "platform/PageControl.h"
+#include "platform/UIAnimations.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "support/TestHome.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+bool buttonShows(ABCIntroView *intro)
+{
+    QAbstractButton *b = intro->doneButton();
+    const QRect onIntro(b->mapTo(intro, QPoint(0, 0)), b->size());
+    return onIntro.intersects(intro->rect());
+}
+} // namespace
+
+class TestIntro : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+    }
+
+    void pageIndicatorFollowsTheScrollPosition_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("page");
+        QTest::newRow("start") << 0 << 0;
+        QTest::newRow("just below half") << 187 << 0;
+        QTest::newRow("exactly half") << 188 << 1;
+        QTest::newRow("page 2") << 376 << 1;
+        QTest::newRow("half to page 3") << 564 << 2;
+        QTest::newRow("page 3") << 752 << 2;
+    }
+
+    void pageIndicatorFollowsTheScrollPosition()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, page);
+        ABCIntroView intro(QRect(0, 0, 376, 667));
+        intro.show();
+        QCOMPARE(intro.pageControl()->numberOfPages(), 3);
+        intro.setContentOffsetX(offset);
+        QCOMPARE(intro.contentOffsetX(), offset);
+        QCOMPARE(intro.pageControl()->currentPage(), page);
+    }
+
+    void pagesLieSideBySideAndTheButtonComesWithPageThree()
+    {
+        ABCIntroView intro(QRect(0, 0, 375, 667));
+        intro.show();
+        QCOMPARE(intro.viewOne()->geometry(), QRect(0, 0, 375, 667));
+        QCOMPARE(intro.viewTwo()->geometry(), QRect(375, 0, 375, 667));
+        QCOMPARE(intro.viewThree()->geometry(), QRect(750, 0, 375, 667));
+        QCOMPARE(intro.doneButton()->y(), 667 - 70);
+        QCOMPARE(intro.doneButton()->geometry().center().x() / 10, intro.viewThree()->geometry().center().x() / 10);
+        QVERIFY(!buttonShows(&intro));
+        intro.scrollToPage(1, false);
+        QVERIFY(!buttonShows(&intro));
+        intro.scrollToPage(2, false);
+        QVERIFY(buttonShows(&intro));
+        // The indicator lies above the pages.
+        QCOMPARE(intro.pageControl()->geometry(), QRect(0, 667 - 20, 375, 10));
+    }
+
+    void draggingTurnsThePage()
+    {
+        ABCIntroView intro(QRect(0, 0, 375, 667));
+        intro.show();
+        QWidget *content = intro.scrollView()->widget();
+        QTest::mousePress(content, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+        QTest::mouseMove(content, QPoint(200, 300));
+        QTest::mouseRelease(content, Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        QCOMPARE(intro.pageControl()->currentPage(), 1);
+        QCOMPARE(intro.contentOffsetX(), 375);
+    }
+
+    void doneStoresThePreferenceBeforeTheTabBarComes()
+    {
+        TestHome home;
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        Window *window = delegate.window();
+        auto *intro = qobject_cast<IntroViewController *>(window->rootViewController());
+        QVERIFY(intro && intro->introView());
+        intro->introView()->scrollToPage(2, false);
+
+        QString storedWhenSwitched;
+        connect(window, &Window::rootViewControllerChanged, this, [&] {
+            // Read back from the file, as the next launch would.
+            QSettings file(AppEnvironment::preferencesPath(), QSettings::IniFormat);
+            storedWhenSwitched = file.value(QStringLiteral("hideInforView")).toString();
+        });
+        QTest::mouseClick(intro->introView()->doneButton(), Qt::LeftButton);
+        QCOMPARE(storedWhenSwitched, QStringLiteral("YES"));
+        QVERIFY(qobject_cast<MainTabbarController *>(window->rootViewController()));
+        QCOMPARE(UserDefaults::value(QStringLiteral("hideInforView")).toString(), QStringLiteral("YES"));
+
+        // The next launch skips the intro.
+        AppDelegate next;
+        next.didFinishLaunchingWithOptions();
+        QVERIFY(qobject_cast<MainTabbarController *>(next.window()->rootViewController()));
+    }
+
+    void withAnimationsTheTabBarFadesInOverASecond()
+    {
+        TestHome home;
+        UIAnimations::setEnabled(true);
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        Window *window = delegate.window();
+        auto *intro = qobject_cast<IntroViewController *>(window->rootViewController());
+        intro->onDoneButtonPressed();
+        ViewController *tabs = window->rootViewController();
+        QVERIFY(qobject_cast<MainTabbarController *>(tabs));
+        QVERIFY(tabs->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(!tabs->graphicsEffect(), 3000);
+        UIAnimations::setEnabled(false);
+    }
+};
+
+QTEST_MAIN(TestIntro)
+#include "tst_intro.moc"

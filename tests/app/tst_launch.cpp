@@ -1,0 +1,228 @@
+// Launch of the application, offscreen, in an application home of its own.
+#include "KelvuraConfig.h"
+#include "app/AppDelegate.h"
+#include "app/AppScenes.h"
+#include "app/IntroViewController.h"
+#include "app/MainTabbarController.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/ShareService.h"
+#include "platform/SmsService.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarItem.h"
+#include "platform/UIAnimations.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "support/TestHome.h"
+#include "platform/AppEnvironment.h"
+#include "util/QWUtils.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QByteArray digestOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void activate(Window *w, bool active)
+{
+    QEvent e(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+    QApplication::sendEvent(w, &e);
+}
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+    }
+
+    void firstLaunchShowsTheIntroAndCopiesTheSeed()
+    {
+        TestHome home;
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        QVERIFY(!QFileInfo::exists(copy));
+        AppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions());
+        Window *window = delegate.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(Window::keyWindow(), window);
+        QVERIFY(qobject_cast<IntroViewController *>(window->rootViewController()));
+        QVERIFY(QFileInfo(copy).isWritable());
+        QCOMPARE(digestOf(copy), digestOf(QWUtils::KXSeedDatabasePath()));
+        QCOMPARE(window->size(), QSize(375, 667));
+        QVERIFY(window->maximumWidth() > 375); // resizable
+        QVERIFY(Reachability::sharedInstance()->isMonitoring());
+    }
+
+    void anyStoredIntroFlagOpensTheTabBar_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("YES") << "YES";
+        QTest::newRow("NO") << "NO";
+        QTest::newRow("empty") << "";
+    }
+
+    void anyStoredIntroFlagOpensTheTabBar()
+    {
+        QFETCH(QString, value);
+        TestHome home;
+        UserDefaults::setValue(QStringLiteral("hideInforView"), value);
+        QVERIFY(UserDefaults::synchronize());
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        auto *tabs = qobject_cast<MainTabbarController *>(delegate.window()->rootViewController());
+        QVERIFY(tabs);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        QVERIFY(tabs->isOnScreen());
+    }
+
+    void theTabsAreHomeInformationScanAndPersonalCentre()
+    {
+        TestHome home;
+        UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        auto *tabs = qobject_cast<MainTabbarController *>(delegate.window()->rootViewController());
+        QVERIFY(tabs);
+        const QStringList titles = {"首页", "资讯", "扫描", "我的"};
+        QCOMPARE(tabs->viewControllers().size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            auto *nav = qobject_cast<NavigationController *>(tabs->viewControllers().at(i));
+            QVERIFY(nav);
+            QCOMPARE(tabs->tabBar()->buttonAt(i)->text(), titles.at(i));
+            QTest::mouseClick(tabs->tabBar()->buttonAt(i), Qt::LeftButton);
+            QCOMPARE(tabs->selectedIndex(), i);
+            QVERIFY(nav->isVisible());
+            QCOMPARE(nav->navigationBar()->titleText(), titles.at(i));
+        }
+    }
+
+    void anExistingCopyIsNeverReplaced()
+    {
+        TestHome home;
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an older database");
+        }
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("an older database"));
+    }
+
+    void aMissingSeedDoesNotStopTheLaunch()
+    {
+        TestHome home;
+        QTemporaryDir emptyBundle;
+        AppEnvironment::setBundlePath(emptyBundle.path());
+        AppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions());
+        AppEnvironment::setBundlePath(QString());
+        QVERIFY(delegate.window()->rootViewController());
+        QVERIFY(!QFileInfo::exists(QWUtils::KXWritableDatabasePath()));
+    }
+
+    void enterForegroundOnEveryReturnButNotAtLaunch()
+    {
+        TestHome home;
+        int posted = 0;
+        QObject *object = nullptr;
+        QObject listener;
+        NotificationCenter::defaultCenter()->addObserver(&listener, QStringLiteral("EnterForeground"),
+                                                         [&](const Notification &n) {
+                                                             ++posted;
+                                                             object = n.object;
+                                                         });
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        Window *window = delegate.window();
+        QTest::qWait(20);
+        activate(window, true); // the launch's own activation, if the platform sent none
+        QCOMPARE(posted, 0);
+
+        activate(window, false);
+        QCOMPARE(posted, 0);
+        activate(window, true);
+        QCOMPARE(posted, 1);
+        activate(window, false);
+        activate(window, true);
+        QCOMPARE(posted, 2);
+        QCOMPARE(object, &delegate);
+    }
+
+    void servicesAndLookAreSetUp()
+    {
+        TestHome home;
+        SmsService::reset();
+        ShareService::reset();
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+
+        QVERIFY(SmsService::isRegistered());
+        QCOMPARE(SmsService::appKey(), QString::fromUtf8(KELVURA_SMS_APP_KEY));
+        QVERIFY(SmsService::appSecret() == QString::fromUtf8(KELVURA_SMS_APP_SECRET)); // secrets stay out of the output
+        QCOMPARE(ShareService::appKey(), QString::fromUtf8(KELVURA_SHARE_APP_KEY));
+        QCOMPARE(ShareService::activePlatforms(), QList<int>({1, 18, 997, 998}));
+        QCOMPARE(ShareService::configuration(998).authType, QStringLiteral("both"));
+        QCOMPARE(ShareService::configuration(998).appId, QString::fromUtf8(KELVURA_QQ_APP_ID));
+        QCOMPARE(ShareService::configuration(1).authType, QStringLiteral("both"));
+        QVERIFY(ShareService::configuration(997).appSecret == QString::fromUtf8(KELVURA_WECHAT_APP_SECRET));
+        QVERIFY(!ShareService::configuration(18).configured);
+        QCOMPARE(ShareService::connectedSdks(998).size(), 2);
+        QCOMPARE(ShareService::connectedSdks(997).size(), 1);
+        QCOMPARE(ShareService::connectedSdks(1).size(), 1);
+        QVERIFY(ShareService::connectedSdks(18).isEmpty());
+
+        const NavigationBar::Appearance &nav = NavigationBar::appearance();
+        QCOMPARE(nav.barTintColor.value_or(QColor()), QColor(0x21, 0x94, 0xd3));
+        QCOMPARE(nav.titleColor, QColor(Qt::white));
+        QCOMPARE(nav.titleFont.pixelSize(), 19);
+        QVERIFY(!nav.backIndicatorImage.isNull());
+        QVERIFY(!nav.backButtonTitleVisible);
+        QVERIFY(nav.shadowImage.has_value() && nav.shadowImage->isNull());
+        QCOMPARE(TabBar::appearance().selectedTitleColor, QColor(0x3a, 0x76, 0xa5));
+    }
+
+    void pushedScreensShowOnlyTheBackArrow()
+    {
+        TestHome home;
+        UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        auto *tabs = qobject_cast<MainTabbarController *>(delegate.window()->rootViewController());
+        auto *nav = qobject_cast<NavigationController *>(tabs->viewControllers().at(0));
+        auto *pushed = new ViewController;
+        pushed->setTitle(QStringLiteral("历史数据"));
+        nav->pushViewController(pushed, true);
+        QToolButton *back = nav->navigationBar()->backButton();
+        QVERIFY(back->isVisible());
+        QVERIFY(back->text().isEmpty());
+        QVERIFY(!back->icon().isNull());
+        // The bar wears the application's blue.
+        const QImage shot = delegate.window()->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 3, 10).rgb(), QColor(0x21, 0x94, 0xd3).rgb());
+    }
+};
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"
