@@ -93,7 +93,9 @@ struct Outcome
 
 // The whole road on an upright frame. Without a decoded code with three or more
 // points the analysis does not run (code stays -1).
-inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry())
+// maxPoints below 4 drops the decoder's later points (as when no alignment pattern
+// was found).
+inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry(), int maxPoints = 4)
 {
     Outcome out;
     const QImage qrImage = QWImageExtension::getSubImage(uprightFrame, g.qrScanRect());
@@ -102,7 +104,7 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
     if (!out.decoded)
         return out;
     out.scanImage = QWImageExtension::getSubImage(uprightFrame, g.scanRect());
-    out.position = getPointFromZXResult(g, out.decode.points);
+    out.position = getPointFromZXResult(g, out.decode.points.mid(0, maxPoints));
     ResultScanHelper helper;
     out.code = helper.analysisWithFullImage(out.scanImage, out.decode.text, out.position,
                                             [&](qint64, ScanPointModel *model) {

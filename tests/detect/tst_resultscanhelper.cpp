@@ -293,6 +293,14 @@ private Q_SLOTS:
         QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), code == 0 ? qint64(12) : qint64(0));
     }
 
+    void unreadablePictureGivesCode3()
+    {
+        ResultScanHelper helper;
+        QCOMPARE(helper.analysisWithFullImage(QImage(), QStringLiteral("A123456789012345"), flatCardPosition()),
+                 qint64(KXQRErrorCode2String::CardNotFound));
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
+    }
+
     void threeReferencePointsUseTheMadeUpFourth()
     {
         // bottomRight at exactly (0, 0): three points, the model's fourth point.

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -77,13 +78,13 @@ struct Reading
     qint64 score = -1;
 };
 
-Reading readCard(const Card &card, const TestCardOptions &o)
+Reading readCard(const Card &card, const TestCardOptions &o, int maxPoints = 4)
 {
     Reading r;
     const TestCardRender render = TestCardRenderer::render(o);
     if (!render.ok)
         return r;
-    const ScanRoad::Outcome out = ScanRoad::run(render.frame);
+    const ScanRoad::Outcome out = ScanRoad::run(render.frame, ScanRoad::phoneGeometry(), maxPoints);
     r.decoded = out.decoded;
     r.code = out.code;
     if (out.code != KXQRErrorCode2String::NoError)
@@ -294,12 +295,13 @@ private Q_SLOTS:
         QList<Card> cards;
         for (const QList<int> &steps : patterns)
             cards.append(productACard(steps));
-        const auto row = [&](const QString &label, const std::function<void(TestCardOptions &)> &apply) {
+        const auto row = [&](const QString &label, const std::function<void(TestCardOptions &)> &apply,
+                             int maxPoints = 4) {
             QStringList cells;
             for (const Card &card : cards) {
                 TestCardOptions o = baseOptions(card);
                 apply(o);
-                cells << cell(readCard(card, o));
+                cells << cell(readCard(card, o, maxPoints));
             }
             std::printf("| %-44s | %-10s | %-10s | %-10s |\n", qPrintable(label), qPrintable(cells.at(0)),
                         qPrintable(cells.at(1)), qPrintable(cells.at(2)));
@@ -341,11 +343,29 @@ private Q_SLOTS:
             });
         for (double r : {15.0, 90.0, 180.0})
             row(QStringLiteral("rotation %1 deg").arg(r), [r](TestCardOptions &o) { o.rotationDegrees = r; });
-        for (double n : {4.0, 8.0, 12.0, 16.0, 20.0, 24.0, 32.0})
-            row(QStringLiteral("noise sigma %1").arg(n), [n](TestCardOptions &o) {
-                o.noiseSigma = n;
-                o.noiseSeed = 7;
-            });
+        // Noise differs from frame to frame: ten frames per level, "k/10" of them
+        // with a misread (at most m patches).
+        for (double n : {2.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0}) {
+            QStringList cells;
+            for (const Card &card : cards) {
+                int failed = 0, worst = 0;
+                for (quint32 seed = 1; seed <= 10; ++seed) {
+                    TestCardOptions o = baseOptions(card);
+                    o.noiseSigma = n;
+                    o.noiseSeed = seed;
+                    const Reading r = readCard(card, o);
+                    const int bad = r.code == 0 ? r.misread : 12;
+                    failed += bad > 0 ? 1 : 0;
+                    worst = std::max(worst, bad);
+                }
+                cells << (failed == 0 ? QStringLiteral("ok") : QStringLiteral("%1/10 (<=%2)").arg(failed).arg(worst));
+            }
+            std::printf("| %-44s | %-10s | %-10s | %-10s |\n", qPrintable(QStringLiteral("noise sigma %1, 10 frames").arg(n)),
+                        qPrintable(cells.at(0)), qPrintable(cells.at(1)), qPrintable(cells.at(2)));
+            std::fflush(stdout);
+        }
+        row(QStringLiteral("no alignment point (3 points)"), [](TestCardOptions &) {}, 3);
+        row(QStringLiteral("no alignment point, tilt 20 deg"), [](TestCardOptions &o) { o.tiltDegrees = 20; }, 3);
         for (int q : {70, 50, 30, 15, 10, 5})
             row(QStringLiteral("JPEG quality %1").arg(q), [q](TestCardOptions &o) { o.jpegQuality = q; });
         for (double b : {1.0, 3.0, 5.0, 8.0})
