@@ -79,12 +79,13 @@ void TabBarController::setSelectedIndex(int index)
     ViewController *from = selectedViewController();
     ViewController *to = m_controllers.at(index);
     const bool drive = isOnScreen();
-    if (drive) {
-        if (from)
-            from->beginAppearanceTransition(false, false);
-        to->beginAppearanceTransition(true, false);
-    }
+    if (drive && from)
+        from->beginAppearanceTransition(false, false);
+    // Selected before it is told: a screen that presents another one while it
+    // appears must be the one that disappears behind it.
     m_selected = index;
+    if (drive)
+        to->beginAppearanceTransition(true, false);
     m_tabBar->setSelectedIndex(index);
     relayout();
     to->show();

@@ -314,6 +314,44 @@ private slots:
         QCOMPARE(infoNav->height(), window.height() - TabBar::kHeight);
     }
 
+    void aTabThatPresentsWhileAppearingAppearsAgainAfterTheDismissal()
+    {
+        // Like a scan tab that asks for a sign-in each time it comes on screen.
+        class Gate : public Screen
+        {
+        public:
+            Gate() : Screen("gate") {}
+            bool ask = true;
+
+        protected:
+            void viewWillAppear(bool animated) override
+            {
+                Screen::viewWillAppear(animated);
+                if (ask) {
+                    ask = false;
+                    tabBarController()->presentViewController(new NavigationController(new Screen("login")), true);
+                }
+            }
+        };
+        Window window;
+        window.resize(375, 667);
+        auto *tabs = new TabBarController;
+        auto *gate = new Gate;
+        tabs->setViewControllers({new NavigationController(new Screen("home")), new NavigationController(gate)});
+        window.setRootViewController(tabs);
+        window.show();
+        g_log.clear();
+
+        tabs->setSelectedIndex(1);
+        QVERIFY(tabs->presentedViewController());
+        QVERIFY(!gate->isOnScreen());
+        QVERIFY(g_log.contains("login:didAppear"));
+        g_log.clear();
+        tabs->presentedViewController()->dismissViewController(true);
+        QCOMPARE(g_log, QStringList({"login:willDisappear", "gate:willAppear", "login:didDisappear", "gate:didAppear"}));
+        QVERIFY(gate->isOnScreen());
+    }
+
     void replacingTheRootLetsTheOldOneDisappear()
     {
         Window window;
