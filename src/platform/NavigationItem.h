@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-class QAbstractButton;
+#include <QAbstractButton>
 
 // What a screen shows in the navigation bar while it is on top of its stack:
 // a title (or a title view in its place) and optional left and right buttons.
