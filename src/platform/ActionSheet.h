@@ -8,7 +8,7 @@
 #include <functional>
 
 class ActionSheet;
-class QAbstractButton;
+#include <QAbstractButton>
 class QLabel;
 
 class ActionSheetDelegate

@@ -8,7 +8,7 @@
 #include <functional>
 
 class AlertView;
-class QAbstractButton;
+#include <QAbstractButton>
 class QLabel;
 
 class AlertViewDelegate

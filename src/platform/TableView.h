@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <functional>
 
-class QAbstractButton;
+#include <QAbstractButton>
 class QLabel;
 class RefreshControl;
 class TableViewCell;
