@@ -188,7 +188,7 @@ void NavigationBar::layoutContent()
     const int w = width();
     int left = 4;
     int right = w - 4;
-    if (m_back->isVisible()) {
+    if (!m_back->isHidden()) {
         const QSize s = m_back->sizeHint();
         m_back->setGeometry(left, top + (h - s.height()) / 2, s.width(), s.height());
         left += s.width();
