@@ -282,6 +282,8 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
     m_timer.start(timeout());
+    if (reply->isFinished()) // failed before we could listen
+        QMetaObject::invokeMethod(this, &HttpClient::onFinished, Qt::QueuedConnection);
 }
 
 void HttpClient::onTimeout()
@@ -289,7 +291,10 @@ void HttpClient::onTimeout()
     if (m_done || !m_reply)
         return;
     m_timedOut = true;
-    m_reply->abort(); // finishes the reply with OperationCanceledError
+    if (m_reply->isFinished())
+        onFinished();
+    else
+        m_reply->abort(); // finishes the reply with OperationCanceledError
 }
 
 void HttpClient::onFinished()

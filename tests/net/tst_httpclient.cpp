@@ -280,11 +280,15 @@ private Q_SLOTS:
         QCOMPARE(o.thread, QThread::currentThreadId());
 
         // A failure that is known at once still arrives later, not inside the call.
-        Outcome bad;
-        jsonClient()->GET(QUrl("not a url"), {}, onSuccess(&bad), onFailure(&bad));
-        QVERIFY(!bad.done);
-        QTRY_VERIFY(bad.done);
-        QVERIFY(!bad.succeeded);
+        for (const QString &url : {QString("not a url"), QString("ftp://127.0.0.1/x"),
+                                   QString("http:///nohost")}) {
+            Outcome bad;
+            jsonClient()->GET(QUrl(url), {}, onSuccess(&bad), onFailure(&bad));
+            QVERIFY(!bad.done);
+            QTRY_VERIFY(bad.done);
+            QVERIFY2(!bad.succeeded, qPrintable(url));
+            QVERIFY(!bad.error.description.isEmpty());
+        }
     }
 
     void callerGoneBeforeTheReply()
