@@ -27,12 +27,13 @@ void ReturnKeyHandler::refresh()
     m_fields.clear();
     if (!m_screen)
         return;
-    QList<QLineEdit *> found = m_screen->findChildren<QLineEdit *>();
-    std::stable_sort(found.begin(), found.end(), [this](QLineEdit *a, QLineEdit *b) {
-        const QPoint pa = a->mapTo(m_screen, QPoint(0, 0));
-        const QPoint pb = b->mapTo(m_screen, QPoint(0, 0));
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-    });
+    // The fields in the screen's focus chain (its tab order).
+    QList<QLineEdit *> found;
+    for (QWidget *w = m_screen->nextInFocusChain(); w && w != m_screen; w = w->nextInFocusChain()) {
+        auto *field = qobject_cast<QLineEdit *>(w);
+        if (field && m_screen->isAncestorOf(field) && !found.contains(field))
+            found.append(field);
+    }
     for (QLineEdit *f : found) {
         m_fields.append(f);
         connect(f, &QLineEdit::returnPressed, this, [this, f] { returnPressed(f); });

@@ -9,7 +9,7 @@ class QLineEdit;
 class QWidget;
 
 // Return-key handling of one screen: return in a text field moves the focus to the
-// next visible field of the screen (top to bottom, then left to right); return in
+// next visible field of the screen in its tab order; return in
 // the last one takes the focus away and runs the done action, if any.
 class ReturnKeyHandler : public QObject
 {
