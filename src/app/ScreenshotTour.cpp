@@ -49,8 +49,16 @@ int ScreenshotTour::run(const QString &directory)
         return 1;
     }
     AppEnvironment::setHomePath(home.path());
+    const bool animations = UIAnimations::enabled();
     UIAnimations::setEnabled(false);
+    const int status = walk(directory);
+    UIAnimations::setEnabled(animations);
+    AppEnvironment::setHomePath(QString());
+    return status;
+}
 
+int ScreenshotTour::walk(const QString &directory)
+{
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     Window *window = delegate.window();

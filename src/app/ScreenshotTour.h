@@ -10,4 +10,7 @@ class ScreenshotTour
 public:
     // Returns 0 when every picture was written, 1 otherwise.
     static int run(const QString &directory);
+
+private:
+    static int walk(const QString &directory);
 };

@@ -1,0 +1,31 @@
+// The screenshot tour writes a picture of every main screen.
+#include "app/AppScenes.h"
+#include "app/ScreenshotTour.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestScreenshotTour : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesOnePicturePerScreen()
+    {
+        AppScenes::registerAll();
+        QTemporaryDir out;
+        QCOMPARE(ScreenshotTour::run(out.path()), 0);
+        const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        QCOMPARE(files, QStringList({"01-intro.png", "02-intro-page3.png", "03-tab-home.png", "04-tab-information.png",
+                                     "05-tab-scan.png", "06-tab-personal-centre.png"}));
+        const QImage home(QDir(out.path()).filePath(QStringLiteral("03-tab-home.png")));
+        QCOMPARE(home.size(), QSize(375, 667));
+        // The navigation bar's blue at the top, the tab bar's white at the bottom.
+        QCOMPARE(home.pixelColor(5, 10).rgb(), QColor(0x21, 0x94, 0xd3).rgb());
+        QCOMPARE(home.pixelColor(5, 660).rgb(), QColor(Qt::white).rgb());
+    }
+};
+
+QTEST_MAIN(TestScreenshotTour)
+#include "tst_screenshottour.moc"
