@@ -66,7 +66,13 @@ double median(QList<double> v)
 int main(int argc, char *argv[])
 {
     QCoreApplication qapp(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    int runs = 9;
+    for (int i = 1; i < argc; ++i) {
+        bool number = false;
+        const int n = QString::fromLocal8Bit(argv[i]).toInt(&number);
+        if (number && n > 0)
+            runs = n; // other arguments (of other benchmarks) are ignored
+    }
     const QString app = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../app/kelvura"));
     if (!QFileInfo(app).isExecutable()) {
         std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(app));
