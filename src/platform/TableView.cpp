@@ -7,6 +7,7 @@
 #include "platform/UIAnimations.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -63,6 +64,60 @@ private:
     TableView *m_table;
 };
 
+// The letters of the section index along the right edge; a press or a drag over a
+// letter scrolls to its section.
+class TableSectionIndexBar : public QWidget
+{
+public:
+    explicit TableSectionIndexBar(TableView *table)
+        : QWidget(table)
+        , m_table(table)
+    {
+        setObjectName(QStringLiteral("sectionIndexBar"));
+    }
+
+    QRect letterRect(int index) const
+    {
+        const int n = m_table->m_indexTitles.size();
+        if (n == 0)
+            return QRect();
+        const int h = std::min(16, height() / n);
+        const int top = (height() - h * n) / 2;
+        return QRect(0, top + index * h, width(), h);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x21, 0x94, 0xd3));
+        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
+            p.drawText(letterRect(i), Qt::AlignCenter, m_table->m_indexTitles.at(i));
+    }
+    void mousePressEvent(QMouseEvent *event) override { pick(event->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            pick(event->position().toPoint());
+    }
+
+private:
+    void pick(const QPoint &pos)
+    {
+        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
+            if (letterRect(i).contains(QPoint(width() / 2, pos.y()))) {
+                m_table->selectSectionIndex(i);
+                return;
+            }
+    }
+
+    TableView *m_table;
+};
+
 TableView::TableView(Style style, QWidget *parent)
     : QScrollArea(parent)
     , m_style(style)
@@ -83,6 +138,8 @@ TableView::TableView(Style style, QWidget *parent)
     m_headerIndicator = makeIndicator(m_content);
     m_footerIndicator = makeIndicator(m_content);
     setBackgroundColor(m_background);
+    m_indexBar = new TableSectionIndexBar(this);
+    m_indexBar->hide();
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
         QTimer::singleShot(0, this, [this] {
             if (verticalScrollBar()->maximum() > 0 && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
@@ -315,6 +372,9 @@ void TableView::reloadData()
     }
     if (keep.isValid() && (keep.section >= sections || keep.row >= m_sections.at(keep.section).rows.size()))
         m_selected = IndexPath();
+    m_indexTitles = ds ? ds->sectionIndexTitlesForTableView(this) : QStringList();
+    m_indexBar->setVisible(!m_indexTitles.isEmpty());
+    m_indexBar->update();
     layoutContent();
     emit didReload();
 }
@@ -580,6 +640,22 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath)
         ensureVisible(0, r.center().y(), 0, r.height() / 2);
 }
 
+void TableView::scrollToSection(int section)
+{
+    if (section < 0 || section >= m_sections.size())
+        return;
+    verticalScrollBar()->setValue(m_sections.at(section).headerY);
+}
+
+void TableView::selectSectionIndex(int index)
+{
+    if (index < 0 || index >= m_indexTitles.size())
+        return;
+    TableViewDataSource *ds = dataSource();
+    const int section = ds ? ds->sectionForSectionIndexTitle(this, m_indexTitles.at(index), index) : index;
+    scrollToSection(section);
+}
+
 void TableView::cellPressed(TableViewCell *cell)
 {
     if (m_deleteRow.isValid()) {
@@ -720,5 +796,8 @@ void TableView::wheelEvent(QWheelEvent *event)
 void TableView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    const QRect vp = viewport()->geometry();
+    m_indexBar->setGeometry(vp.right() - 19, vp.top(), 18, vp.height());
+    m_indexBar->raise();
     layoutContent();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStringList>
 #include <functional>
 
 #include <QAbstractButton>
@@ -96,6 +97,13 @@ public:
     IndexPath indexPathForSelectedRow() const { return m_selected; }
 
     void scrollToRowAtIndexPath(const IndexPath &indexPath);
+    // Scrolls so that the section's header (or first row) is at the top.
+    void scrollToSection(int section);
+
+    // The section index at the right edge, from the data source at the last reload.
+    QStringList sectionIndexTitles() const { return m_indexTitles; }
+    // As a tap on the index's letter at that position.
+    void selectSectionIndex(int index);
 
     void showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPath);
     void hideDeleteConfirmation();
@@ -116,6 +124,7 @@ protected:
 
 private:
     friend class TableContentWidget;
+    friend class TableSectionIndexBar;
     struct Row
     {
         QPointer<TableViewCell> cell;
@@ -180,6 +189,8 @@ private:
     RefreshControl *m_loadMoreFooter = nullptr;
     QLabel *m_headerIndicator = nullptr;
     QLabel *m_footerIndicator = nullptr;
+    QWidget *m_indexBar = nullptr;
+    QStringList m_indexTitles;
     int m_pullAccumulated = 0;
     int m_pushAccumulated = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/IndexPath.h"
 
 #include <QString>
+#include <QStringList>
 
 class TableView;
 class TableViewCell;
@@ -27,6 +28,19 @@ public:
     {
         Q_UNUSED(tableView) Q_UNUSED(section)
         return QString();
+    }
+
+    // Letters of a section index at the right edge (empty: no index), and the
+    // section a letter leads to (by default the section at the letter's position).
+    virtual QStringList sectionIndexTitlesForTableView(TableView *tableView)
+    {
+        Q_UNUSED(tableView)
+        return {};
+    }
+    virtual int sectionForSectionIndexTitle(TableView *tableView, const QString &title, int index)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(title)
+        return index;
     }
 
     // Rows that can be deleted with the row's delete button.

@@ -20,6 +20,8 @@ public:
     QList<IndexPath> selected;
     int cellsCreated = 0;
     qreal specialHeight = -1;
+    QStringList index;
+    QStringList sectionIndexTitlesForTableView(TableView *) override { return index; }
 
     int numberOfSectionsInTableView(TableView *) override { return sections.size(); }
     int numberOfRowsInSection(TableView *, int section) override { return sections.at(section).size(); }
@@ -246,6 +248,38 @@ private slots:
         const QImage shot = table.grab().toImage();
         QCOMPARE(shot.pixelColor(5, first.bottom() + 8).rgb(), table.backgroundColor().rgb());
         QCOMPARE(shot.pixelColor(5, first.center().y()).rgb(), QColor(Qt::white).rgb());
+    }
+
+    void sectionIndexLeadsToItsSection()
+    {
+        ListModel model;
+        model.index = {"A", "B", "C"};
+        for (int s = 0; s < 3; ++s) {
+            QStringList rows;
+            for (int r = 0; r < 10; ++r)
+                rows << model.index.at(s) + QString::number(r);
+            model.sections << rows;
+        }
+        TableView table;
+        table.resize(375, 300);
+        table.setDataSource(&model);
+        table.reloadData();
+        table.show();
+        QCOMPARE(table.sectionIndexTitles(), model.index);
+        auto *bar = table.findChild<QWidget *>(QStringLiteral("sectionIndexBar"));
+        QVERIFY(bar && bar->isVisible());
+        const QRect vp = table.viewport()->geometry();
+        QVERIFY(bar->geometry().right() <= vp.right() && bar->geometry().left() > vp.right() - 24); // at the right edge
+
+        // A tap on the middle letter of three scrolls to section 1.
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 2));
+        QCOMPARE(table.verticalScrollBar()->value(), table.rectForRowAtIndexPath(IndexPath(1, 0)).top());
+        table.selectSectionIndex(0);
+        QCOMPARE(table.verticalScrollBar()->value(), 0);
+
+        model.index.clear();
+        table.reloadData();
+        QVERIFY(!bar->isVisible());
     }
 
     void aDestroyedDataSourceIsNotAsked()
