@@ -28,10 +28,10 @@ MainTabbarController::MainTabbarController(QWidget *parent)
     : TabBarController(parent)
 {
     QList<ViewController *> tabs;
-    for (const TabSpec &spec : kTabs) {
-        const QString storyboard = QString::fromUtf8(spec.storyboard);
-        const QString identifier = QString::fromUtf8(spec.identifier);
-        const QString title = QString::fromUtf8(spec.title);
+    for (const TabSpec &tab : kTabs) {
+        const QString storyboard = QString::fromUtf8(tab.storyboard);
+        const QString identifier = QString::fromUtf8(tab.identifier);
+        const QString title = QString::fromUtf8(tab.title);
         ViewController *root = nullptr;
         if (StoryboardRegistry::contains(storyboard, identifier))
             root = StoryboardRegistry::instantiate(storyboard, identifier);
@@ -40,7 +40,7 @@ MainTabbarController::MainTabbarController(QWidget *parent)
         auto *nav = new NavigationController(root);
         TabBarItem *item = nav->tabBarItem();
         item->setTitle(title);
-        const QString icon = QString::fromUtf8(spec.icon);
+        const QString icon = QString::fromUtf8(tab.icon);
         item->setImage(BundleImage::icon(icon));
         item->setSelectedImage(BundleImage::icon(icon + QStringLiteral("_selected")));
         tabs.append(nav);
