@@ -1,6 +1,5 @@
-// zxing-cpp 1.4 hands out texts as wide strings unless ZX_USE_UTF8 is defined. Every
-// user of its Result in this program must see the same definition of the inline
-// Result::text(), so the default (wide) form is used here as elsewhere.
+// The whole project is built with ZX_USE_UTF8 (top-level CMakeLists.txt), so zxing-cpp
+// hands out texts as UTF-8; every user of its Result sees the same inline Result::text().
 #include "platform/QRDecoder.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -111,11 +110,11 @@ QRDecodeResult fromZXing(const ZXing::Result &zx)
     QRDecodeResult r;
     r.success = true;
     r.format = QRDecodeResult::Format::QRCode;
-    r.text = QString::fromStdWString(zx.text());
+    r.text = QString::fromStdString(zx.text());
     const ZXing::ByteArray &content = zx.bytes();
     r.rawBytes = QByteArray(reinterpret_cast<const char *>(content.data()),
                             static_cast<qsizetype>(content.size()));
-    r.ecLevel = QString::fromStdWString(zx.ecLevel());
+    r.ecLevel = QString::fromStdString(zx.ecLevel());
     r.mirrored = zx.isMirrored();
 
     // For QR codes the raw bytes of the result are the error-corrected data codewords,

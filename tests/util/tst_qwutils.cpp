@@ -291,7 +291,7 @@ private Q_SLOTS:
                                     ZXing::ImageFormat::Lum, int(framed.bytesPerLine()));
         const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
         QVERIFY(result.isValid());
-        QCOMPARE(QString::fromStdWString(result.text()), text);
+        QCOMPARE(QString::fromStdString(result.text()), text);
     }
 
     void qrImageOfUnencodableInput()
