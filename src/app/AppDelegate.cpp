@@ -148,9 +148,8 @@ void AppDelegate::setupSharingService()
                 configuration.setupWeChat(config(KELVURA_WECHAT_APP_ID), config(KELVURA_WECHAT_APP_SECRET));
                 break;
             case ShareService::SinaWeibo:
-                // The redirect address is not part of the build configuration yet.
                 configuration.setupSinaWeibo(config(KELVURA_WEIBO_APP_KEY), config(KELVURA_WEIBO_APP_SECRET),
-                                             QString(), both);
+                                             config(KELVURA_WEIBO_REDIRECT), both);
                 break;
             default:
                 break;
