@@ -3,17 +3,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 namespace {
 constexpr int kBoxWidth = 270;
 constexpr int kButtonHeight = 44;
-
-QList<QPointer<AlertView>> &registry()
-{
-    static QList<QPointer<AlertView>> list;
-    return list;
-}
 } // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
@@ -23,13 +16,14 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
     , m_delegate(delegate)
 {
     setObjectName(QStringLiteral("alertView"));
-    m_delegateGuard = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateGuard != nullptr;
+    watchDelegate(dynamic_cast<QObject *>(delegate));
+    QStringList titles;
+    int cancelIndex = -1;
     if (!cancelButtonTitle.isNull()) {
-        m_cancelIndex = 0;
-        m_buttonTitles.append(cancelButtonTitle);
+        cancelIndex = 0;
+        titles.append(cancelButtonTitle);
     }
-    m_buttonTitles.append(otherButtonTitles);
+    titles.append(otherButtonTitles);
 
     m_titleLabel = new QLabel(title, this);
     m_titleLabel->setTextFormat(Qt::PlainText);
@@ -49,57 +43,28 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
     m_messageLabel->setFont(mf);
     m_messageLabel->setVisible(!message.isEmpty());
 
-    for (int i = 0; i < m_buttonTitles.size(); ++i) {
-        auto *b = new QPushButton(m_buttonTitles.at(i), this);
-        b->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #1a7ee6; font-size: 17px; %1 }"
-                                        "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
-                             .arg(i == m_cancelIndex ? QStringLiteral("font-weight: bold;") : QString()));
-        connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
-        m_buttons.append(b);
-    }
-}
-
-QString AlertView::buttonTitleAtIndex(int index) const
-{
-    return m_buttonTitles.value(index);
-}
-
-QAbstractButton *AlertView::buttonAtIndex(int index) const
-{
-    return m_buttons.value(index);
+    addButtons(titles, cancelIndex, QStringLiteral("alertButton"), [cancelIndex](int i) {
+        return QStringLiteral("QPushButton { border: none; color: #1a7ee6; font-size: 17px; %1 }"
+                              "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
+            .arg(i == cancelIndex ? QStringLiteral("font-weight: bold;") : QString());
+    });
 }
 
 void AlertView::show(QWidget *host)
 {
-    registry().append(this);
     showOver(host);
     layoutBox();
 }
 
-void AlertView::clickButtonAtIndex(int index)
+void AlertView::reportToDelegate(int index)
 {
-    if (m_clicked || index < 0 || index >= m_buttons.size())
-        return;
-    m_clicked = true;
-    registry().removeAll(this);
-    close();
-    emit clickedButtonAtIndex(index);
-    if (m_delegate && (!m_delegateIsObject || m_delegateGuard))
+    if (m_delegate && delegateAlive())
         m_delegate->alertViewClickedButtonAtIndex(this, index);
-    if (m_handler)
-        m_handler(index);
 }
 
 QList<AlertView *> AlertView::visibleAlerts()
 {
-    QList<AlertView *> out;
-    for (const auto &a : std::as_const(registry()))
-        if (a && a->isShown())
-            out.append(a);
-    return out;
+    return shownPopups<AlertView>();
 }
 
 AlertView *AlertView::topAlert()
@@ -116,7 +81,7 @@ QRect AlertView::boxRect() const
     if (m_messageLabel->isVisible())
         h += m_messageLabel->heightForWidth(kBoxWidth - 32) + 4;
     h += 16;
-    const int rows = m_buttons.size() == 2 ? 1 : m_buttons.size();
+    const int rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
     h += rows * kButtonHeight;
     const int w = std::min(kBoxWidth, width() - 40);
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
@@ -143,14 +108,14 @@ void AlertView::layoutBox()
         m_messageLabel->setGeometry(box.x() + 16, y, tw, h);
         y += h + 4;
     }
-    y = box.bottom() + 1 - (m_buttons.size() == 2 ? 1 : m_buttons.size()) * kButtonHeight;
-    if (m_buttons.size() == 2) {
+    y = box.bottom() + 1 - (numberOfButtons() == 2 ? 1 : numberOfButtons()) * kButtonHeight;
+    if (numberOfButtons() == 2) {
         const int half = box.width() / 2;
-        m_buttons.at(0)->setGeometry(box.x(), y, half, kButtonHeight);
-        m_buttons.at(1)->setGeometry(box.x() + half, y, box.width() - half, kButtonHeight);
+        buttonAtIndex(0)->setGeometry(box.x(), y, half, kButtonHeight);
+        buttonAtIndex(1)->setGeometry(box.x() + half, y, box.width() - half, kButtonHeight);
     } else {
-        for (QAbstractButton *b : std::as_const(m_buttons)) {
-            b->setGeometry(box.x(), y, box.width(), kButtonHeight);
+        for (int i = 0; i < numberOfButtons(); ++i) {
+            buttonAtIndex(i)->setGeometry(box.x(), y, box.width(), kButtonHeight);
             y += kButtonHeight;
         }
     }
@@ -168,10 +133,10 @@ void AlertView::paintEvent(QPaintEvent *event)
     p.fillPath(path, QColor(248, 248, 248));
     // Hairlines above and between the buttons.
     const QColor line(0xc8, 0xc7, 0xcc);
-    const int rows = m_buttons.size() == 2 ? 1 : m_buttons.size();
+    const int rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
     int y = box.bottom() + 1 - rows * kButtonHeight;
     for (int i = 0; i < rows; ++i, y += kButtonHeight)
         p.fillRect(QRect(box.x(), y, box.width(), 1), line);
-    if (m_buttons.size() == 2)
+    if (numberOfButtons() == 2)
         p.fillRect(QRect(box.x() + box.width() / 2, box.bottom() + 1 - kButtonHeight, 1, kButtonHeight), line);
 }

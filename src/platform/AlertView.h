@@ -2,13 +2,12 @@
 
 #include "platform/PopupView.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class AlertView;
-#include <QAbstractButton>
 class QLabel;
 
 class AlertViewDelegate
@@ -30,29 +29,19 @@ public:
     AlertView(const QString &title, const QString &message, AlertViewDelegate *delegate,
               const QString &cancelButtonTitle, const QStringList &otherButtonTitles = {});
 
-    void setClickedHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
-
     QString title() const { return m_title; }
     QString message() const { return m_message; }
-    int numberOfButtons() const { return m_buttons.size(); }
-    QString buttonTitleAtIndex(int index) const;
-    int cancelButtonIndex() const { return m_cancelIndex; }
-    QAbstractButton *buttonAtIndex(int index) const;
 
     // Shows the alert over the key window (or host's window when given).
     void show(QWidget *host = nullptr);
-    // Closes the alert as a tap on that button would.
-    void clickButtonAtIndex(int index);
 
     // Alerts on screen, oldest first (for tests and for dismissing them all).
     static QList<AlertView *> visibleAlerts();
     static AlertView *topAlert();
 
-signals:
-    void clickedButtonAtIndex(int index);
-
 protected:
     QRect boxRect() const override;
+    void reportToDelegate(int index) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -61,14 +50,7 @@ private:
 
     QString m_title;
     QString m_message;
-    QStringList m_buttonTitles;
-    int m_cancelIndex = -1;
     AlertViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsObject = false;
-    std::function<void(int)> m_handler;
     QLabel *m_titleLabel = nullptr;
     QLabel *m_messageLabel = nullptr;
-    QList<QAbstractButton *> m_buttons;
-    bool m_clicked = false;
 };

@@ -5,6 +5,16 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+
+namespace {
+// Popups shown and not yet closed, oldest first.
+QList<QPointer<PopupView>> &registry()
+{
+    static QList<QPointer<PopupView>> list;
+    return list;
+}
+} // namespace
 
 PopupView::PopupView(QWidget *parent)
     : QWidget(parent)
@@ -25,8 +35,62 @@ QWidget *PopupView::defaultHost()
     return nullptr;
 }
 
+void PopupView::addButtons(const QStringList &titles, int cancelIndex, const QString &namePrefix,
+                           const std::function<QString(int)> &styleSheetOf)
+{
+    m_buttonTitles = titles;
+    m_cancelIndex = cancelIndex;
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *b = new QPushButton(titles.at(i), this);
+        b->setObjectName(namePrefix + QString::number(i));
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(styleSheetOf(i));
+        connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
+        m_buttons.append(b);
+    }
+}
+
+void PopupView::watchDelegate(QObject *delegateObject)
+{
+    m_delegateGuard = delegateObject;
+    m_delegateIsObject = delegateObject != nullptr;
+}
+
+QString PopupView::buttonTitleAtIndex(int index) const
+{
+    return m_buttonTitles.value(index);
+}
+
+QAbstractButton *PopupView::buttonAtIndex(int index) const
+{
+    return m_buttons.value(index);
+}
+
+void PopupView::clickButtonAtIndex(int index)
+{
+    if (m_clicked || index < 0 || index >= m_buttons.size())
+        return;
+    m_clicked = true;
+    close();
+    emit clickedButtonAtIndex(index);
+    reportToDelegate(index);
+    if (m_handler)
+        m_handler(index);
+}
+
+QList<PopupView *> PopupView::shownPopupViews()
+{
+    QList<PopupView *> out;
+    for (const auto &popup : std::as_const(registry()))
+        if (popup && popup->isShown())
+            out.append(popup);
+    return out;
+}
+
 void PopupView::showOver(QWidget *host)
 {
+    registry().append(this);
     QWidget *target = host ? host->window() : defaultHost();
     m_host = target;
     if (target) {
@@ -45,6 +109,7 @@ void PopupView::showOver(QWidget *host)
 
 void PopupView::close()
 {
+    registry().removeAll(this);
     if (!m_shown)
         return;
     m_shown = false;

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+
+class QAbstractButton;
 
 // Base of the views shown over a whole window (alerts, action sheets): it covers
 // the window of its host, dims it, follows its size and never blocks the caller.
 // Without any window to cover it is shown as a phone-sized window of its own.
+//
+// A popup holds a row of titled buttons; the first tap on one closes the popup and
+// reports the button's index (the signal, the subclass's delegate, then the handler).
 class PopupView : public QWidget
 {
     Q_OBJECT
@@ -19,8 +27,40 @@ public:
 
     bool isShown() const { return m_shown; }
 
+    void setClickedHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
+    int numberOfButtons() const { return m_buttons.size(); }
+    QString buttonTitleAtIndex(int index) const;
+    QAbstractButton *buttonAtIndex(int index) const;
+    int cancelButtonIndex() const { return m_cancelIndex; }
+    // Closes the popup as a tap on that button would.
+    void clickButtonAtIndex(int index);
+
+signals:
+    void clickedButtonAtIndex(int index);
+
 protected:
     explicit PopupView(QWidget *parent = nullptr);
+
+    // One flat button per title, named namePrefix + index, styled by styleSheetOf(index);
+    // cancelIndex is the cancel button's index or -1.
+    void addButtons(const QStringList &titles, int cancelIndex, const QString &namePrefix,
+                    const std::function<QString(int)> &styleSheetOf);
+    // The delegate is not owned; one that is a QObject is not called after its end.
+    void watchDelegate(QObject *delegateObject);
+    bool delegateAlive() const { return !m_delegateIsObject || m_delegateGuard; }
+    // Tells the subclass's delegate about a tapped button.
+    virtual void reportToDelegate(int index) = 0;
+
+    // Popups of type T on screen, oldest first.
+    template <class T>
+    static QList<T *> shownPopups()
+    {
+        QList<T *> out;
+        for (PopupView *popup : shownPopupViews())
+            if (T *typed = qobject_cast<T *>(popup))
+                out.append(typed);
+        return out;
+    }
 
     // Shows the popup over the window of host (or the default host).
     void showOver(QWidget *host);
@@ -35,7 +75,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static QList<PopupView *> shownPopupViews();
+
     QPointer<QWidget> m_host;
+    QStringList m_buttonTitles;
+    QList<QAbstractButton *> m_buttons;
+    int m_cancelIndex = -1;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsObject = false;
+    std::function<void(int)> m_handler;
+    bool m_clicked = false;
     int m_tag = 0;
     bool m_shown = false;
 };
