@@ -30,6 +30,10 @@ std::optional<QStringList> load(const QString &key)
     if (!UserDefaults::contains(key))
         return std::nullopt;
     const QVariant value = UserDefaults::value(key);
+    // The preferences file writes an empty list as "@Invalid()", which reads back
+    // as an invalid value: the entry is there, so it is the empty array.
+    if (!value.isValid())
+        return QStringList();
     if (value.typeId() == QMetaType::QString)
         return QStringList{value.toString()};
     if (!value.canConvert<QStringList>())

@@ -45,6 +45,30 @@ private Q_SLOTS:
         QVERIFY(file.contains("kTopBannerImageKey"));
     }
 
+    void arraysComeBackWholeAfterARestart_data() { arraysComeBackWhole_data(); }
+
+    void arraysComeBackWholeAfterARestart()
+    {
+        // The preferences as the next run finds them: the written file, parsed anew
+        // (a new home, so that no settings object of this process has it cached).
+        QFETCH(QStringList, addresses);
+        QByteArray written;
+        {
+            TestHome home;
+            KXCacheManager::setTopBannerImage(addresses);
+            QFile file(AppEnvironment::preferencesPath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll();
+        }
+        TestHome next;
+        QFile file(AppEnvironment::preferencesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+        QCOMPARE(KXCacheManager::getTopBannerImage(), std::optional<QStringList>(addresses));
+        QVERIFY(!KXCacheManager::getBottomBannerImage().has_value());
+    }
+
     void eachWriteReplacesTheWholeArray()
     {
         TestHome home;
