@@ -2,27 +2,36 @@
 
 #include "platform/JsonMapper.h"
 
+namespace {
+
+// The fields with their JSON keys, the one list both directions go by.
+struct Field
+{
+    const char *key;
+    qint64 DetailValue::*member;
+};
+
+constexpr Field kFields[] = {
+    {"id", &DetailValue::ID},           {"standard_id", &DetailValue::standard_id},
+    {"value_r", &DetailValue::value_r}, {"value_g", &DetailValue::value_g},
+    {"value_b", &DetailValue::value_b}, {"spot", &DetailValue::spot},
+};
+
+} // namespace
+
 DetailValue DetailValue::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = JsonMapper::toObject(value);
     DetailValue result;
-    result.ID = JsonMapper::intValue(object, QStringLiteral("id"));
-    result.standard_id = JsonMapper::intValue(object, QStringLiteral("standard_id"));
-    result.value_r = JsonMapper::intValue(object, QStringLiteral("value_r"));
-    result.value_g = JsonMapper::intValue(object, QStringLiteral("value_g"));
-    result.value_b = JsonMapper::intValue(object, QStringLiteral("value_b"));
-    result.spot = JsonMapper::intValue(object, QStringLiteral("spot"));
+    for (const Field &field : kFields)
+        result.*field.member = JsonMapper::intValue(object, QLatin1String(field.key));
     return result;
 }
 
 QJsonObject DetailValue::toJson() const
 {
     QJsonObject object;
-    object.insert(QStringLiteral("id"), ID);
-    object.insert(QStringLiteral("standard_id"), standard_id);
-    object.insert(QStringLiteral("value_r"), value_r);
-    object.insert(QStringLiteral("value_g"), value_g);
-    object.insert(QStringLiteral("value_b"), value_b);
-    object.insert(QStringLiteral("spot"), spot);
+    for (const Field &field : kFields)
+        object.insert(QLatin1String(field.key), this->*field.member);
     return object;
 }

@@ -4,6 +4,35 @@
 
 #include <QJsonArray>
 
+namespace {
+
+// The fields by their server keys, the one list that parsing and the upload go by.
+struct IntegerField
+{
+    const char *key;
+    qint64 ScannedResult::*member;
+};
+
+struct TextField
+{
+    const char *key;
+    QString ScannedResult::*member;
+};
+
+constexpr IntegerField kIntegers[] = {
+    {"user_id", &ScannedResult::user_id},       {"home_id", &ScannedResult::home_id},
+    {"score", &ScannedResult::score},           {"qualified", &ScannedResult::qualified},
+    {"product_id", &ScannedResult::product_id}, {"detect_age_month", &ScannedResult::detect_age_month},
+};
+
+constexpr TextField kTexts[] = {
+    {"detect_date", &ScannedResult::detect_date},
+    {"qrcode", &ScannedResult::qrcode},
+    {"detail", &ScannedResult::detail},
+};
+
+} // namespace
+
 std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJsonValue &result)
 {
     const QJsonObject object = JsonMapper::toObject(result);
@@ -21,15 +50,10 @@ ScannedResult ScannedResult::fromRecord(const QJsonObject &record)
 {
     const QJsonObject detect = JsonMapper::toObject(record.value(QStringLiteral("detect")));
     ScannedResult result;
-    result.user_id = JsonMapper::intValue(detect, QStringLiteral("user_id"));
-    result.home_id = JsonMapper::intValue(detect, QStringLiteral("home_id"));
-    result.score = JsonMapper::intValue(detect, QStringLiteral("score"));
-    result.qualified = JsonMapper::intValue(detect, QStringLiteral("qualified"));
-    result.product_id = JsonMapper::intValue(detect, QStringLiteral("product_id"));
-    result.detect_age_month = JsonMapper::intValue(detect, QStringLiteral("detect_age_month"));
-    result.detect_date = JsonMapper::textValue(detect, QStringLiteral("detect_date"));
-    result.qrcode = JsonMapper::textValue(detect, QStringLiteral("qrcode"));
-    result.detail = JsonMapper::textValue(detect, QStringLiteral("detail"));
+    for (const IntegerField &field : kIntegers)
+        result.*field.member = JsonMapper::intValue(detect, QLatin1String(field.key));
+    for (const TextField &field : kTexts)
+        result.*field.member = JsonMapper::textValue(detect, QLatin1String(field.key));
     result.detailValues.reserve(12);
     for (int i = 1; i <= 12; ++i)
         result.detailValues.append(DetailValue::fromJson(record.value(QStringLiteral("value_%1").arg(i))));
@@ -39,18 +63,13 @@ ScannedResult ScannedResult::fromRecord(const QJsonObject &record)
 QVariantMap ScannedResult::convertToServerUploadParamDict() const
 {
     QVariantMap params;
-    params.insert(QStringLiteral("user_id"), user_id);
-    params.insert(QStringLiteral("home_id"), home_id);
-    params.insert(QStringLiteral("score"), score);
-    params.insert(QStringLiteral("qualified"), qualified);
-    params.insert(QStringLiteral("product_id"), product_id);
-    params.insert(QStringLiteral("detect_age_month"), detect_age_month);
-    if (!detect_date.isNull())
-        params.insert(QStringLiteral("detect_date"), detect_date);
-    if (!qrcode.isNull())
-        params.insert(QStringLiteral("qrcode"), qrcode);
-    if (!detail.isNull())
-        params.insert(QStringLiteral("detail"), detail);
+    for (const IntegerField &field : kIntegers)
+        params.insert(QLatin1String(field.key), this->*field.member);
+    for (const TextField &field : kTexts) {
+        const QString &text = this->*field.member;
+        if (!text.isNull()) // an absent text sends no entry; an empty one is sent
+            params.insert(QLatin1String(field.key), text);
+    }
     for (int i = 0; i < detailValues.size(); ++i)
         params.insert(QStringLiteral("value_%1").arg(i + 1), JsonMapper::compactText(detailValues.at(i).toJson()));
     return params;
