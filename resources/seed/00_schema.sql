@@ -67,7 +67,7 @@ CREATE TABLE SysDetectItem (
 
 -- The standard colours of each item as printed on the colour chart, from
 -- normal to most severe in id order. The colour search reads them in table
--- order (ties go to the first), so ids rise with severity within an item.
+-- order (a tie goes to the later one), so ids rise with severity within an item.
 CREATE TABLE DetectItemStandard (
   id          INTEGER PRIMARY KEY,
   item_id     INTEGER NOT NULL REFERENCES SysDetectItem(id),
