@@ -386,6 +386,52 @@ private Q_SLOTS:
         QCOMPARE(helper.scanPointModel()->points().at(0).determine(), QStringLiteral("轻症"));
     }
 
+    // A patch whose DetectItemValue row cannot be written stops the analysis at that
+    // patch: its id stays -1 but it still carries the matched standard's degree word
+    // and score; the rows of the patches before it stay, and no detection is stored.
+    void unwritableValueRowStopsAtThatPatch_data()
+    {
+        QTest::addColumn<int>("refusedPatch");
+        QTest::newRow("first patch") << 0;
+        QTest::newRow("sixth patch") << 5;
+        QTest::newRow("last patch") << 11;
+    }
+    void unwritableValueRowStopsAtThatPatch()
+    {
+        QFETCH(int, refusedPatch);
+        QList<KXDetectItemStandardModel> printed = normalStandards();
+        // The refused patch printed at a standard other than the first, so that its
+        // degree word and score are not those of a default patch.
+        printed[refusedPatch] =
+            KXDBManager::getItemStandardArrayWithItemID(KXDBManager::getItemIDForProduct(1, refusedPatch)).at(2);
+        {
+            SqliteDatabase db(ScanRoad::databasePath(), SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse_value BEFORE INSERT ON DetectItemValue "
+                                           "WHEN (SELECT count(*) FROM DetectItemValue) >= %1 "
+                                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                .arg(refusedPatch)));
+        }
+        DetectionHistory::sharedInstance()->items.clear();
+
+        ResultScanHelper helper;
+        QCOMPARE(helper.analysisWithFullImage(flatCard(colorsOf(printed)), QStringLiteral("A123456789012345"),
+                                              flatCardPosition()),
+                 qint64(KXQRErrorCode2String::ExpiredProduct));
+        const QList<KXPoint> &points = helper.scanPointModel()->points();
+        for (int i = 0; i < refusedPatch; ++i)
+            QVERIFY(points.at(i).detectItemValueID() > 0);
+        const KXPoint &refused = points.at(refusedPatch);
+        QCOMPARE(refused.detectItemValueID(), qint64(-1));
+        QCOMPARE(refused.itemID(), KXDBManager::getItemIDForProduct(1, refusedPatch));
+        QCOMPARE(refused.determine(), printed.at(refusedPatch).determine);
+        QCOMPARE(refused.score(), printed.at(refusedPatch).score);
+        for (int i = refusedPatch + 1; i < 12; ++i)
+            QVERIFY(points.at(i).determine().isNull());
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(refusedPatch));
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
+        QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
+    }
+
     void sampledColourToLevels_data()
     {
         QTest::addColumn<QColor>("color");
