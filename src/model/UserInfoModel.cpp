@@ -44,8 +44,14 @@ void UserInfoModel::resetSharedInstanceForTesting()
 
 bool UserInfoModel::saveOrUpdate()
 {
+    // Always row 1: inserted when missing (the key becomes 1), otherwise updated. A
+    // save that fails wrote no row, so the key stays what it was.
+    const qint64 before = pk;
     pk = kUserRow;
-    return ObjectStore::saveOrUpdate(*this);
+    if (ObjectStore::saveOrUpdate(*this))
+        return true;
+    pk = before;
+    return false;
 }
 
 std::unique_ptr<UserInfoModel> UserInfoModel::findByPK(qint64 pk)

@@ -275,6 +275,8 @@ private Q_SLOTS:
         QVERIFY(user->token.isNull());
         user->token = QStringLiteral("tok");
         QVERIFY(!user->saveOrUpdate());
+        // No row was written: the key is not that of row 1.
+        QCOMPARE(user->pk, qint64(0));
         // Still the in-memory user for the rest of the run.
         QCOMPARE(UserInfoModel::sharedInstance()->token, QStringLiteral("tok"));
     }
