@@ -170,7 +170,9 @@ QString HttpClient::describe(HttpError::Kind kind, int statusCode, const QString
     case HttpError::Other:
         break;
     }
-    return detail.isEmpty() ? QStringLiteral("发生了未知错误。") : detail;
+    // Never the network layer's own text: it is English and can name the whole
+    // address, query string (and so a token) included.
+    return QStringLiteral("发生了未知错误。");
 }
 
 QNetworkAccessManager *HttpClient::manager()
@@ -325,6 +327,7 @@ void HttpClient::onFinished()
         case QNetworkReply::HostNotFoundError:
         case QNetworkReply::ProxyConnectionRefusedError:
         case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProtocolUnknownError: // an address this client cannot reach
             kind = HttpError::CannotConnect;
             break;
         case QNetworkReply::TimeoutError:
@@ -349,7 +352,7 @@ void HttpClient::onFinished()
         default:
             break;
         }
-        fail({kind, status, describe(kind, status, reply->errorString())});
+        fail({kind, status, describe(kind, status)});
         return;
     }
 

@@ -107,7 +107,8 @@ public:
     static QByteArray encodeParameters(const QVariantMap &parameters);
     // The text of one parameter value, or a null text when it has none.
     static QString parameterText(const QVariant &value);
-    // The localised description of a failure kind.
+    // The localised description of a failure kind, always one of our own short texts;
+    // detail is the refused content type of UnacceptableContentType.
     static QString describe(HttpError::Kind kind, int statusCode = 0,
                             const QString &detail = QString());
 

@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTcpServer>
@@ -220,6 +221,42 @@ private Q_SLOTS:
         QTRY_VERIFY(o.done);
         QCOMPARE(o.error.statusCode, 503);
         QVERIFY2(o.error.description.contains("503"), qPrintable(o.error.description));
+    }
+
+    // Failure texts are our own short Chinese descriptions: never the network
+    // layer's English text, which can name the address with its query string.
+    void failureTextsAreOurOwn_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("unsupported scheme") << "ftp" << ScriptedHttpPeer::Reply::json("{}")
+                                            << int(HttpError::CannotConnect);
+        QTest::newRow("404") << "http" << ScriptedHttpPeer::Reply::make(404, "text/html", "<p>gone</p>")
+                             << int(HttpError::BadStatus);
+        QTest::newRow("not http") << "http" << ScriptedHttpPeer::Reply::raw("NOT HTTP AT ALL\r\n\r\n") << -1;
+        QTest::newRow("closed") << "http" << ScriptedHttpPeer::Reply::close() << -1;
+    }
+
+    void failureTextsAreOurOwn()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        QFETCH(int, kind);
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(reply);
+        QUrl url(peer.url("/customer/customerEdit"));
+        url.setScheme(scheme);
+        Outcome o;
+        jsonClient()->GET(url, {{"sid", "Session"}, {"token", "SECRETTOKEN"}}, onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY(o.done);
+        QVERIFY(!o.succeeded);
+        if (kind >= 0)
+            QCOMPARE(int(o.error.kind), kind);
+        const QString text = o.error.description;
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
+        QCOMPARE(text, HttpClient::describe(o.error.kind, o.error.statusCode));
     }
 
     void connectionRefused()
