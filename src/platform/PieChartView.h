@@ -37,6 +37,7 @@ public:
     void setCenterText(const QString &text);
     QString centerText() const { return m_centerText; }
     void setCenterTextFont(const QFont &font);
+    QFont centerTextFont() const { return m_centerFont; }
     void setCenterTextColor(const QColor &color);
     QColor centerTextColor() const { return m_centerColor; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/PieChartView.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QResizeEvent>
 
@@ -74,7 +75,8 @@ void QWPieChartView::setScore(qint64 score)
     m_score = score;
     PieChartView *chart = chartView();
     chart->setCenterText(QString::number(score) + QStringLiteral("分"));
-    QFont f = font();
+    // The system font, whatever font the cell holding the ring uses.
+    QFont f = QApplication::font();
     f.setPixelSize(12);
     chart->setCenterTextFont(f);
     chart->setCenterTextColor(m_highlight);

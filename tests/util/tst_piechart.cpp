@@ -97,6 +97,22 @@ private slots:
         QVERIFY(!near(img.pixelColor(55, 55 - 30), kBack));
     }
 
+    void centreTextIsTheSystemFontAt12Points()
+    {
+        QWidget cell;
+        QFont cellFont(QStringLiteral("Monospace"));
+        cellFont.setPixelSize(30);
+        cellFont.setBold(true);
+        cell.setFont(cellFont);
+        auto *view = new QWPieChartView(&cell);
+        view->setScore(85);
+        QCOMPARE(view->chartView()->centerText(), QStringLiteral("85分"));
+        const QFont f = view->chartView()->centerTextFont();
+        QCOMPARE(f.pixelSize(), 12);
+        QCOMPARE(f.family(), QApplication::font().family());
+        QCOMPARE(f.bold(), QApplication::font().bold());
+    }
+
     void newRingIsAFullBackgroundCircleWithoutText()
     {
         QWPieChartView view;
