@@ -8,9 +8,12 @@
 
 #include "detect/ResultScanHelper.h"
 #include "detect/analysis/KXQRPosition.h"
+#include "model/UserInfoModel.h"
+#include "platform/AppEnvironment.h"
 #include "platform/QRDecoder.h"
 #include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
+#include "support/TestHome.h"
 #include "util/QWImageExtension.h"
 
 #include <QImage>
@@ -22,6 +25,32 @@
 #include <QTransform>
 
 namespace ScanRoad {
+
+// The setting of one analysis test: a fresh home with the seed database, the clock at
+// 2026-12-12 09:30:15 and a current user with the given ids and birthday. The user
+// is forgotten again when it goes.
+class Home
+{
+public:
+    Home(qint64 userID, qint64 memberID, const QString &birthday)
+    {
+        m_home.installSeedDatabase();
+        UserInfoModel::resetSharedInstanceForTesting();
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->ID = userID;
+        user->memberID = memberID;
+        user->birthday = birthday;
+        AppEnvironment::setNow(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 15)));
+    }
+    ~Home() { UserInfoModel::resetSharedInstanceForTesting(); }
+    Home(const Home &) = delete;
+    Home &operator=(const Home &) = delete;
+
+    TestHome &testHome() { return m_home; }
+
+private:
+    TestHome m_home;
+};
 
 // The scan screen's geometry: a view of viewSize points showing frames of
 // frameSize pixels; scan square 250 points, QR square 120 points, both centred.

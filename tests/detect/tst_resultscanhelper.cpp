@@ -92,25 +92,11 @@ class TestResultScanHelper : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScanRoad::Home> m_home;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        m_home->installSeedDatabase();
-        UserInfoModel::resetSharedInstanceForTesting();
-        UserInfoModel *user = UserInfoModel::sharedInstance();
-        user->ID = 31;
-        user->memberID = 97;
-        user->birthday = QStringLiteral("2000-01-01");
-        AppEnvironment::setNow(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 15)));
-    }
-    void cleanup()
-    {
-        UserInfoModel::resetSharedInstanceForTesting();
-        m_home.reset();
-    }
+    void init() { m_home = std::make_unique<ScanRoad::Home>(31, 97, QStringLiteral("2000-01-01")); }
+    void cleanup() { m_home.reset(); }
 
     void errorTexts_data()
     {
@@ -230,7 +216,7 @@ private Q_SLOTS:
     void shortTextAsksNoDatabase()
     {
         // Without a database every product query leaves a debug line.
-        QFile::remove(m_home->documents() + QStringLiteral("/Kelvura_core.db"));
+        QFile::remove(m_home->testHome().documents() + QStringLiteral("/Kelvura_core.db"));
         g_debugLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
         int calls = 0;

@@ -112,7 +112,7 @@ class TestScanRoad : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScanRoad::Home> m_home;
 
     static void storeEarlierDetection()
     {
@@ -126,22 +126,12 @@ class TestScanRoad : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        m_home->installSeedDatabase();
-        UserInfoModel::resetSharedInstanceForTesting();
+        m_home = std::make_unique<ScanRoad::Home>(4711, 815, QStringLiteral("1990-03-01"));
         UserInfoModel *user = UserInfoModel::sharedInstance();
-        user->ID = 4711;
-        user->memberID = 815;
-        user->birthday = QStringLiteral("1990-03-01");
         user->gender = 2;
         user->token = QStringLiteral("signed-in");
-        AppEnvironment::setNow(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 15)));
     }
-    void cleanup()
-    {
-        UserInfoModel::resetSharedInstanceForTesting();
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void everyPatchReadRight_data()
     {
