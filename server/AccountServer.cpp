@@ -77,12 +77,7 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
           [this](const Request &r) { return uploadImage(r); });
     route(QStringLiteral("/index/FindTestNotes"), "GET", keyed(&AccountServer::testNotes));
 
-    routePrefix(QStringLiteral("/p/FacePic/"), [this](const Request &r) {
-        return ServedFiles::serve(m_context.faceDir, QStringLiteral("/p/FacePic/"), r);
-    });
-    routePrefix(QStringLiteral("/media/"), [this](const Request &r) {
-        return ServedFiles::serve(m_context.mediaDir, QStringLiteral("/media/"), r);
-    });
+    ServedFiles::route(*this, m_context);
     setNotFoundReply([](const Request &) {
         Reply reply = fail(QStringLiteral("接口不存在"));
         reply.status = 404;

@@ -102,12 +102,7 @@ DetectServer::DetectServer(StandinContext context, QObject *parent)
     route(QStringLiteral("/customer/customerViewFace"), "GET,POST", bind(&DetectServer::avatarUrl));
     route(QStringLiteral("/customer/customerSetFace"), "POST", bind(&DetectServer::setAvatar));
 
-    routePrefix(QStringLiteral("/p/FacePic/"), [this](const Request &r) {
-        return ServedFiles::serve(m_context.faceDir, QStringLiteral("/p/FacePic/"), r);
-    });
-    routePrefix(QStringLiteral("/media/"), [this](const Request &r) {
-        return ServedFiles::serve(m_context.mediaDir, QStringLiteral("/media/"), r);
-    });
+    ServedFiles::route(*this, m_context);
     setNotFoundReply([](const Request &) {
         Reply reply = envelope(QStringLiteral("404"), QStringLiteral("接口不存在"));
         reply.status = 404;

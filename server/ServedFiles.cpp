@@ -33,6 +33,18 @@ Reply serve(const QString &dir, const QString &prefix, const Request &request)
     return Reply::bytes(name.endsWith(QLatin1String(".png")) ? "image/png" : "image/jpeg", file.readAll());
 }
 
+void route(HttpService &server, const StandinContext &context)
+{
+    const QString faceDir = context.faceDir;
+    const QString mediaDir = context.mediaDir;
+    server.routePrefix(QStringLiteral("/p/FacePic/"), [faceDir](const Request &r) {
+        return serve(faceDir, QStringLiteral("/p/FacePic/"), r);
+    });
+    server.routePrefix(QStringLiteral("/media/"), [mediaDir](const Request &r) {
+        return serve(mediaDir, QStringLiteral("/media/"), r);
+    });
+}
+
 QString storePicture(const QString &dir, const UploadedFile &file, QString *error)
 {
     if (file.data.isEmpty()) {

@@ -3,9 +3,9 @@
 #include "Clock.h"
 #include "Credentials.h"
 #include "HttpService.h"
+#include "Validation.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -20,12 +20,6 @@ Reply smsReply(int status, const QString &error = QString())
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
     return Reply::json(object);
-}
-
-bool isMobileNumber(const QString &phone)
-{
-    static const QRegularExpression pattern(QStringLiteral("^1[0-9]{10}$"));
-    return pattern.match(phone).hasMatch();
 }
 
 } // namespace
@@ -43,7 +37,7 @@ void SmsService::install(HttpService &server)
             return smsReply(400, QStringLiteral("参数错误"));
         if (!Credentials::equalConstantTime(r.value(QStringLiteral("appkey")).toUtf8(), m_appKey.toUtf8()))
             return smsReply(403, QStringLiteral("appkey无效"));
-        if (!isMobileNumber(r.value(QStringLiteral("phone"))))
+        if (!Validation::isMobileNumber(r.value(QStringLiteral("phone"))))
             return smsReply(457, QStringLiteral("手机号码格式不正确"));
         return std::nullopt;
     };

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class HttpService;
 class SmsService;
 class StandinStore;
 struct Reply;
@@ -24,6 +25,8 @@ namespace ServedFiles {
 // GET /media/<name> and /p/FacePic/<name>: only plain file names of our own
 // pictures are served; anything else (a "/" or "..", other characters) is 404.
 Reply serve(const QString &dir, const QString &prefix, const Request &request);
+// Routes both picture folders of the context on the server (both servers serve them).
+void route(HttpService &server, const StandinContext &context);
 
 // Stores an uploaded picture as a new JPEG in dir. Returns its file name, or an
 // empty text with the failure text in *error.

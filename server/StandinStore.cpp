@@ -110,6 +110,20 @@ bool StandinStore::isEmpty()
     return statement.next() && statement.integer(0) == 0;
 }
 
+// The columns id, classid, classid1, title, content, image, publish_date in this order.
+Article StandinStore::readArticle(Statement &s)
+{
+    Article a;
+    a.id = s.integer(0);
+    a.classid = s.integer(1);
+    a.classid1 = s.integer(2);
+    a.title = s.text(3);
+    a.content = s.text(4);
+    a.image = s.text(5);
+    a.publishDate = s.text(6);
+    return a;
+}
+
 Account StandinStore::readAccount(Statement &s)
 {
     Account a;
@@ -361,17 +375,8 @@ QList<Article> StandinStore::articles(qint64 classid, qint64 classid1, qint64 an
         sql = "SELECT id, classid, classid1, title, content, image, publish_date FROM Article"
               " WHERE classid = ?1 AND classid1 = ?2 AND id > ?3 ORDER BY id DESC LIMIT ?4";
     Statement s(m_db, sql, {classid, classid1, anchor, pageSize});
-    while (s.next()) {
-        Article a;
-        a.id = s.integer(0);
-        a.classid = s.integer(1);
-        a.classid1 = s.integer(2);
-        a.title = s.text(3);
-        a.content = s.text(4);
-        a.image = s.text(5);
-        a.publishDate = s.text(6);
-        result.append(a);
-    }
+    while (s.next())
+        result.append(readArticle(s));
     return result;
 }
 
@@ -381,14 +386,7 @@ std::optional<Article> StandinStore::article(qint64 id)
                 {id});
     if (!s.next())
         return std::nullopt;
-    Article a;
-    a.id = s.integer(0);
-    a.classid = s.integer(1);
-    a.classid1 = s.integer(2);
-    a.title = s.text(3);
-    a.content = s.text(4);
-    a.image = s.text(5);
-    a.publishDate = s.text(6);
+    Article a = readArticle(s);
     a.body = s.text(7);
     return a;
 }

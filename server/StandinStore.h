@@ -130,5 +130,6 @@ public:
 
 private:
     Account readAccount(Statement &statement);
+    static Article readArticle(Statement &statement);
     Database m_db;
 };
