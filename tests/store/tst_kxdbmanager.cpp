@@ -484,6 +484,87 @@ private Q_SLOTS:
         QCOMPARE(KXDBManager::getLatestDetectResults(3, 7).size(), 3);
     }
 
+    void deleteGoesByPatchOrderThenTheDetection()
+    {
+        // Twelve values named by the Detect row in the reverse of their id order; a
+        // log of every deleted row shows the order of the statements.
+        QList<qint64> valueIDs;
+        for (int i = 0; i < 12; ++i)
+            valueIDs << KXDBManager::addItemValueWithStandardID(9001, i, i, i);
+        QStringList columns, values;
+        for (int n = 1; n <= 12; ++n) {
+            columns << QStringLiteral("value_id%1").arg(n);
+            values << QString::number(valueIDs.at(12 - n));
+        }
+        exec(QStringLiteral("INSERT INTO Detect (user_id, qrcode, %1) VALUES (7, 'ORDER', %2)")
+                     .arg(columns.join(", "), values.join(", ")));
+        const qint64 id = scalar("SELECT id FROM Detect WHERE qrcode='ORDER'");
+        exec("CREATE TABLE DeleteLog (n INTEGER PRIMARY KEY, tbl TEXT, row INTEGER);"
+             "CREATE TRIGGER log_value AFTER DELETE ON DetectItemValue BEGIN "
+             "INSERT INTO DeleteLog (tbl, row) VALUES ('DetectItemValue', OLD.id); END;"
+             "CREATE TRIGGER log_detect AFTER DELETE ON Detect BEGIN "
+             "INSERT INTO DeleteLog (tbl, row) VALUES ('Detect', OLD.id); END;");
+
+        KXDBManager::deleteItemFromDB(id, 7);
+
+        SqliteDatabase db(m_path, SqliteDatabase::ReadWrite);
+        SqliteStatement log = db.prepare("SELECT tbl, row FROM DeleteLog ORDER BY n");
+        QStringList got, expected;
+        while (log.step() == SqliteStatement::Row)
+            got << log.columnText(0) + QLatin1Char(' ') + log.columnText(1);
+        for (int n = 1; n <= 12; ++n)
+            expected << QStringLiteral("DetectItemValue %1").arg(valueIDs.at(12 - n));
+        expected << QStringLiteral("Detect %1").arg(id);
+        QCOMPARE(got, expected);
+    }
+
+    void integerColumnsReadAs32Bit()
+    {
+        // Integers beyond 32 bits read as their low 32 bits where the Part reads
+        // 32-bit; user_id, product_id, qualified and detect_age_month read as text.
+        const qint64 high = qint64(1) << 32;
+        const qint64 valueID = KXDBManager::addItemValueWithStandardID(9004, 0, 0, 0);
+        exec(QStringLiteral("UPDATE DetectItemValue SET value_r = %1, spot = %2 WHERE id = %3")
+                     .arg(high + 12).arg(high + 1).arg(valueID));
+        exec(QStringLiteral("INSERT INTO Detect (user_id, home_id, qrcode, product_id, qualified, "
+                            "detect_age_month, score, value_id1) VALUES (7, %1, 'WIDE', %2, 1, %3, %4, %5)")
+                     .arg(high + 5).arg(high + 90).arg(high + 400).arg(high + 61).arg(high + valueID));
+        const DetectResultModelPtr model = KXDBManager::getLatestDetectResultForUser(7);
+        QVERIFY(model);
+        QCOMPARE(model->home_id, 5);
+        QCOMPARE(model->score, 61);
+        QCOMPARE(model->productVersion, QStringLiteral("Z 测试卡")); // product 90 looked up
+        QCOMPARE(model->product_id, QString::number(high + 90));
+        QCOMPARE(model->detect_age_month, QString::number(high + 400));
+        QCOMPARE(model->qualified, QStringLiteral("1"));
+        const ResultValue &severe = model->detailResults.first(); // value_id1 names the value
+        QCOMPARE(severe.standard_id, 9004);
+        QCOMPARE(severe.value_r, 12);
+        QCOMPARE(severe.spot, 1);
+
+        exec(QStringLiteral("UPDATE SysProductDetect SET item_id3 = %1 WHERE product_id = 90").arg(high + 903));
+        QCOMPARE(KXDBManager::getItemIDForProduct(90, 2), 903);
+        exec(QStringLiteral("INSERT INTO SysProduct (id, type, description) VALUES (%1, 'W', 'wide')").arg(high + 93));
+        QCOMPARE(KXDBManager::getProductIDWithType("W"), 93);
+    }
+
+    void firstRowCounts()
+    {
+        // The seed keys make type and product_id unique; without those keys the first
+        // row of the table is the one that counts.
+        exec("DROP TABLE SysProduct; CREATE TABLE SysProduct (id INTEGER, type TEXT, description TEXT);"
+             "INSERT INTO SysProduct VALUES (95, 'Z', 'first'), (90, 'Z', 'second');"
+             "DROP TABLE SysProductDetect;"
+             "CREATE TABLE SysProductDetect (product_id INTEGER, item_id1 INTEGER, item_id2 INTEGER, "
+             "item_id3 INTEGER, item_id4 INTEGER, item_id5 INTEGER, item_id6 INTEGER, item_id7 INTEGER, "
+             "item_id8 INTEGER, item_id9 INTEGER, item_id10 INTEGER, item_id11 INTEGER, item_id12 INTEGER);"
+             "INSERT INTO SysProductDetect VALUES (95, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),"
+             "                                   (95, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);");
+        QCOMPARE(KXDBManager::getProductIDWithType("Z"), 95);
+        QCOMPARE(KXDBManager::getItemIDForProduct(95, 0), 1);
+        QCOMPARE(KXDBManager::getItemIDForProduct(95, 11), 12);
+    }
+
     void deleteRemovesTheDetectionAndItsValues()
     {
         const qint64 first = storeDetection(7, "A1", standards({}));
