@@ -1,4 +1,5 @@
 #include "platform/QRDecoder.h"
+#include "support/TestCardRenderer.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
@@ -95,15 +96,6 @@ QList<QPointF> expectedPoints(int side, const QTransform &moduleToPixel)
     if (side >= 25)
         pts << moduleToPixel.map(QPointF(side - 6.5, side - 6.5));
     return pts;
-}
-
-// Size of one module in pixels around a module point (the shorter of its two sides).
-double localModule(const QTransform &moduleToPixel, const QPointF &m)
-{
-    const QPointF o = moduleToPixel.map(m);
-    const QPointF dx = moduleToPixel.map(m + QPointF(1, 0)) - o;
-    const QPointF dy = moduleToPixel.map(m + QPointF(0, 1)) - o;
-    return std::min(std::hypot(dx.x(), dx.y()), std::hypot(dy.x(), dy.y()));
 }
 
 double distance(const QPointF &a, const QPointF &b)
@@ -275,7 +267,7 @@ private Q_SLOTS:
                                     QPointF(s.side - 3.5, 3.5),
                                     QPointF(s.side - 6.5, s.side - 6.5)};
         for (int i = 0; i < want.size(); ++i) {
-            const double tolerance = 0.5 * localModule(t, modules[i]);
+            const double tolerance = 0.5 * TestCardRenderer::modulePixelsAt(t, modules[i]);
             const double err = distance(r.points[i], want[i]);
             QVERIFY2(err <= tolerance,
                      qPrintable(QStringLiteral("point %1 at (%2, %3), expected (%4, %5): off by %6 px, "
@@ -290,8 +282,8 @@ private Q_SLOTS:
         }
         // The corners are the symbol's own, in its own orientation.
         for (int i = 0; i < 4; ++i)
-            QVERIFY(distance(r.corners[i], quad[i]) <= 0.5 * localModule(t, QPointF(0, 0)) + 1.0);
-        QVERIFY(std::abs(r.modulePixels() - localModule(t, QPointF(s.side / 2.0, s.side / 2.0)))
+            QVERIFY(distance(r.corners[i], quad[i]) <= 0.5 * TestCardRenderer::modulePixelsAt(t, QPointF(0, 0)) + 1.0);
+        QVERIFY(std::abs(r.modulePixels() - TestCardRenderer::modulePixelsAt(t, QPointF(s.side / 2.0, s.side / 2.0)))
                 < 0.25 * r.modulePixels());
     }
 

@@ -17,15 +17,6 @@ double distance(const QPointF &a, const QPointF &b)
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
-// One module's size in frame pixels around a model point (the shorter side).
-double localModule(const QTransform &modelToFrame, const QPointF &m)
-{
-    const QPointF o = modelToFrame.map(m);
-    const QPointF dx = modelToFrame.map(m + QPointF(1, 0)) - o;
-    const QPointF dy = modelToFrame.map(m + QPointF(0, 1)) - o;
-    return std::min(std::hypot(dx.x(), dx.y()), std::hypot(dy.x(), dy.y()));
-}
-
 QRgb pixelAt(const QImage &img, const QPointF &p)
 {
     return img.pixel(int(p.x()), int(p.y()));
@@ -112,7 +103,7 @@ private Q_SLOTS:
                                    TestCardRenderer::modelTopRight(), TestCardRenderer::modelAlignment()};
         for (int i = 0; i < 4; ++i) {
             const QPointF got = r.points[i] + QPointF(area.topLeft());
-            const double half = 0.5 * localModule(card.truth.modelToFrame, model[i]);
+            const double half = 0.5 * TestCardRenderer::modulePixelsAt(card.truth.modelToFrame, model[i]);
             QVERIFY2(distance(got, truth[i]) <= half,
                      qPrintable(QStringLiteral("point %1 off by %2 px").arg(i).arg(distance(got, truth[i]))));
         }

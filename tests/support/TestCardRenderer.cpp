@@ -260,6 +260,14 @@ bool TestCardGroundTruth::allPatchesInside(const QRectF &rect) const
     return true;
 }
 
+double TestCardRenderer::modulePixelsAt(const QTransform &moduleToPixel, const QPointF &modulePoint)
+{
+    const QPointF o = moduleToPixel.map(modulePoint);
+    const QPointF dx = moduleToPixel.map(modulePoint + QPointF(1, 0)) - o;
+    const QPointF dy = moduleToPixel.map(modulePoint + QPointF(0, 1)) - o;
+    return std::min(std::hypot(dx.x(), dx.y()), std::hypot(dy.x(), dy.y()));
+}
+
 std::array<QPointF, 12> TestCardRenderer::modelPatchCentres()
 {
     const double *g = kPatchGrid;

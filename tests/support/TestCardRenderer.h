@@ -177,6 +177,9 @@ public:
 
     // Model positions (modules) of the patch centres and reference points.
     static std::array<QPointF, 12> modelPatchCentres();
+    // One module's size in pixels around a module point under a module-to-pixel
+    // mapping (the shorter of its two sides): how far off a point may be.
+    static double modulePixelsAt(const QTransform &moduleToPixel, const QPointF &modulePoint);
     static QPointF modelTopLeft() { return {19.125, 19.125}; }
     static QPointF modelTopRight() { return {37.125, 19.125}; }
     static QPointF modelBottomLeft() { return {19.125, 37.125}; }
