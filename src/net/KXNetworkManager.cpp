@@ -1,5 +1,6 @@
 #include "net/KXNetworkManager.h"
 
+#include "net/NetworkSupport.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
@@ -8,19 +9,12 @@
 #include <QJsonObject>
 #include <QUrl>
 
+using NetworkSupport::newJsonClient;
+using NetworkSupport::reportFailure;
+using NetworkSupport::transportFailure;
+
 namespace {
 const QString kPostKey = QStringLiteral("PostKey");
-
-void reportFailure(const QWNetworkManager::Failure &failure, const QString &text)
-{
-    if (failure)
-        failure(text);
-}
-
-HttpClient::FailureHandler transportFailure(const QWNetworkManager::Failure &failure)
-{
-    return [failure](const HttpError &error) { reportFailure(failure, error.description); };
-}
 
 QVariantMap withPostKey(const QVariantMap &parameters)
 {
@@ -29,18 +23,35 @@ QVariantMap withPostKey(const QVariantMap &parameters)
     return params;
 }
 
-
-// The envelope's return_info as an object for the operations that read keys of it;
-// anything else ends in the failure callback.
-bool infoObject(const KXServerResponse &response, const QWNetworkManager::Failure &failure,
-                const QString &unexpected, QJsonObject *object)
+// The envelope's return_info handed to read when it is an object, for the
+// operations that read keys of it; anything else ends in the failure callback.
+KXNetworkManager::EnvelopeSuccess withInfo(const QWNetworkManager::Failure &failure,
+                                           std::function<void(const QJsonObject &)> read)
 {
-    if (!response.return_info.isObject()) {
-        reportFailure(failure, unexpected);
-        return false;
-    }
-    *object = response.return_info.toObject();
-    return true;
+    const auto onInfo = NetworkSupport::withObject(failure, std::move(read));
+    return [onInfo](const KXServerResponse &response) { onInfo(response.return_info); };
+}
+
+// return_info mapped to Model and handed to the success callback.
+template <class Model, class Success>
+KXNetworkManager::EnvelopeSuccess infoAs(const Success &success,
+                                         const QWNetworkManager::Failure &failure)
+{
+    return withInfo(failure, [success](const QJsonObject &info) {
+        if (success)
+            success(Model::fromJson(info));
+    });
+}
+
+// A text of return_info handed to the success callback.
+KXNetworkManager::EnvelopeSuccess infoText(const QString &key,
+                                           const QWNetworkManager::TextSuccess &success,
+                                           const QWNetworkManager::Failure &failure)
+{
+    return withInfo(failure, [key, success](const QJsonObject &info) {
+        if (success)
+            success(JsonMapper::textValue(info, key));
+    });
 }
 } // namespace
 
@@ -53,9 +64,7 @@ void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern,
                                                  const QVariantMap &parameters,
                                                  EnvelopeSuccess success, Failure failure)
 {
-    auto *client = new HttpClient;
-    client->setReplySerializer(HttpClient::ReplySerializer::Json);
-    client->setAcceptableContentTypes(jsonContentTypes());
+    HttpClient *client = newJsonClient();
     client->POST(
         QUrl(baseURL() + urlPattern), withPostKey(parameters),
         [success, failure](const HttpResponse &reply) {
@@ -88,18 +97,14 @@ void KXNetworkManager::getRequestWithUrlPattern(const QString &urlPattern,
 
 namespace {
 KXNetworkManager::EnvelopeSuccess signedIn(const KXNetworkManager::LoginSuccess &success,
-                                           const QWNetworkManager::Failure &failure,
-                                           const QString &unexpected)
+                                           const QWNetworkManager::Failure &failure)
 {
-    return [success, failure, unexpected](const KXServerResponse &response) {
-        QJsonObject info;
-        if (!infoObject(response, failure, unexpected, &info))
-            return;
+    return withInfo(failure, [success](const QJsonObject &info) {
         if (success)
             success(JsonMapper::textValue(info, QStringLiteral("token")),
                     JsonMapper::textValue(info, QStringLiteral("headimgurl")),
                     JsonMapper::intValue(info, QStringLiteral("id")));
-    };
+    });
 }
 
 KXNetworkManager::EnvelopeSuccess nothing(const KXNetworkManager::VoidSuccess &success)
@@ -115,28 +120,25 @@ void KXNetworkManager::loginWithParam(const KXUserLoginParam &param, LoginSucces
                                       Failure failure)
 {
     postRequestWithUrlPattern(QStringLiteral("/index/UserLogin"), param.toParams(),
-                              signedIn(success, failure, unexpectedReplyText()), failure);
+                              signedIn(success, failure), failure);
 }
 
 void KXNetworkManager::getNewsForHomeSuccess(
     std::function<void(const QList<KXHomeNews> &)> success, Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
     postRequestWithUrlPattern(
         QStringLiteral("/index/IndexNews"), {},
-        [success, failure, unexpected](const KXServerResponse &response) {
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            QList<KXHomeNews> news;
-            const QJsonArray list = info.value(QStringLiteral("list")).toArray();
-            for (const QJsonValue &item : list) {
-                if (item.isObject())
-                    news.append(KXHomeNews::fromJson(item));
-            }
-            if (success)
-                success(news);
-        },
+        withInfo(failure,
+                 [success](const QJsonObject &info) {
+                     QList<KXHomeNews> news;
+                     const QJsonArray list = info.value(QStringLiteral("list")).toArray();
+                     for (const QJsonValue &item : list) {
+                         if (item.isObject())
+                             news.append(KXHomeNews::fromJson(item));
+                     }
+                     if (success)
+                         success(news);
+                 }),
         failure);
 }
 
@@ -160,7 +162,7 @@ void KXNetworkManager::registerWithParam(const KXUserLoginParam &param, LoginSuc
                                          Failure failure)
 {
     postRequestWithUrlPattern(QStringLiteral("/index/UserReg"), param.toParams(),
-                              signedIn(success, failure, unexpectedReplyText()), failure);
+                              signedIn(success, failure), failure);
 }
 
 void KXNetworkManager::resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success,
@@ -186,16 +188,9 @@ void KXNetworkManager::getUserInfoWithParam(
     const QString &token, std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
     Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
     postRequestWithUrlPattern(
         QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}},
-        [success, failure, unexpected](const KXServerResponse &response) {
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            if (success)
-                success(KXGetUserInfoModel::fromJson(info));
-        },
+        infoAs<KXGetUserInfoModel>(success, failure),
         [success, failure](const QString &message) {
             // An account without a person record is not a failure.
             if (message == noPersonRecordText()) {
@@ -225,25 +220,18 @@ void KXNetworkManager::insertUserWithParam(const KXSetUserInfoModel &param, Void
 
 void KXNetworkManager::uploadImage(const QImage &image, TextSuccess success, Failure failure)
 {
-    auto *client = new HttpClient;
-    client->setReplySerializer(HttpClient::ReplySerializer::Json);
-    client->setAcceptableContentTypes(jsonContentTypes());
-    const QString unexpected = unexpectedReplyText();
+    HttpClient *client = newJsonClient();
+    const EnvelopeSuccess onSuccess = infoText(QStringLiteral("file_path"), success, failure);
     client->POSTMultipart(
         QUrl(baseURL() + QStringLiteral("/fileupload/douploadimg/client")), {},
         {HttpFilePart{QStringLiteral("updoimgfile"), QStringLiteral("avatar.jpg"),
                       QStringLiteral("image/jpeg"), jpegData(image)}},
-        [success, failure, unexpected](const HttpResponse &reply) {
+        [onSuccess, failure](const HttpResponse &reply) {
             const KXServerResponse response = KXServerResponse::fromJson(reply.json);
-            if (!response.isSuccess()) {
+            if (response.isSuccess())
+                onSuccess(response);
+            else
                 reportFailure(failure, response.return_msg);
-                return;
-            }
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            if (success)
-                success(JsonMapper::textValue(info, QStringLiteral("file_path")));
         },
         transportFailure(failure));
 }
@@ -251,18 +239,9 @@ void KXNetworkManager::uploadImage(const QImage &image, TextSuccess success, Fai
 void KXNetworkManager::setUserAvatarWithToken(const QString &token, const QString &url,
                                               TextSuccess success, Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    postRequestWithUrlPattern(
-        QStringLiteral("/index/EditUserAvatar"),
-        {{QStringLiteral("token"), token}, {QStringLiteral("url"), url}},
-        [success, failure, unexpected](const KXServerResponse &response) {
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            if (success)
-                success(JsonMapper::textValue(info, QStringLiteral("avatar")));
-        },
-        failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/EditUserAvatar"),
+                              {{QStringLiteral("token"), token}, {QStringLiteral("url"), url}},
+                              infoText(QStringLiteral("avatar"), success, failure), failure);
 }
 
 void KXNetworkManager::showDetectionInstruction(qint32 type, qint32 state, TextSuccess success,
@@ -281,31 +260,13 @@ void KXNetworkManager::showDetectionInstruction(qint32 type, qint32 state, TextS
 void KXNetworkManager::getBannerImageSuccess(std::function<void(const KXBannerInfo &)> success,
                                              Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    postRequestWithUrlPattern(
-        QStringLiteral("/index/IndexV1"), {},
-        [success, failure, unexpected](const KXServerResponse &response) {
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            if (success)
-                success(KXBannerInfo::fromJson(info));
-        },
-        failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/IndexV1"), {}, infoAs<KXBannerInfo>(success, failure),
+                              failure);
 }
 
 void KXNetworkManager::getLaunchImageSuccess(std::function<void(const KXLaunchInfo &)> success,
                                              Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    postRequestWithUrlPattern(
-        QStringLiteral("/index/LoadAdvert"), {},
-        [success, failure, unexpected](const KXServerResponse &response) {
-            QJsonObject info;
-            if (!infoObject(response, failure, unexpected, &info))
-                return;
-            if (success)
-                success(KXLaunchInfo::fromJson(info));
-        },
-        failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/LoadAdvert"), {}, infoAs<KXLaunchInfo>(success, failure),
+                              failure);
 }

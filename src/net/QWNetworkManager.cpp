@@ -1,5 +1,6 @@
 #include "net/QWNetworkManager.h"
 
+#include "net/NetworkSupport.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
@@ -9,18 +10,17 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+using NetworkSupport::newJsonClient;
+using NetworkSupport::reportFailure;
+using NetworkSupport::transportFailure;
+using NetworkSupport::withObject;
+
 namespace {
 const QString kSid = QStringLiteral("Session");
 
 QVariantMap signInPair(const QString &token)
 {
     return QVariantMap{{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
-}
-
-void reportFailure(const QWNetworkManager::Failure &failure, const QString &text)
-{
-    if (failure)
-        failure(text);
 }
 
 // Hands the envelope's result to onResult when its code is the success code,
@@ -38,9 +38,16 @@ void checkEnvelope(const QJsonValue &json, const QString &successCode,
     }
 }
 
-HttpClient::FailureHandler transportFailure(const QWNetworkManager::Failure &failure)
+// The avatar address: base address, then prefix, then the result's "faceurl".
+QWNetworkManager::ResultSuccess faceAddress(const QString &prefix,
+                                            const QWNetworkManager::TextSuccess &success,
+                                            const QWNetworkManager::Failure &failure)
 {
-    return [failure](const HttpError &error) { reportFailure(failure, error.description); };
+    return withObject(failure, [prefix, success](const QJsonObject &result) {
+        const QString face = JsonMapper::textValue(result, QStringLiteral("faceurl"));
+        if (success)
+            success(QWNetworkManager::baseURL() + prefix + face);
+    });
 }
 
 } // namespace
@@ -48,18 +55,6 @@ HttpClient::FailureHandler transportFailure(const QWNetworkManager::Failure &fai
 QString QWNetworkManager::baseURL()
 {
     return ServerConfig::detectServer();
-}
-
-QStringList QWNetworkManager::jsonContentTypes()
-{
-    return {QStringLiteral("application/json"), QStringLiteral("text/html"),
-            QStringLiteral("text/json"), QStringLiteral("text/javascript"),
-            QStringLiteral("text/plain")};
-}
-
-QString QWNetworkManager::unexpectedReplyText()
-{
-    return HttpClient::describe(HttpError::BadData);
 }
 
 QByteArray QWNetworkManager::jpegData(const QImage &image)
@@ -92,9 +87,7 @@ void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern,
                                                 const QString &successCodeString,
                                                 ResultSuccess success, Failure failure)
 {
-    auto *client = new HttpClient;
-    client->setReplySerializer(HttpClient::ReplySerializer::Json);
-    client->setAcceptableContentTypes(jsonContentTypes());
+    HttpClient *client = newJsonClient();
     client->GET(
         QUrl(baseURL() + urlPattern), parameters,
         [successCodeString, success, failure](const HttpResponse &response) {
@@ -113,19 +106,14 @@ void QWNetworkManager::registerWithModel(const QWRegisterParamModel &model,
 namespace {
 // A user from the result's "Customer" object.
 QWNetworkManager::ResultSuccess customerOf(const QWNetworkManager::UserSuccess &success,
-                                           const QWNetworkManager::Failure &failure,
-                                           const QString &unexpected)
+                                           const QWNetworkManager::Failure &failure)
 {
-    return [success, failure, unexpected](const QJsonValue &result) {
-        if (!result.isObject()) {
-            reportFailure(failure, unexpected);
-            return;
-        }
-        const UserInfoModel user = UserInfoModel::fromJson(
-            result.toObject().value(QStringLiteral("Customer")).toObject());
+    return withObject(failure, [success](const QJsonObject &result) {
+        const UserInfoModel user =
+            UserInfoModel::fromJson(result.value(QStringLiteral("Customer")).toObject());
         if (success)
             success(user);
-    };
+    });
 }
 } // namespace
 
@@ -134,7 +122,7 @@ void QWNetworkManager::loginWithModel(const QWLoginParamModel &model, UserSucces
 {
     GetRequestWithUrlPattern(QStringLiteral("/index/login"), model.toParams(),
                              QStringLiteral("10000"),
-                             customerOf(success, failure, unexpectedReplyText()), failure);
+                             customerOf(success, failure), failure);
 }
 
 void QWNetworkManager::updateUserInfoWithToken(const QString &token, const QString &key,
@@ -153,7 +141,7 @@ void QWNetworkManager::getUserInfoWithSid(const QString &sid, UserSuccess succes
 {
     GetRequestWithUrlPattern(QStringLiteral("/customer/customerView"),
                              QVariantMap{{QStringLiteral("sid"), sid}}, QStringLiteral("10000"),
-                             customerOf(success, failure, unexpectedReplyText()), failure);
+                             customerOf(success, failure), failure);
 }
 
 void QWNetworkManager::resetPasswordWithModel(const QWLoginParamModel &model,
@@ -178,19 +166,9 @@ void QWNetworkManager::logoutWithToken(const QString &token, ResultSuccess succe
 void QWNetworkManager::getUserAvatarUrlWithToken(const QString &token, TextSuccess success,
                                                  Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    GetRequestWithUrlPattern(
-        QStringLiteral("/customer/customerViewFace"), signInPair(token), QStringLiteral("10101"),
-        [success, failure, unexpected](const QJsonValue &result) {
-            if (!result.isObject()) {
-                reportFailure(failure, unexpected);
-                return;
-            }
-            const QString face = JsonMapper::textValue(result.toObject(), QStringLiteral("faceurl"));
-            if (success)
-                success(baseURL() + QStringLiteral("/") + face);
-        },
-        failure);
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerViewFace"), signInPair(token),
+                             QStringLiteral("10101"),
+                             faceAddress(QStringLiteral("/"), success, failure), failure);
 }
 
 namespace {
@@ -204,46 +182,43 @@ QJsonObject wrapDottedKey(const QJsonObject &result, const QString &dottedKey,
         wrapped.insert(field, result.value(dottedKey));
     return wrapped;
 }
+
+// A model whose list field is built from the single dotted key of the result object.
+template <class Model>
+QWNetworkManager::ResultSuccess dottedListOf(const QString &dottedKey, const QString &field,
+                                             const std::function<void(const Model &)> &success,
+                                             const QWNetworkManager::Failure &failure)
+{
+    return withObject(failure, [dottedKey, field, success](const QJsonObject &result) {
+        const Model model = Model::fromJson(wrapDottedKey(result, dottedKey, field));
+        if (success)
+            success(model);
+    });
+}
 } // namespace
 
 void QWNetworkManager::getMedicalRecordsWithToken(
     const QString &token, std::function<void(const MedicalRecordModel &)> success,
     Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    GetRequestWithUrlPattern(
-        QStringLiteral("/customer/customerGetRecord"), signInPair(token), QStringLiteral("10006"),
-        [success, failure, unexpected](const QJsonValue &result) {
-            if (!result.isObject()) {
-                reportFailure(failure, unexpected);
-                return;
-            }
-            const MedicalRecordModel model = MedicalRecordModel::fromJson(wrapDottedKey(
-                result.toObject(), QStringLiteral("record.list"), QStringLiteral("recordList")));
-            if (success)
-                success(model);
-        },
-        failure);
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerGetRecord"), signInPair(token),
+                             QStringLiteral("10006"),
+                             dottedListOf<MedicalRecordModel>(QStringLiteral("record.list"),
+                                                              QStringLiteral("recordList"),
+                                                              success, failure),
+                             failure);
 }
 
 void QWNetworkManager::getBriefInformationListWithModel(
     const QWInformationParamModel &model, std::function<void(const BriefInformationList &)> success,
     Failure failure)
 {
-    const QString unexpected = unexpectedReplyText();
-    GetRequestWithUrlPattern(
-        QStringLiteral("/news/getNews"), model.toParams(), QStringLiteral("200"),
-        [success, failure, unexpected](const QJsonValue &result) {
-            if (!result.isObject()) {
-                reportFailure(failure, unexpected);
-                return;
-            }
-            const BriefInformationList list = BriefInformationList::fromJson(wrapDottedKey(
-                result.toObject(), QStringLiteral("news.list"), QStringLiteral("newsList")));
-            if (success)
-                success(list);
-        },
-        failure);
+    GetRequestWithUrlPattern(QStringLiteral("/news/getNews"), model.toParams(),
+                             QStringLiteral("200"),
+                             dottedListOf<BriefInformationList>(QStringLiteral("news.list"),
+                                                                QStringLiteral("newsList"),
+                                                                success, failure),
+                             failure);
 }
 
 void QWNetworkManager::uploadScannedResultWithToken(const QString &token,
@@ -294,28 +269,14 @@ void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess suc
 void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &token,
                                         TextSuccess success, Failure failure)
 {
-    auto *client = new HttpClient;
-    client->setReplySerializer(HttpClient::ReplySerializer::Json);
-    client->setAcceptableContentTypes(jsonContentTypes());
-    const QString unexpected = unexpectedReplyText();
+    HttpClient *client = newJsonClient();
+    const ResultSuccess onResult = faceAddress(QStringLiteral("/p/FacePic/"), success, failure);
     client->POSTMultipart(
         QUrl(baseURL() + QStringLiteral("/customer/customerSetFace")), signInPair(token),
         {HttpFilePart{QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"),
                       QStringLiteral("image/jpeg"), jpegData(image)}},
-        [success, failure, unexpected](const HttpResponse &response) {
-            checkEnvelope(
-                response.json, QStringLiteral("10000"),
-                [success, failure, unexpected](const QJsonValue &result) {
-                    if (!result.isObject()) {
-                        reportFailure(failure, unexpected);
-                        return;
-                    }
-                    const QString face =
-                        JsonMapper::textValue(result.toObject(), QStringLiteral("faceurl"));
-                    if (success)
-                        success(baseURL() + QStringLiteral("/p/FacePic/") + face);
-                },
-                failure);
+        [onResult, failure](const HttpResponse &response) {
+            checkEnvelope(response.json, QStringLiteral("10000"), onResult, failure);
         },
         transportFailure(failure));
 }

@@ -91,10 +91,6 @@ public:
     static QString articleURLWithID(qint64 articleID);
 
 protected:
-    // The accepted content types of the JSON replies of both servers.
-    static QStringList jsonContentTypes();
-    // The text handed over when a payload is not the JSON object an operation reads.
-    static QString unexpectedReplyText();
     // The image as JPEG at quality 0.5.
     static QByteArray jpegData(const QImage &image);
     // The bytes as UTF-8 text, or a null text when they are not valid UTF-8.
