@@ -2,7 +2,6 @@
 // parameters the screens give, and the replies the screens rely on.
 #include "net/KXNetworkManager.h"
 #include "platform/HttpClient.h"
-#include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "util/ServerConfig.h"
 
@@ -13,6 +12,8 @@
 #include <QMutex>
 #include <QTest>
 #include <memory>
+
+using namespace StandinCall;
 
 namespace {
 
@@ -28,33 +29,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     }
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-}
-
-struct Outcome
-{
-    bool done = false;
-    bool success = false;
-    QString failure;
-};
-using OutcomePtr = std::shared_ptr<Outcome>;
-
-QWNetworkManager::Failure failureOf(const OutcomePtr &o)
-{
-    return [o](const QString &text) {
-        o->done = true;
-        o->failure = text.isNull() ? QStringLiteral("<null>") : text;
-    };
-}
-
-void succeed(const OutcomePtr &o)
-{
-    o->done = true;
-    o->success = true;
-}
-
-bool wait(const OutcomePtr &o)
-{
-    return ScriptedHttpPeer::waitUntil([o] { return o->done; }, 15000);
 }
 
 struct SignIn

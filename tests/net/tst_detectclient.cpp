@@ -3,7 +3,6 @@
 #include "net/KXNetworkManager.h"
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
-#include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "util/ServerConfig.h"
 
@@ -12,36 +11,7 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-
-struct Outcome
-{
-    bool done = false;
-    bool success = false;
-    QString failure;
-};
-using OutcomePtr = std::shared_ptr<Outcome>;
-
-QWNetworkManager::Failure failureOf(const OutcomePtr &o)
-{
-    return [o](const QString &text) {
-        o->done = true;
-        o->failure = text.isNull() ? QStringLiteral("<null>") : text;
-    };
-}
-
-void succeed(const OutcomePtr &o)
-{
-    o->done = true;
-    o->success = true;
-}
-
-bool wait(const OutcomePtr &o)
-{
-    return ScriptedHttpPeer::waitUntil([o] { return o->done; }, 15000);
-}
-
-} // namespace
+using namespace StandinCall;
 
 class TestDetectClient : public QObject
 {

@@ -1,5 +1,7 @@
 #include "support/StandinServer.h"
 
+#include "support/ScriptedHttpPeer.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -223,3 +225,26 @@ bool StandinServer::advanceClock(qint64 seconds) const
                                   {{QStringLiteral("seconds"), QString::number(seconds)}}).json();
     return reply.value(QStringLiteral("status")).toInt() == 200;
 }
+
+namespace StandinCall {
+
+std::function<void(const QString &)> failureOf(const OutcomePtr &o)
+{
+    return [o](const QString &text) {
+        o->done = true;
+        o->failure = text.isNull() ? QStringLiteral("<null>") : text;
+    };
+}
+
+void succeed(const OutcomePtr &o)
+{
+    o->done = true;
+    o->success = true;
+}
+
+bool wait(const OutcomePtr &o)
+{
+    return ScriptedHttpPeer::waitUntil([o] { return o->done; }, 15000);
+}
+
+} // namespace StandinCall

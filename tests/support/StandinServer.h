@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
 // Runs the stand-in of the account/content and customer/detection servers
 // (kelvura-standin) for one test fixture.
 //
@@ -104,3 +107,25 @@ private:
     quint16 m_accountPort = 0;
     quint16 m_detectPort = 0;
 };
+
+// The outcome of one client call in the tests that run the clients against the
+// stand-in: done once a callback ran, success when it was the success callback,
+// otherwise the failure text ("<null>" for an absent one).
+namespace StandinCall {
+
+struct Outcome
+{
+    bool done = false;
+    bool success = false;
+    QString failure;
+};
+using OutcomePtr = std::shared_ptr<Outcome>;
+
+// A failure callback that records its text.
+std::function<void(const QString &)> failureOf(const OutcomePtr &o);
+// Records a success (for the success callbacks).
+void succeed(const OutcomePtr &o);
+// Runs the event loop until a callback ran (true) or 15 s passed (false).
+bool wait(const OutcomePtr &o);
+
+} // namespace StandinCall
