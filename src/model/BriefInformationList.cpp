@@ -1,25 +1,13 @@
 #include "model/BriefInformationList.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "model/ModelList.h"
 
-namespace {
-QList<BriefInformationModel> elements(const QJsonValue &value)
-{
-    QList<BriefInformationModel> list;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array) {
-        if (element.isObject())
-            list.append(BriefInformationModel::fromJson(element));
-    }
-    return list;
-}
-} // namespace
+#include <QJsonObject>
 
 BriefInformationList BriefInformationList::fromJson(const QJsonValue &json)
 {
     BriefInformationList model;
     const QJsonObject object = json.toObject();
-    model.newsList = elements(object.value(QStringLiteral("newsList")));
+    model.newsList = modelsFromArray<BriefInformationModel>(object.value(QStringLiteral("newsList")));
     return model;
 }

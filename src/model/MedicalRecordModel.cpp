@@ -1,25 +1,13 @@
 #include "model/MedicalRecordModel.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "model/ModelList.h"
 
-namespace {
-QList<RecordModel> elements(const QJsonValue &value)
-{
-    QList<RecordModel> list;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array) {
-        if (element.isObject())
-            list.append(RecordModel::fromJson(element));
-    }
-    return list;
-}
-} // namespace
+#include <QJsonObject>
 
 MedicalRecordModel MedicalRecordModel::fromJson(const QJsonValue &json)
 {
     MedicalRecordModel model;
     const QJsonObject object = json.toObject();
-    model.recordList = elements(object.value(QStringLiteral("recordList")));
+    model.recordList = modelsFromArray<RecordModel>(object.value(QStringLiteral("recordList")));
     return model;
 }

@@ -1,11 +1,11 @@
 #include "net/KXNetworkManager.h"
 
+#include "model/ModelList.h"
 #include "net/NetworkSupport.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -130,12 +130,8 @@ void KXNetworkManager::getNewsForHomeSuccess(
         QStringLiteral("/index/IndexNews"), {},
         withInfo(failure,
                  [success](const QJsonObject &info) {
-                     QList<KXHomeNews> news;
-                     const QJsonArray list = info.value(QStringLiteral("list")).toArray();
-                     for (const QJsonValue &item : list) {
-                         if (item.isObject())
-                             news.append(KXHomeNews::fromJson(item));
-                     }
+                     const QList<KXHomeNews> news =
+                         modelsFromArray<KXHomeNews>(info.value(QStringLiteral("list")));
                      if (success)
                          success(news);
                  }),
