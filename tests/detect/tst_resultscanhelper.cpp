@@ -305,6 +305,32 @@ private Q_SLOTS:
         QCOMPARE(helper.scanPointModel()->detectTableModel().qrcode, QStringLiteral("A123456789012345"));
     }
 
+    // Each patch is read from the balanced picture at its centre, and its value row
+    // keeps the levels read there.
+    void valueRowsHoldTheBalancedSamples()
+    {
+        QImage card = flatCard(colorsOf(normalStandards()));
+        // A warm light: the paper reads (255, 230, 200), so blue is the reference and
+        // red and green are scaled down.
+        for (int y = 0; y < card.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(card.scanLine(y));
+            for (int x = 0; x < card.width(); ++x)
+                line[x] = qRgb(qRed(line[x]), qGreen(line[x]) * 230 / 255, qBlue(line[x]) * 200 / 255);
+        }
+        ResultScanHelper helper;
+        QCOMPARE(helper.analysisWithFullImage(card, QStringLiteral("A123456789012345"), flatCardPosition()),
+                 qint64(0));
+        const QImage balanced = ResultScanHelper::whiteBalancedImage(card);
+        QCOMPARE(helper.scanPointModel()->backImage(), balanced);
+        const ScanRoad::StoredDetect d = ScanRoad::newestDetect();
+        for (int i = 0; i < 12; ++i) {
+            const QPointF at = helper.scanPointModel()->points().at(i).position();
+            const QColor sample = QWImageExtension::colorAtPosition(balanced, at);
+            QCOMPARE(d.rgb.at(i), (QList<qint64>{sample.red(), sample.green(), sample.blue()}));
+            QVERIFY(sample.rgb() != card.pixel(int(at.x()), int(at.y())));
+        }
+    }
+
     void storedDetection()
     {
         QList<KXDetectItemStandardModel> printed = normalStandards();
