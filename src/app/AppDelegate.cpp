@@ -160,11 +160,14 @@ void AppDelegate::setupSharingService()
 void AppDelegate::setupAppearances()
 {
     TabBar::Appearance &tab = TabBar::appearance();
-    tab.titleColor = QColor(0x8e, 0x8e, 0x93);
+    tab.titleColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f); // the system grey; light grey below is 2/3
     tab.selectedTitleColor = ColorHexString::colorWithHexString(QStringLiteral("#3a76a5"));
-    // A light-grey line 0.3 points high above the tab bar: one pixel row shown at that height.
-    QImage line = QWImageExtension::imageWithColor(QColor::fromRgbF(0.667f, 0.667f, 0.667f), QSize(kScreenWidth, 1));
-    line.setDevicePixelRatio(1.0 / 0.3);
+    // A light-grey line above the tab bar, as wide as the screen and 0.3 points high
+    // (drawn at ten pixels per point so that both sizes are whole pixels).
+    constexpr int kLinePixelsPerPoint = 10;
+    QImage line = QWImageExtension::imageWithColor(QColor::fromRgbF(0.667f, 0.667f, 0.667f),
+                                                   QSize(kScreenWidth * kLinePixelsPerPoint, 3));
+    line.setDevicePixelRatio(kLinePixelsPerPoint);
     tab.shadowImage = line;
     tab.backgroundImage = QImage();
 

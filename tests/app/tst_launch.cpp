@@ -4,6 +4,8 @@
 #include "app/AppScenes.h"
 #include "app/IntroViewController.h"
 #include "app/MainTabbarController.h"
+#include "platform/BundleImage.h"
+#include "platform/KeyboardManager.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -201,6 +203,25 @@ private slots:
         QVERIFY(!nav.backButtonTitleVisible);
         QVERIFY(nav.shadowImage.has_value() && nav.shadowImage->isNull());
         QCOMPARE(TabBar::appearance().selectedTitleColor, QColor(0x3a, 0x76, 0xa5));
+        QCOMPARE(nav.backIndicatorImage, BundleImage::image(QStringLiteral("nav_arr"), QSize(), 2.0));
+
+        // Tab bar: grey titles, no default background, a light-grey line 0.3 points high
+        // and as wide as the screen above the bar.
+        const TabBar::Appearance &tab = TabBar::appearance();
+        QCOMPARE(tab.titleColor, QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+        QVERIFY(tab.backgroundImage.has_value() && tab.backgroundImage->isNull());
+        QVERIFY(tab.shadowImage.has_value() && !tab.shadowImage->isNull());
+        const QImage &line = *tab.shadowImage;
+        QCOMPARE(line.width() / line.devicePixelRatio(), 375.0);
+        QVERIFY(qAbs(line.height() / line.devicePixelRatio() - 0.3) < 1e-9);
+        QCOMPARE(line.pixelColor(0, 0).rgba(), QColor::fromRgbF(0.667f, 0.667f, 0.667f).rgba());
+
+        // Keyboard: on, resign on a touch outside, tint from the text field, no toolbar.
+        KeyboardManager *keyboard = KeyboardManager::sharedInstance();
+        QVERIFY(keyboard->isEnabled());
+        QVERIFY(keyboard->shouldResignOnTouchOutside());
+        QVERIFY(keyboard->shouldToolbarUsesTextFieldTintColor());
+        QVERIFY(!keyboard->enableAutoToolbar());
     }
 
     void pushedScreensShowOnlyTheBackArrow()
