@@ -41,6 +41,14 @@ private:
     QString m_name;
 };
 
+// Shows root as the first screen of a phone-sized window.
+void showAsRoot(Window &window, ViewController *root)
+{
+    window.resize(375, 667);
+    window.setRootViewController(root);
+    window.show();
+}
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -57,11 +65,9 @@ private slots:
     void pushAndPopFollowTheAppearanceOrder()
     {
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         QCOMPARE(g_log, QStringList({"A:load", "A:willAppear", "A:didAppear"}));
 
         g_log.clear();
@@ -86,8 +92,7 @@ private slots:
         Window window;
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         auto *b = new Screen("B");
         nav->pushViewController(b, false);
         g_log.clear();
@@ -106,8 +111,7 @@ private slots:
         Window window;
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         auto *b = new Screen("B");
         auto *c = new Screen("C");
         auto *d = new Screen("D");
@@ -130,11 +134,9 @@ private slots:
     {
         UIAnimations::setEnabled(true);
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         g_log.clear();
         auto *b = new Screen("B");
         nav->pushViewController(b, true);
@@ -149,11 +151,9 @@ private slots:
     void barShowsTitleAndBackArrowThatPops()
     {
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("首页");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         NavigationBar *bar = nav->navigationBar();
         QCOMPARE(bar->titleText(), QStringLiteral("首页"));
         QVERIFY(!bar->backButton()->isVisible());
@@ -185,11 +185,9 @@ private slots:
     void transparentBarLetsTheScreenReachUnderIt()
     {
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         const int barHeight = nav->navigationBar()->height();
         QCOMPARE(a->geometry().top(), barHeight);
 
@@ -215,11 +213,9 @@ private slots:
     void modalPresentationCoversTheWindowAndRunsCompletions()
     {
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
-        window.setRootViewController(nav);
-        window.show();
+        showAsRoot(window, nav);
         g_log.clear();
 
         auto *c = new Screen("C");
@@ -259,10 +255,8 @@ private slots:
     {
         UIAnimations::setEnabled(true);
         Window window;
-        window.resize(375, 667);
         auto *a = new Screen("A");
-        window.setRootViewController(a);
-        window.show();
+        showAsRoot(window, a);
         g_log.clear();
         bool done = false;
         a->presentViewController(new Screen("M"), true, [&] { done = true; });
@@ -275,15 +269,13 @@ private slots:
     void tabBarSwitchesScreensAndHidesForPushedScreens()
     {
         Window window;
-        window.resize(375, 667);
         auto *tabs = new TabBarController;
         auto *home = new Screen("home");
         auto *homeNav = new NavigationController(home);
         auto *info = new Screen("info");
         auto *infoNav = new NavigationController(info);
         tabs->setViewControllers({homeNav, infoNav});
-        window.setRootViewController(tabs);
-        window.show();
+        showAsRoot(window, tabs);
         QCOMPARE(g_log, QStringList({"home:load", "home:willAppear", "home:didAppear"}));
         QVERIFY(!info->isViewLoaded());
 
@@ -334,12 +326,10 @@ private slots:
             }
         };
         Window window;
-        window.resize(375, 667);
         auto *tabs = new TabBarController;
         auto *gate = new Gate;
         tabs->setViewControllers({new NavigationController(new Screen("home")), new NavigationController(gate)});
-        window.setRootViewController(tabs);
-        window.show();
+        showAsRoot(window, tabs);
         g_log.clear();
 
         tabs->setSelectedIndex(1);
@@ -356,8 +346,7 @@ private slots:
     {
         Window window;
         auto *a = new Screen("A");
-        window.setRootViewController(a);
-        window.show();
+        showAsRoot(window, a);
         g_log.clear();
         QPointer<Screen> old(a);
         QSignalSpy spy(&window, &Window::rootViewControllerChanged);
