@@ -279,6 +279,33 @@ private Q_SLOTS:
         QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), code == 0 ? qint64(12) : qint64(0));
     }
 
+    // Reference points that span no quadrilateral put the patches nowhere (infinite or
+    // not a number); the range check refuses the card before anything is stored.
+    void degenerateReferencePointsGiveCode3_data()
+    {
+        QTest::addColumn<QList<double>>("points"); // bottom-left, top-left, top-right, alignment
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("four on a line") << QList<double>{100, 100, 200, 200, 300, 300, 400, 400};
+        QTest::newRow("three on a line, no alignment") << QList<double>{100, 300, 100, 200, 100, 100, 0, 0};
+        QTest::newRow("not a number") << QList<double>{196, 378, nan, 198, 376, 198, 346, 348};
+    }
+    void degenerateReferencePointsGiveCode3()
+    {
+        QFETCH(QList<double>, points);
+        KXQRPosition position;
+        position.setBottomLeft({points[0], points[1]});
+        position.setTopLeft({points[2], points[3]});
+        position.setTopRight({points[4], points[5]});
+        position.setBottomRight({points[6], points[7]});
+        ResultScanHelper helper;
+        QCOMPARE(helper.analysisWithFullImage(flatCard(colorsOf(normalStandards())),
+                                              QStringLiteral("A123456789012345"), position),
+                 qint64(KXQRErrorCode2String::CardNotFound));
+        QVERIFY(helper.scanPointModel()->backImage().isNull());
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
+    }
+
     void unreadablePictureGivesCode3()
     {
         ResultScanHelper helper;
