@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -532,6 +534,27 @@ private Q_SLOTS:
                                     .value(QStringLiteral("list")).toArray();
         QCOMPARE(news.first().toObject().value(QStringLiteral("id")).toInteger(), newestArticle);
         QVERIFY(!second.output().contains("Seeded"));
+    }
+
+    // The state file keeps passwords only as salted hashes and sign-in tokens only as
+    // digests: none of them can be read back from it.
+    void secretsAreNotStoredInTheClear()
+    {
+        const QString token = registerFresh();
+        const QString demo = demoToken();
+        QVERIFY(!token.isEmpty() && !demo.isEmpty());
+        QByteArray state;
+        const QDir dir(m_server->dataDir());
+        const QStringList files = dir.entryList({QStringLiteral("standin.sqlite*")}, QDir::Files);
+        QVERIFY(files.contains(QStringLiteral("standin.sqlite")));
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            state += file.readAll();
+        }
+        QVERIFY(state.contains(StandinServer::demoPhone().toUtf8())); // plain fields are readable
+        for (const QString &secret : {QStringLiteral("secret123"), StandinServer::demoPassword(), token, demo})
+            QVERIFY2(!state.contains(secret.toUtf8()), qPrintable(secret.left(4)));
     }
 
     void listensOnLoopbackOnly()
