@@ -27,7 +27,9 @@ QString TestHome::installSeedDatabase() const
 {
     const QString seed = AppEnvironment::pathForResource(QStringLiteral("Kelvura_core"), QStringLiteral("db"));
     const QString copy = documents() + QStringLiteral("/Kelvura_core.db");
-    QFile::remove(copy);
+    // The log files of an earlier copy must go too, or SQLite would replay them into the new one.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(copy + QLatin1String(suffix));
     if (!QFile::copy(seed, copy))
         qWarning("TestHome: cannot copy the seed database from %s", qPrintable(seed));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
