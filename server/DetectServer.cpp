@@ -75,6 +75,15 @@ QString messagePage(const QString &title)
                           "<body><h3>%1</h3></body></html>").arg(title.toHtmlEscaped());
 }
 
+// The stored avatar below "/p/FacePic/" ("name.jpg"), or an empty text when the
+// account has none: the client puts its base address and "/p/FacePic/" before it.
+QString faceFileName(const QString &avatar)
+{
+    const QString prefix = QStringLiteral("/p/FacePic/");
+    const qsizetype at = avatar.lastIndexOf(prefix);
+    return at < 0 ? QString() : avatar.mid(at + prefix.size());
+}
+
 } // namespace
 
 DetectServer::DetectServer(StandinContext context, QObject *parent)
@@ -130,7 +139,7 @@ QJsonObject DetectServer::customerJson(const Account &a)
                        {QStringLiteral("gender"), a.sex},
                        {QStringLiteral("telephone"), a.telephone},
                        {QStringLiteral("email"), a.email},
-                       {QStringLiteral("avatar_url"), a.avatar},
+                       {QStringLiteral("avatar_url"), faceFileName(a.avatar)},
                        {QStringLiteral("province_id"), a.provinceId},
                        {QStringLiteral("city_id"), a.cityId},
                        {QStringLiteral("birthday"), person ? person->age : QString()},
@@ -415,9 +424,8 @@ Reply DetectServer::avatarUrl(const Request &r)
     if (!account)
         return failure;
     // The path below the server's base address (the client puts "/" in between).
-    const QString prefix = QStringLiteral("/p/FacePic/");
-    const qsizetype at = account->avatar.indexOf(prefix);
-    const QString path = at < 0 ? QString() : account->avatar.mid(at + 1);
+    const QString name = faceFileName(account->avatar);
+    const QString path = name.isEmpty() ? QString() : QStringLiteral("p/FacePic/") + name;
     return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("faceurl"), path}});
 }
 

@@ -312,6 +312,18 @@ private Q_SLOTS:
         QVERIFY(wait(get));
         QVERIFY2(get->success, qPrintable(get->failure));
         QCOMPARE(*address, *url);
+
+        // The customer record names the same picture (the user model puts the base
+        // address and "/p/FacePic/" before what it receives).
+        auto view = std::make_shared<Outcome>();
+        auto viewed = std::make_shared<UserInfoModel>();
+        QWNetworkManager::getUserInfoWithSid(m_token, [view, viewed](const UserInfoModel &u) {
+            *viewed = u;
+            succeed(view);
+        }, failureOf(view));
+        QVERIFY(wait(view));
+        QVERIFY2(view->success, qPrintable(view->failure));
+        QCOMPARE(viewed->avatar_url, *url);
     }
 
     // The operations no screen calls still end in one callback each.
