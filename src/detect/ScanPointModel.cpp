@@ -2,7 +2,6 @@
 
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
-#include "platform/SqliteDatabase.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "util/QWImageExtension.h"
@@ -140,26 +139,8 @@ bool ScanPointModel::save2DetectTable()
 
 void ScanPointModel::discardItemValues()
 {
-    SqliteDatabase db = KXDBManager::kelvuraLocalDB();
-    if (!db.open(SqliteDatabase::ReadWrite)) {
-        qDebug() << "ScanPointModel: cannot open the detection database to remove patch rows:" << db.errorMessage();
-        return;
-    }
-    SqliteTransaction transaction(db);
-    SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id = ?"));
-    if (!remove.isValid()) {
-        qDebug() << "ScanPointModel: cannot remove patch rows:" << db.errorMessage();
-        return;
-    }
-    for (const KXPoint &point : m_points) {
-        if (point.detectItemValueID() == -1)
-            continue;
-        remove.reset();
-        remove.bind(1, point.detectItemValueID());
-        if (!remove.exec()) {
-            qDebug() << "ScanPointModel: cannot remove patch row" << point.detectItemValueID() << remove.errorMessage();
-            return;
-        }
-    }
-    transaction.commit();
+    QList<qint64> ids;
+    for (const KXPoint &point : m_points)
+        ids.append(point.detectItemValueID());
+    KXDBManager::removeItemValuesWithIDs(ids);
 }

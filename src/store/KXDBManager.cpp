@@ -684,6 +684,30 @@ bool KXDBManager::checkIfQRExists(const QString &qrcode)
     return stmt.step() == SqliteStatement::Row;
 }
 
+bool KXDBManager::removeItemValuesWithIDs(const QList<qint64> &ids)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    SqliteTransaction transaction(db);
+    SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id = ?"));
+    if (!remove.isValid()) {
+        qDebug() << "Fail to remove DetectItemValue:" << db.errorMessage();
+        return false;
+    }
+    for (qint64 id : ids) {
+        if (id == -1)
+            continue;
+        remove.reset();
+        remove.bind(1, id);
+        if (!remove.exec()) {
+            qDebug() << "Fail to remove DetectItemValue(id" << id << ")." << remove.errorMessage();
+            return false;
+        }
+    }
+    return transaction.commit();
+}
+
 void KXDBManager::clearCache()
 {
     SqliteDatabase db = kelvuraLocalDB();

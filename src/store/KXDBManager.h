@@ -78,6 +78,10 @@ public:
                                              qint64 valueB);
     // Stores the Detect row of a new detection. True when it was stored.
     static bool addDetectValueWithModel(const KXDetectTableModel &model);
+    // Removes measured patches that no Detect row will point at (the patches of a
+    // detection whose Detect row could not be stored), in one transaction. Ids of -1
+    // are skipped. True when every row is gone.
+    static bool removeItemValuesWithIDs(const QList<qint64> &ids);
 
     // The cached articles of a local list, highest id first.
     static QList<BriefInformationModel> getInformationListWithTypeID(qint64 typeID);
