@@ -5,7 +5,14 @@
 
 NotificationCenter *NotificationCenter::defaultCenter()
 {
-    static NotificationCenter *center = new NotificationCenter;
+    static NotificationCenter *center = [] {
+        auto *c = new NotificationCenter;
+        // Deliveries queued from other threads run on the main thread, whichever
+        // thread asked for the centre first.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            c->moveToThread(app->thread());
+        return c;
+    }();
     return center;
 }
 
