@@ -18,8 +18,8 @@
 #include "support/TestHome.h"
 #include "util/QWImageExtension.h"
 #include "detect/ScanRoad.h"
+#include "BenchTiming.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -29,27 +29,7 @@
 
 namespace {
 
-struct Stats
-{
-    double median = 0, low = 0, high = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    times.reserve(size_t(runs));
-    work(); // warm-up
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
-}
-
-void print(const char *stage, const Stats &s, const char *note = "")
+void print(const char *stage, const BenchTiming &s, const char *note = "")
 {
     std::printf("%-44s %9.3f ms   (min %8.3f, max %8.3f) %s\n", stage, s.median, s.low, s.high, note);
     std::fflush(stdout);
@@ -125,22 +105,22 @@ int main(int argc, char **argv)
     const KXQRPosition position = ScanRoad::getPointFromZXResult(g, decoded.points);
     const QImage scanSquare = QWImageExtension::getSubImage(upright, g.scanRect());
 
-    const Stats rotate = measure(runs, [&] { volatile int w = rotatedUpright(sensorFrame).width(); (void)w; });
-    const Stats cutQr = measure(runs, [&] {
+    const BenchTiming rotate = BenchTiming::measure(runs, [&] { volatile int w = rotatedUpright(sensorFrame).width(); (void)w; });
+    const BenchTiming cutQr = BenchTiming::measure(runs, [&] {
         volatile int w = QWImageExtension::getSubImage(upright, g.qrScanRect()).width();
         (void)w;
     });
-    const Stats decodeQr = measure(runs, [&] { QRDecoder::decode(qrSquare); });
-    const Stats decodeFrame = measure(runs, [&] { QRDecoder::decode(upright); });
-    const Stats mapPoints = measure(runs, [&] {
+    const BenchTiming decodeQr = BenchTiming::measure(runs, [&] { QRDecoder::decode(qrSquare); });
+    const BenchTiming decodeFrame = BenchTiming::measure(runs, [&] { QRDecoder::decode(upright); });
+    const BenchTiming mapPoints = BenchTiming::measure(runs, [&] {
         volatile double x = ScanRoad::getPointFromZXResult(g, decoded.points).topLeft().x;
         (void)x;
     });
-    const Stats cutScan = measure(runs, [&] {
+    const BenchTiming cutScan = BenchTiming::measure(runs, [&] {
         volatile int w = QWImageExtension::getSubImage(upright, g.scanRect()).width();
         (void)w;
     });
-    const Stats balance = measure(runs, [&] {
+    const BenchTiming balance = BenchTiming::measure(runs, [&] {
         volatile int w = ResultScanHelper::whiteBalancedImage(scanSquare).width();
         (void)w;
     });
@@ -163,7 +143,7 @@ int main(int argc, char **argv)
             records.push_back({int32_t(s.ID), int32_t(s.standardR), int32_t(s.standardG), int32_t(s.standardB)});
         standards.push_back(records);
     }
-    const Stats match = measure(runs, [&] {
+    const BenchTiming match = BenchTiming::measure(runs, [&] {
         for (int i = 0; i < 12; ++i) {
             KXPoint p = points.at(i);
             p.setColor(QWImageExtension::colorAtPosition(balanced, p.position()));
@@ -176,7 +156,7 @@ int main(int argc, char **argv)
 
     // Sampling, matching and storing as the analysis does it (item and standards
     // read per patch, twelve value rows, scoring, the Detect row, history reload).
-    const Stats store = measure(runs, [&] {
+    const BenchTiming store = BenchTiming::measure(runs, [&] {
         ScanPointModel model(centres, product, decoded.text);
         model.setBackImage(balanced);
         if (!model.startAnalyze())
@@ -184,12 +164,12 @@ int main(int argc, char **argv)
     });
 
     qint64 lastCode = -1;
-    const Stats analysis = measure(runs, [&] {
+    const BenchTiming analysis = BenchTiming::measure(runs, [&] {
         ResultScanHelper helper;
         lastCode = helper.analysisWithFullImage(scanSquare, decoded.text, position);
     });
 
-    const Stats road = measure(runs, [&] {
+    const BenchTiming road = BenchTiming::measure(runs, [&] {
         const QImage up = rotatedUpright(sensorFrame);
         const QImage qr = QWImageExtension::getSubImage(up, g.qrScanRect());
         const QRDecodeResult result = QRDecoder::decode(qr);

@@ -8,9 +8,9 @@
 #include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
+#include "BenchTiming.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -21,21 +21,6 @@
 namespace {
 
 constexpr qint64 kUser = 7;
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    times.reserve(size_t(runs));
-    work(); // warm-up
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QList<qint64> seedStandardIDs(const QString &path)
 {
@@ -139,19 +124,19 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot fill the database\n");
             return 1;
         }
-        const double read = medianMs(runs, [] {
+        const double read = BenchTiming::measure(runs, [] {
             const auto list = KXDBManager::getLatestDetectResults(10, kUser);
             if (list.size() != 10)
                 std::fprintf(stderr, "read %lld\n", qlonglong(list.size()));
-        });
+        }).median;
         const qint64 oldest = KXDBManager::getLatestDetectResults(10, kUser).last()->ID;
-        const double page = medianMs(runs, [oldest] {
+        const double page = BenchTiming::measure(runs, [oldest] {
             const auto list = KXDBManager::getLatestDetectResults(10, oldest, kUser);
             if (list.size() != 10)
                 std::fprintf(stderr, "page %lld\n", qlonglong(list.size()));
-        });
+        }).median;
         // Stored last so that the reads above see exactly `size` detections.
-        const double store = medianMs(runs, [&serial, &standards] { storeOneDetection(serial++, standards); });
+        const double store = BenchTiming::measure(runs, [&serial, &standards] { storeOneDetection(serial++, standards); }).median;
 
         out << QStringLiteral("%1 %2 %3 %4\n")
                        .arg(size, 10)
