@@ -2,7 +2,7 @@
 
 #include "app/ABCIntroViewDelegate.h"
 #include "platform/BundleImage.h"
-#include "platform/PageControl.h"
+#include "platform/ui/PageControl.h"
 #include "platform/UIAnimations.h"
 
 #include <QKeyEvent>

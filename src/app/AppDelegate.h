@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 
 // The application delegate: runs the launch sequence once, then announces every
 // return of the application to the foreground with "EnterForeground".

@@ -1,7 +1,7 @@
 #include "app/AppScenes.h"
 
 #include "app/MainTabbarController.h"
-#include "platform/StoryboardRegistry.h"
+#include "platform/ui/StoryboardRegistry.h"
 
 void AppScenes::registerAll()
 {

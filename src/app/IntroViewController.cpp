@@ -3,7 +3,7 @@
 #include "app/ABCIntroView.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 #include "util/QWUtils.h"
 
 #include <QDebug>

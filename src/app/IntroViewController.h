@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ABCIntroViewDelegate.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 class ABCIntroView;
 

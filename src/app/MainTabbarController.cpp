@@ -2,9 +2,9 @@
 
 #include "app/PlaceholderViewController.h"
 #include "platform/BundleImage.h"
-#include "platform/NavigationController.h"
-#include "platform/StoryboardRegistry.h"
-#include "platform/TabBarItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StoryboardRegistry.h"
+#include "platform/ui/TabBarItem.h"
 
 namespace {
 struct TabSpec

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TabBarController.h"
+#include "platform/ui/TabBarController.h"
 
 // The application's tab bar controller: home (tab 0), information (1), scan (2)
 // and personal centre (3), each in a navigation stack of its own. A tab whose

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 // An empty screen with a title, standing in for a tab whose screen is not there yet.
 class PlaceholderViewController : public ViewController

@@ -4,9 +4,9 @@
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
 #include "platform/AppEnvironment.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/UIAnimations.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

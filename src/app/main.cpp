@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppScenes.h"
 #include "app/ScreenshotTour.h"
-#include "platform/TabBarController.h"
-#include "platform/Window.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -5,10 +5,10 @@
 #include "app/IntroViewController.h"
 #include "app/MainTabbarController.h"
 #include "platform/AppEnvironment.h"
-#include "platform/PageControl.h"
+#include "platform/ui/PageControl.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 #include "support/TestHome.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 // The two screen helpers of QWUtils: screens by scene and the error alert.
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
-#include "platform/AlertView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/UIAnimations.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "util/QWUtils.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // Screen kit: return-key handling of a form and giving up the focus on a click outside.
-#include "platform/KeyboardManager.h"
-#include "platform/ReturnKeyHandler.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/ReturnKeyHandler.h"
 
 #include <QLabel>
 #include <QLineEdit>

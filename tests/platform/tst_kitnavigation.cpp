@@ -1,13 +1,13 @@
 // Screen kit: appearance order of screens in navigation stacks, tab bars, windows
 // and modal presentation.
-#include "platform/NavigationBar.h"
-#include "platform/NavigationController.h"
-#include "platform/NavigationItem.h"
-#include "platform/TabBar.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/UIAnimations.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <QLabel>
 #include <QToolButton>

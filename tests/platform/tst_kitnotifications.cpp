@@ -1,6 +1,6 @@
 // Screen kit: screens observing the notification centre.
 #include "platform/NotificationCenter.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // Screen kit: alerts, action sheets and the progress overlay, read and pressed as
 // a user would.
-#include "platform/ActionSheet.h"
-#include "platform/AlertView.h"
-#include "platform/ProgressHUD.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/UIAnimations.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <QAbstractButton>
 #include <QLabel>

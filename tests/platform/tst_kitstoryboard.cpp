@@ -1,6 +1,6 @@
 // Screen kit: scenes by storyboard name and identifier.
-#include "platform/StoryboardRegistry.h"
-#include "platform/ViewController.h"
+#include "platform/ui/StoryboardRegistry.h"
+#include "platform/ui/ViewController.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // Screen kit: the table view through a small list screen.
-#include "platform/RefreshControl.h"
-#include "platform/TableView.h"
-#include "platform/TableViewCell.h"
-#include "platform/TableViewDataSource.h"
-#include "platform/TableViewDelegate.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
 #include "platform/UIAnimations.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // The score ring, looked at as a picture.
-#include "platform/PieChartView.h"
+#include "platform/ui/PieChartView.h"
 #include "platform/UIAnimations.h"
-#include "util/QWPieChartView.h"
+#include "util/ui/QWPieChartView.h"
 
 #include <QtTest>
 #include <cmath>

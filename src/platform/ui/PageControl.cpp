@@ -1,0 +1,59 @@
+#include "platform/ui/PageControl.h"
+
+#include <QPainter>
+
+namespace {
+constexpr qreal kDot = 7.0;
+constexpr qreal kGap = 9.0;
+}
+
+PageControl::PageControl(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PageControl::setNumberOfPages(int pages)
+{
+    m_pages = std::max(0, pages);
+    update();
+}
+
+void PageControl::setCurrentPage(int page)
+{
+    const int clamped = m_pages > 0 ? std::clamp(page, 0, m_pages - 1) : 0;
+    if (clamped == m_current)
+        return;
+    m_current = clamped;
+    update();
+    emit currentPageChanged(clamped);
+}
+
+void PageControl::setPageIndicatorTintColor(const QColor &color)
+{
+    m_tint = color;
+    update();
+}
+
+void PageControl::setCurrentPageIndicatorTintColor(const QColor &color)
+{
+    m_currentTint = color;
+    update();
+}
+
+void PageControl::paintEvent(QPaintEvent *)
+{
+    if (m_pages <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal total = m_pages * kDot + (m_pages - 1) * kGap;
+    qreal x = (width() - total) / 2.0;
+    const qreal y = (height() - kDot) / 2.0;
+    for (int i = 0; i < m_pages; ++i) {
+        p.setBrush(i == m_current ? m_currentTint : m_tint);
+        p.drawEllipse(QRectF(x, y, kDot, kDot));
+        x += kDot + kGap;
+    }
+}

@@ -1,0 +1,803 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/UIAnimations.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+constexpr int kIndicatorHeight = 50;
+constexpr int kDeleteButtonWidth = 74;
+constexpr int kDeselectFadeMs = 250;
+
+int toPixels(qreal points)
+{
+    // The smallest positive heights the screens use mean "no room".
+    return points <= 0 ? 0 : int(std::lround(points));
+}
+
+QLabel *makeIndicator(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x8e, 0x8e, 0x93));
+    l->setPalette(pal);
+    l->hide();
+    return l;
+}
+} // namespace
+
+class TableContentWidget : public QWidget
+{
+public:
+    explicit TableContentWidget(TableView *table)
+        : QWidget(nullptr)
+        , m_table(table)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        m_table->paintContent(p, event->rect());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_table->hideDeleteConfirmation();
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    TableView *m_table;
+};
+
+// The letters of the section index along the right edge; a press or a drag over a
+// letter scrolls to its section.
+class TableSectionIndexBar : public QWidget
+{
+public:
+    explicit TableSectionIndexBar(TableView *table)
+        : QWidget(table)
+        , m_table(table)
+    {
+        setObjectName(QStringLiteral("sectionIndexBar"));
+    }
+
+    QRect letterRect(int index) const
+    {
+        const int n = m_table->m_indexTitles.size();
+        if (n == 0)
+            return QRect();
+        const int h = std::min(16, height() / n);
+        const int top = (height() - h * n) / 2;
+        return QRect(0, top + index * h, width(), h);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x21, 0x94, 0xd3));
+        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
+            p.drawText(letterRect(i), Qt::AlignCenter, m_table->m_indexTitles.at(i));
+    }
+    void mousePressEvent(QMouseEvent *event) override { pick(event->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            pick(event->position().toPoint());
+    }
+
+private:
+    void pick(const QPoint &pos)
+    {
+        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
+            if (letterRect(i).contains(QPoint(width() / 2, pos.y()))) {
+                m_table->selectSectionIndex(i);
+                return;
+            }
+    }
+
+    TableView *m_table;
+};
+
+TableView::TableView(Style style, QWidget *parent)
+    : QScrollArea(parent)
+    , m_style(style)
+{
+    m_background = style == Grouped ? QColor(0xef, 0xef, 0xf4) : QColor(Qt::white);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A thin phone-like scroll indicator instead of a desktop scroll bar.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0,0,0,0.35); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    setWidgetResizable(false);
+    m_content = new TableContentWidget(this);
+    setWidget(m_content);
+    m_headerIndicator = makeIndicator(m_content);
+    m_footerIndicator = makeIndicator(m_content);
+    setBackgroundColor(m_background);
+    m_indexBar = new TableSectionIndexBar(this);
+    m_indexBar->hide();
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        QTimer::singleShot(0, this, [this] {
+            if (verticalScrollBar()->maximum() > 0 && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
+                maybeLoadMore();
+        });
+    });
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+    m_dataSourceGuard = dynamic_cast<QObject *>(dataSource);
+    m_dataSourceIsObject = m_dataSourceGuard != nullptr;
+}
+
+TableViewDataSource *TableView::dataSource() const
+{
+    return m_dataSourceIsObject && !m_dataSourceGuard ? nullptr : m_dataSource;
+}
+
+void TableView::setDelegate(TableViewDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateGuard = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateGuard != nullptr;
+}
+
+TableViewDelegate *TableView::delegate() const
+{
+    return m_delegateIsObject && !m_delegateGuard ? nullptr : m_delegate;
+}
+
+void TableView::setRowHeight(qreal height)
+{
+    m_rowHeight = height;
+    layoutContent();
+}
+
+void TableView::setSectionHeaderHeight(qreal height)
+{
+    m_sectionHeaderHeight = height;
+    layoutContent();
+}
+
+void TableView::setSectionFooterHeight(qreal height)
+{
+    m_sectionFooterHeight = height;
+    layoutContent();
+}
+
+void TableView::setSeparatorStyle(SeparatorStyle style)
+{
+    m_separatorStyle = style;
+    layoutContent();
+}
+
+void TableView::setSeparatorColor(const QColor &color)
+{
+    m_separatorColor = color;
+    m_content->update();
+}
+
+void TableView::setSeparatorInsetLeft(int left)
+{
+    m_separatorInset = left;
+    m_content->update();
+}
+
+void TableView::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, color);
+    viewport()->setPalette(pal);
+    viewport()->setAutoFillBackground(true);
+    m_content->update();
+}
+
+void TableView::setShowsVerticalScrollIndicator(bool shows)
+{
+    setVerticalScrollBarPolicy(shows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TableView::setTableHeaderView(QWidget *view)
+{
+    if (m_tableHeader == view)
+        return;
+    delete m_tableHeader.data();
+    m_tableHeader = view;
+    if (view) {
+        view->setParent(m_content);
+        view->show();
+    }
+    layoutContent();
+}
+
+void TableView::setTableFooterView(QWidget *view)
+{
+    if (m_tableFooter == view)
+        return;
+    delete m_tableFooter.data();
+    m_tableFooter = view;
+    if (view) {
+        view->setParent(m_content);
+        view->show();
+    }
+    layoutContent();
+}
+
+void TableView::registerCellFactory(const QString &reuseIdentifier, std::function<TableViewCell *()> factory)
+{
+    m_factories.insert(reuseIdentifier, std::move(factory));
+}
+
+TableViewCell *TableView::dequeueReusableCell(const QString &reuseIdentifier)
+{
+    auto &pool = m_pool[reuseIdentifier];
+    while (!pool.isEmpty()) {
+        TableViewCell *cell = pool.takeLast();
+        if (cell) {
+            cell->prepareForReuse();
+            return cell;
+        }
+    }
+    const auto f = m_factories.constFind(reuseIdentifier);
+    if (f == m_factories.constEnd() || !f.value())
+        return nullptr;
+    TableViewCell *cell = f.value()();
+    if (cell && cell->m_reuseIdentifier.isEmpty())
+        cell->m_reuseIdentifier = reuseIdentifier;
+    return cell;
+}
+
+void TableView::recycle(TableViewCell *cell)
+{
+    if (!cell)
+        return;
+    cell->hide();
+    cell->setSelected(false, false);
+    cell->setHighlighted(false, false);
+    cell->m_section = cell->m_row = -1;
+    if (cell->reuseIdentifier().isEmpty())
+        cell->deleteLater();
+    else
+        m_pool[cell->reuseIdentifier()].append(cell);
+}
+
+void TableView::recycleAll()
+{
+    hideDeleteConfirmation();
+    for (Section &s : m_sections) {
+        for (Row &r : s.rows)
+            recycle(r.cell);
+        delete s.header.data();
+        delete s.footer.data();
+    }
+    m_sections.clear();
+}
+
+TableViewCell *TableView::buildCell(const IndexPath &indexPath)
+{
+    TableViewDataSource *ds = dataSource();
+    TableViewCell *cell = ds ? ds->cellForRowAtIndexPath(this, indexPath) : nullptr;
+    if (!cell) {
+        qWarning("TableView: the data source gave no cell for section %d row %d", indexPath.section, indexPath.row);
+        cell = new TableViewCell;
+    }
+    cell->m_section = indexPath.section;
+    cell->m_row = indexPath.row;
+    if (cell->parentWidget() != m_content)
+        cell->setParent(m_content);
+    disconnect(cell, nullptr, this, nullptr);
+    connect(cell, &TableViewCell::pressed, this, &TableView::cellPressed);
+    connect(cell, &TableViewCell::released, this, &TableView::cellReleased);
+    connect(cell, &TableViewCell::swipedLeft, this, &TableView::cellSwiped);
+    cell->setSelected(indexPath == m_selected, false);
+    cell->show();
+    return cell;
+}
+
+void TableView::buildSectionDecorations(int section)
+{
+    Section &s = m_sections[section];
+    delete s.header.data();
+    delete s.footer.data();
+    TableViewDelegate *d = delegate();
+    TableViewDataSource *ds = dataSource();
+    QWidget *header = d ? d->viewForHeaderInSection(this, section) : nullptr;
+    if (!header && ds) {
+        const QString title = ds->titleForHeaderInSection(this, section);
+        if (!title.isNull()) {
+            auto *l = new QLabel(title);
+            l->setTextFormat(Qt::PlainText);
+            l->setContentsMargins(15, 0, 15, 4);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, QColor(0x6d, 0x6d, 0x72));
+            l->setPalette(pal);
+            header = l;
+        }
+    }
+    QWidget *footer = d ? d->viewForFooterInSection(this, section) : nullptr;
+    for (QWidget *w : {header, footer}) {
+        if (w) {
+            w->setParent(m_content);
+            w->show();
+        }
+    }
+    s.header = header;
+    s.footer = footer;
+}
+
+void TableView::reloadData()
+{
+    const IndexPath keep = m_selected;
+    recycleAll();
+    TableViewDataSource *ds = dataSource();
+    const int sections = ds ? std::max(0, ds->numberOfSectionsInTableView(this)) : 0;
+    m_sections.resize(sections);
+    for (int s = 0; s < sections; ++s) {
+        buildSectionDecorations(s);
+        const int rows = std::max(0, ds->numberOfRowsInSection(this, s));
+        for (int r = 0; r < rows; ++r) {
+            Row row;
+            row.cell = buildCell(IndexPath(s, r));
+            m_sections[s].rows.append(row);
+        }
+    }
+    if (keep.isValid() && (keep.section >= sections || keep.row >= m_sections.at(keep.section).rows.size()))
+        m_selected = IndexPath();
+    m_indexTitles = ds ? ds->sectionIndexTitlesForTableView(this) : QStringList();
+    m_indexBar->setVisible(!m_indexTitles.isEmpty());
+    m_indexBar->update();
+    layoutContent();
+    emit didReload();
+}
+
+void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation)
+{
+    Q_UNUSED(animation)
+    for (const IndexPath &ip : indexPaths) {
+        if (ip.section < 0 || ip.section >= m_sections.size() || ip.row < 0
+            || ip.row >= m_sections.at(ip.section).rows.size())
+            continue;
+        Row &row = m_sections[ip.section].rows[ip.row];
+        TableViewCell *old = row.cell;
+        row.cell = nullptr;
+        recycle(old);
+        row.cell = buildCell(ip);
+    }
+    layoutContent();
+}
+
+void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation)
+{
+    Q_UNUSED(animation)
+    hideDeleteConfirmation();
+    QList<IndexPath> sorted = indexPaths;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int i = sorted.size() - 1; i >= 0; --i) {
+        const IndexPath ip = sorted.at(i);
+        if (ip.section < 0 || ip.section >= m_sections.size() || ip.row < 0
+            || ip.row >= m_sections.at(ip.section).rows.size())
+            continue;
+        recycle(m_sections[ip.section].rows.takeAt(ip.row).cell);
+        if (m_selected == ip)
+            m_selected = IndexPath();
+        else if (m_selected.section == ip.section && m_selected.row > ip.row)
+            --m_selected.row;
+    }
+    // The data source must agree with what is left; when it does not, start afresh.
+    TableViewDataSource *ds = dataSource();
+    bool consistent = ds && ds->numberOfSectionsInTableView(this) == m_sections.size();
+    for (int s = 0; consistent && s < m_sections.size(); ++s)
+        consistent = ds->numberOfRowsInSection(this, s) == m_sections.at(s).rows.size();
+    if (!consistent) {
+        qWarning("TableView: row counts after a deletion do not match the data source; reloading");
+        reloadData();
+        return;
+    }
+    for (int s = 0; s < m_sections.size(); ++s)
+        for (int r = 0; r < m_sections.at(s).rows.size(); ++r)
+            if (TableViewCell *c = m_sections.at(s).rows.at(r).cell) {
+                c->m_section = s;
+                c->m_row = r;
+            }
+    layoutContent();
+}
+
+int TableView::numberOfRowsInSection(int section) const
+{
+    return section >= 0 && section < m_sections.size() ? m_sections.at(section).rows.size() : 0;
+}
+
+TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return nullptr;
+    const auto &rows = m_sections.at(indexPath.section).rows;
+    return indexPath.row >= 0 && indexPath.row < rows.size() ? rows.at(indexPath.row).cell.data() : nullptr;
+}
+
+IndexPath TableView::indexPathForCell(const TableViewCell *cell) const
+{
+    for (int s = 0; s < m_sections.size(); ++s)
+        for (int r = 0; r < m_sections.at(s).rows.size(); ++r)
+            if (m_sections.at(s).rows.at(r).cell == cell)
+                return IndexPath(s, r);
+    return IndexPath();
+}
+
+QRect TableView::rectForRowAtIndexPath(const IndexPath &indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return QRect();
+    const auto &rows = m_sections.at(indexPath.section).rows;
+    if (indexPath.row < 0 || indexPath.row >= rows.size())
+        return QRect();
+    return QRect(0, rows.at(indexPath.row).y, m_content->width(), rows.at(indexPath.row).height);
+}
+
+QWidget *TableView::headerViewForSection(int section) const
+{
+    return section >= 0 && section < m_sections.size() ? m_sections.at(section).header.data() : nullptr;
+}
+
+QWidget *TableView::footerViewForSection(int section) const
+{
+    return section >= 0 && section < m_sections.size() ? m_sections.at(section).footer.data() : nullptr;
+}
+
+int TableView::rowHeightFor(const IndexPath &indexPath) const
+{
+    TableViewDelegate *d = delegate();
+    const qreal h = d ? d->heightForRowAtIndexPath(const_cast<TableView *>(this), indexPath) : -1;
+    return toPixels(h >= 0 ? h : m_rowHeight);
+}
+
+int TableView::headerHeightFor(int section, bool hasView) const
+{
+    TableViewDelegate *d = delegate();
+    const qreal h = d ? d->heightForHeaderInSection(const_cast<TableView *>(this), section) : -1;
+    if (h >= 0)
+        return toPixels(h);
+    if (m_sectionHeaderHeight >= 0)
+        return toPixels(m_sectionHeaderHeight);
+    if (hasView)
+        return m_style == Grouped ? 38 : 28;
+    return m_style == Grouped ? (section == 0 ? 35 : 18) : 0;
+}
+
+int TableView::footerHeightFor(int section, bool hasView) const
+{
+    TableViewDelegate *d = delegate();
+    const qreal h = d ? d->heightForFooterInSection(const_cast<TableView *>(this), section) : -1;
+    if (h >= 0)
+        return toPixels(h);
+    if (m_sectionFooterHeight >= 0)
+        return toPixels(m_sectionFooterHeight);
+    if (hasView)
+        return 28;
+    return m_style == Grouped ? 18 : 0;
+}
+
+void TableView::layoutContent()
+{
+    const int w = viewport()->width();
+    int y = 0;
+    const bool headerRefreshing = m_refreshHeader && m_refreshHeader->isRefreshing();
+    m_headerIndicator->setVisible(headerRefreshing);
+    if (headerRefreshing) {
+        m_headerIndicator->setText(m_refreshHeader->text());
+        m_headerIndicator->setGeometry(0, y, w, kIndicatorHeight);
+        y += kIndicatorHeight;
+    }
+    if (m_tableHeader) {
+        const int h = m_tableHeader->height() > 0 ? m_tableHeader->height() : m_tableHeader->sizeHint().height();
+        m_tableHeader->setGeometry(0, y, w, std::max(0, h));
+        y += std::max(0, h);
+    }
+    const bool separators = m_separatorStyle == SeparatorStyleSingleLine;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        Section &sec = m_sections[s];
+        sec.headerY = y;
+        sec.headerHeight = headerHeightFor(s, sec.header != nullptr);
+        if (sec.header) {
+            sec.header->setGeometry(0, y, w, sec.headerHeight);
+            sec.header->setVisible(sec.headerHeight > 0);
+        }
+        y += sec.headerHeight;
+        for (int r = 0; r < sec.rows.size(); ++r) {
+            Row &row = sec.rows[r];
+            row.y = y;
+            row.height = rowHeightFor(IndexPath(s, r));
+            if (row.cell) {
+                const int shift = m_deleteRow == IndexPath(s, r) ? kDeleteButtonWidth : 0;
+                const int ch = separators && row.height > 1 ? row.height - 1 : row.height;
+                row.cell->setGeometry(-shift, y, w, ch);
+                row.cell->setVisible(row.height > 0);
+            }
+            y += row.height;
+        }
+        sec.footerY = y;
+        sec.footerHeight = footerHeightFor(s, sec.footer != nullptr);
+        if (sec.footer) {
+            sec.footer->setGeometry(0, y, w, sec.footerHeight);
+            sec.footer->setVisible(sec.footerHeight > 0);
+        }
+        y += sec.footerHeight;
+    }
+    const bool footerRefreshing = m_loadMoreFooter && m_loadMoreFooter->isRefreshing();
+    m_footerIndicator->setVisible(footerRefreshing);
+    if (footerRefreshing) {
+        m_footerIndicator->setText(m_loadMoreFooter->text());
+        m_footerIndicator->setGeometry(0, y, w, kIndicatorHeight);
+        y += kIndicatorHeight;
+    }
+    if (m_tableFooter) {
+        const int h = m_tableFooter->height() > 0 ? m_tableFooter->height() : m_tableFooter->sizeHint().height();
+        m_tableFooter->setGeometry(0, y, w, std::max(0, h));
+        y += std::max(0, h);
+    }
+    m_content->resize(w, std::max(y, viewport()->height()));
+    if (m_deleteButton && m_deleteRow.isValid()) {
+        const QRect r = rectForRowAtIndexPath(m_deleteRow);
+        m_deleteButton->setGeometry(w - kDeleteButtonWidth, r.y(), kDeleteButtonWidth, r.height());
+        m_deleteButton->raise();
+    }
+    m_content->update();
+}
+
+void TableView::paintContent(QPainter &p, const QRect &clip)
+{
+    p.fillRect(clip, m_background);
+    const int w = m_content->width();
+    const bool separators = m_separatorStyle == SeparatorStyleSingleLine;
+    int lastBottom = 0;
+    for (const Section &sec : std::as_const(m_sections)) {
+        for (int r = 0; r < sec.rows.size(); ++r) {
+            const Row &row = sec.rows.at(r);
+            if (row.height <= 0)
+                continue;
+            p.fillRect(QRect(0, row.y, w, row.height), Qt::white);
+            const bool last = r == sec.rows.size() - 1;
+            if (separators && row.height > 1) {
+                // Grouped sections draw their last line full width; plain ones keep the inset.
+                const int inset = (last && m_style == Grouped) ? 0 : m_separatorInset;
+                p.fillRect(QRect(inset, row.y + row.height - 1, w - inset, 1), m_separatorColor);
+            }
+            lastBottom = row.y + row.height;
+        }
+    }
+    // Plain tables without a footer view keep drawing empty rows' lines below the last row.
+    if (m_style == Plain && separators && !m_tableFooter && m_rowHeight >= 1
+        && !(m_loadMoreFooter && m_loadMoreFooter->isRefreshing())) {
+        int y = lastBottom + toPixels(m_rowHeight);
+        while (y <= m_content->height()) {
+            p.fillRect(QRect(m_separatorInset, y - 1, w - m_separatorInset, 1), m_separatorColor);
+            y += toPixels(m_rowHeight);
+        }
+    }
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath &indexPath, bool animated)
+{
+    if (m_selected.isValid() && m_selected != indexPath)
+        if (TableViewCell *old = cellForRowAtIndexPath(m_selected))
+            old->setSelected(false, animated);
+    m_selected = indexPath;
+    if (TableViewCell *c = cellForRowAtIndexPath(indexPath))
+        c->setSelected(true, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath &indexPath, bool animated)
+{
+    if (m_selected == indexPath)
+        m_selected = IndexPath();
+    QPointer<TableViewCell> cell = cellForRowAtIndexPath(indexPath);
+    if (!cell)
+        return;
+    if (!animated) {
+        cell->setSelected(false, false);
+        return;
+    }
+    QTimer::singleShot(UIAnimations::timerInterval(kDeselectFadeMs), this, [this, cell, indexPath] {
+        if (cell && m_selected != indexPath)
+            cell->setSelected(false, true);
+    });
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath)
+{
+    const QRect r = rectForRowAtIndexPath(indexPath);
+    if (r.isValid())
+        ensureVisible(0, r.center().y(), 0, r.height() / 2);
+}
+
+void TableView::scrollToSection(int section)
+{
+    if (section < 0 || section >= m_sections.size())
+        return;
+    verticalScrollBar()->setValue(m_sections.at(section).headerY);
+}
+
+void TableView::selectSectionIndex(int index)
+{
+    if (index < 0 || index >= m_indexTitles.size())
+        return;
+    TableViewDataSource *ds = dataSource();
+    const int section = ds ? ds->sectionForSectionIndexTitle(this, m_indexTitles.at(index), index) : index;
+    scrollToSection(section);
+}
+
+void TableView::cellPressed(TableViewCell *cell)
+{
+    if (m_deleteRow.isValid()) {
+        // A tap anywhere while a delete button shows only hides the button.
+        m_pressed = IndexPath();
+        hideDeleteConfirmation();
+        return;
+    }
+    m_pressed = indexPathForCell(cell);
+    if (m_allowsSelection && cell->selectionStyle() != TableViewCell::SelectionStyleNone)
+        cell->setHighlighted(true, false);
+}
+
+void TableView::cellReleased(TableViewCell *cell, bool inside)
+{
+    const IndexPath ip = indexPathForCell(cell);
+    cell->setHighlighted(false, false);
+    if (!inside || !ip.isValid() || ip != m_pressed || !m_allowsSelection) {
+        m_pressed = IndexPath();
+        return;
+    }
+    m_pressed = IndexPath();
+    selectRowAtIndexPath(ip, false);
+    if (TableViewDelegate *d = delegate())
+        d->didSelectRowAtIndexPath(this, ip);
+}
+
+void TableView::cellSwiped(TableViewCell *cell)
+{
+    const IndexPath ip = indexPathForCell(cell);
+    if (ip.isValid())
+        showDeleteConfirmationForRowAtIndexPath(ip);
+}
+
+void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPath)
+{
+    TableViewDataSource *ds = dataSource();
+    if (!ds || !cellForRowAtIndexPath(indexPath) || !ds->canEditRowAtIndexPath(this, indexPath))
+        return;
+    hideDeleteConfirmation();
+    TableViewDelegate *d = delegate();
+    const QString title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(this, indexPath)
+                            : QStringLiteral("删除");
+    auto *button = new QPushButton(title, m_content);
+    button->setObjectName(QStringLiteral("deleteConfirmationButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #ff3b30; color: white; border: none; font-size: 16px; }"));
+    m_deleteButton = button;
+    m_deleteRow = indexPath;
+    connect(button, &QPushButton::clicked, this, [this] {
+        const IndexPath ip = m_deleteRow;
+        hideDeleteConfirmation();
+        if (TableViewDataSource *source = dataSource())
+            source->commitDeleteForRowAtIndexPath(this, ip);
+    });
+    button->show();
+    layoutContent();
+}
+
+void TableView::hideDeleteConfirmation()
+{
+    if (!m_deleteButton)
+        return;
+    m_deleteButton->hide();
+    m_deleteButton->deleteLater();
+    m_deleteButton = nullptr;
+    m_deleteRow = IndexPath();
+    layoutContent();
+}
+
+QAbstractButton *TableView::deleteConfirmationButton() const
+{
+    return m_deleteButton;
+}
+
+RefreshControl *TableView::setRefreshHeader(std::function<void()> callback)
+{
+    delete m_refreshHeader;
+    m_refreshHeader = new RefreshControl(RefreshControl::Header, std::move(callback), this);
+    connect(m_refreshHeader, &RefreshControl::stateChanged, this, [this](bool refreshing) {
+        layoutContent();
+        if (refreshing)
+            verticalScrollBar()->setValue(0);
+    });
+    return m_refreshHeader;
+}
+
+RefreshControl *TableView::setLoadMoreFooter(std::function<void()> callback)
+{
+    delete m_loadMoreFooter;
+    m_loadMoreFooter = new RefreshControl(RefreshControl::Footer, std::move(callback), this);
+    connect(m_loadMoreFooter, &RefreshControl::stateChanged, this, [this](bool refreshing) {
+        layoutContent();
+        if (refreshing)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
+    return m_loadMoreFooter;
+}
+
+void TableView::maybeLoadMore()
+{
+    if (!m_loadMoreFooter || m_loadMoreFooter->isRefreshing())
+        return;
+    if (m_refreshHeader && m_refreshHeader->isRefreshing())
+        return;
+    m_loadMoreFooter->beginRefreshing();
+}
+
+void TableView::wheelEvent(QWheelEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int dy = event->angleDelta().y();
+    if (dy > 0 && bar->value() <= bar->minimum() && m_refreshHeader && !m_refreshHeader->isRefreshing()) {
+        m_pushAccumulated = 0;
+        m_pullAccumulated += dy;
+        if (m_pullAccumulated >= 240) {
+            m_pullAccumulated = 0;
+            m_refreshHeader->beginRefreshing();
+        }
+        event->accept();
+        return;
+    }
+    if (dy < 0 && bar->value() >= bar->maximum() && m_loadMoreFooter) {
+        m_pullAccumulated = 0;
+        m_pushAccumulated -= dy;
+        if (m_pushAccumulated >= 120) {
+            m_pushAccumulated = 0;
+            maybeLoadMore();
+        }
+        event->accept();
+        return;
+    }
+    m_pullAccumulated = 0;
+    m_pushAccumulated = 0;
+    QScrollArea::wheelEvent(event);
+}
+
+void TableView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    const QRect vp = viewport()->geometry();
+    m_indexBar->setGeometry(vp.right() - 19, vp.top(), 18, vp.height());
+    m_indexBar->raise();
+    layoutContent();
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "platform/ui/IndexPath.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+#include <functional>
+
+#include <QAbstractButton>
+class QLabel;
+class RefreshControl;
+class TableViewCell;
+class TableViewDataSource;
+class TableViewDelegate;
+
+// A scrolling list of rows in sections, filled by a data source and steered by a
+// delegate. Plain tables stack rows on white and draw separators below the last
+// row unless a table footer view is set; grouped tables show sections as white
+// blocks on a grey background with gaps between them.
+//
+// reloadData() asks the data source again for everything; cells go back to a pool
+// per reuse identifier and come out again through dequeueReusableCell().
+// Tapping a row selects it and tells the delegate; swiping a deletable row to the
+// left (or showDeleteConfirmationForRowAtIndexPath()) shows its delete button.
+class TableView : public QScrollArea
+{
+    Q_OBJECT
+public:
+    enum Style { Plain, Grouped };
+    enum SeparatorStyle { SeparatorStyleNone, SeparatorStyleSingleLine };
+    enum RowAnimation { RowAnimationNone, RowAnimationFade, RowAnimationAutomatic };
+
+    explicit TableView(Style style = Plain, QWidget *parent = nullptr);
+    ~TableView() override;
+
+    Style style() const { return m_style; }
+
+    // Neither is owned; a data source or delegate that is a QObject is dropped
+    // automatically when it is destroyed.
+    void setDataSource(TableViewDataSource *dataSource);
+    TableViewDataSource *dataSource() const;
+    void setDelegate(TableViewDelegate *delegate);
+    TableViewDelegate *delegate() const;
+
+    qreal rowHeight() const { return m_rowHeight; }
+    void setRowHeight(qreal height);
+    // Negative: automatic (grouped sections get a gap, plain ones none unless titled).
+    void setSectionHeaderHeight(qreal height);
+    void setSectionFooterHeight(qreal height);
+
+    SeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorStyle(SeparatorStyle style);
+    QColor separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(const QColor &color);
+    int separatorInsetLeft() const { return m_separatorInset; }
+    void setSeparatorInsetLeft(int left);
+
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor &color);
+    void setShowsVerticalScrollIndicator(bool shows);
+
+    // Views above the first and below the last section; the table takes them.
+    QWidget *tableHeaderView() const { return m_tableHeader; }
+    void setTableHeaderView(QWidget *view);
+    QWidget *tableFooterView() const { return m_tableFooter; }
+    void setTableFooterView(QWidget *view);
+
+    bool allowsSelection() const { return m_allowsSelection; }
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+
+    void registerCellFactory(const QString &reuseIdentifier, std::function<TableViewCell *()> factory);
+    // A pooled cell of that identifier, else a new one from its factory, else null.
+    TableViewCell *dequeueReusableCell(const QString &reuseIdentifier);
+
+    void reloadData();
+    void reloadRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation = RowAnimationNone);
+    // The data source has already removed the rows' items.
+    void deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation = RowAnimationAutomatic);
+
+    int numberOfSections() const { return m_sections.size(); }
+    int numberOfRowsInSection(int section) const;
+    TableViewCell *cellForRowAtIndexPath(const IndexPath &indexPath) const;
+    IndexPath indexPathForCell(const TableViewCell *cell) const;
+    // In the coordinates of the scrolled content (widget()).
+    QRect rectForRowAtIndexPath(const IndexPath &indexPath) const;
+    QWidget *headerViewForSection(int section) const;
+    QWidget *footerViewForSection(int section) const;
+
+    // Selection without telling the delegate.
+    void selectRowAtIndexPath(const IndexPath &indexPath, bool animated);
+    // The row is no longer selected at once; its highlight fades when animated.
+    void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated);
+    IndexPath indexPathForSelectedRow() const { return m_selected; }
+
+    void scrollToRowAtIndexPath(const IndexPath &indexPath);
+    // Scrolls so that the section's header (or first row) is at the top.
+    void scrollToSection(int section);
+
+    // The section index at the right edge, from the data source at the last reload.
+    QStringList sectionIndexTitles() const { return m_indexTitles; }
+    // As a tap on the index's letter at that position.
+    void selectSectionIndex(int index);
+
+    void showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPath);
+    void hideDeleteConfirmation();
+    QAbstractButton *deleteConfirmationButton() const;
+
+    // Pull-to-refresh header and load-more footer; setting one replaces the old one.
+    RefreshControl *setRefreshHeader(std::function<void()> callback);
+    RefreshControl *refreshHeader() const { return m_refreshHeader; }
+    RefreshControl *setLoadMoreFooter(std::function<void()> callback);
+    RefreshControl *loadMoreFooter() const { return m_loadMoreFooter; }
+
+signals:
+    void didReload();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    friend class TableContentWidget;
+    friend class TableSectionIndexBar;
+    struct Row
+    {
+        QPointer<TableViewCell> cell;
+        int y = 0;
+        int height = 0;
+    };
+    struct Section
+    {
+        QPointer<QWidget> header;
+        QPointer<QWidget> footer;
+        int headerY = 0;
+        int headerHeight = 0;
+        int footerY = 0;
+        int footerHeight = 0;
+        QList<Row> rows;
+    };
+
+    void recycleAll();
+    void recycle(TableViewCell *cell);
+    TableViewCell *buildCell(const IndexPath &indexPath);
+    void buildSectionDecorations(int section);
+    void layoutContent();
+    void paintContent(QPainter &painter, const QRect &clip);
+    void cellPressed(TableViewCell *cell);
+    void cellReleased(TableViewCell *cell, bool inside);
+    void cellSwiped(TableViewCell *cell);
+    void maybeLoadMore();
+    int rowHeightFor(const IndexPath &indexPath) const;
+    int headerHeightFor(int section, bool hasView) const;
+    int footerHeightFor(int section, bool hasView) const;
+
+    Style m_style;
+    QWidget *m_content = nullptr;
+    TableViewDataSource *m_dataSource = nullptr;
+    QPointer<QObject> m_dataSourceGuard;
+    bool m_dataSourceIsObject = false;
+    TableViewDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsObject = false;
+
+    qreal m_rowHeight = 44;
+    qreal m_sectionHeaderHeight = -1;
+    qreal m_sectionFooterHeight = -1;
+    SeparatorStyle m_separatorStyle = SeparatorStyleSingleLine;
+    QColor m_separatorColor = QColor(0xc8, 0xc7, 0xcc);
+    int m_separatorInset = 15;
+    QColor m_background;
+    bool m_allowsSelection = true;
+
+    QPointer<QWidget> m_tableHeader;
+    QPointer<QWidget> m_tableFooter;
+    QList<Section> m_sections;
+    QHash<QString, std::function<TableViewCell *()>> m_factories;
+    QHash<QString, QList<QPointer<TableViewCell>>> m_pool;
+
+    IndexPath m_selected;
+    IndexPath m_pressed;
+    IndexPath m_deleteRow;
+    QAbstractButton *m_deleteButton = nullptr;
+
+    RefreshControl *m_refreshHeader = nullptr;
+    RefreshControl *m_loadMoreFooter = nullptr;
+    QLabel *m_headerIndicator = nullptr;
+    QLabel *m_footerIndicator = nullptr;
+    QWidget *m_indexBar = nullptr;
+    QStringList m_indexTitles;
+    int m_pullAccumulated = 0;
+    int m_pushAccumulated = 0;
+};

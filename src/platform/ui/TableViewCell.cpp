@@ -1,0 +1,202 @@
+#include "platform/ui/TableViewCell.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int kMargin = 15;
+constexpr int kAccessoryWidth = 20;
+
+QLabel *makeLabel(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+} // namespace
+
+TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier, QWidget *parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_reuseIdentifier(reuseIdentifier)
+{
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("contentView"));
+    m_image = makeLabel(m_content);
+    m_image->setAlignment(Qt::AlignCenter);
+    m_text = makeLabel(m_content);
+    QFont f = font();
+    f.setPixelSize(16);
+    m_text->setFont(f);
+    m_detail = makeLabel(m_content);
+    QFont df = font();
+    df.setPixelSize(style == Subtitle ? 12 : 16);
+    m_detail->setFont(df);
+    QPalette dp = m_detail->palette();
+    dp.setColor(QPalette::WindowText, QColor(0x8e, 0x8e, 0x93));
+    m_detail->setPalette(dp);
+    m_detail->setAlignment(style == Value1 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+}
+
+void TableViewCell::setAccessoryView(QWidget *view)
+{
+    if (m_accessoryView == view)
+        return;
+    delete m_accessoryView.data();
+    m_accessoryView = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    layoutBuiltIns();
+}
+
+void TableViewCell::setAccessoryType(AccessoryType type)
+{
+    m_accessoryType = type;
+    layoutBuiltIns();
+    update();
+}
+
+void TableViewCell::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void TableViewCell::setSelected(bool selected, bool animated)
+{
+    Q_UNUSED(animated)
+    m_selected = selected;
+    update();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool animated)
+{
+    Q_UNUSED(animated)
+    m_highlighted = highlighted;
+    update();
+}
+
+void TableViewCell::prepareForReuse()
+{
+    m_selected = false;
+    m_highlighted = false;
+    m_swiped = false;
+    update();
+}
+
+void TableViewCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutBuiltIns();
+}
+
+void TableViewCell::layoutBuiltIns()
+{
+    const int w = width();
+    const int h = height();
+    int right = w;
+    if (m_accessoryView) {
+        const QSize s = m_accessoryView->sizeHint().boundedTo(QSize(w / 2, h));
+        m_accessoryView->setGeometry(w - kMargin - s.width(), (h - s.height()) / 2, s.width(), s.height());
+        right = w - kMargin - s.width();
+    } else if (m_accessoryType != AccessoryNone) {
+        right = w - kMargin - kAccessoryWidth;
+    }
+    m_content->setGeometry(0, 0, right, h);
+    // The built-in labels take their place only when they have something to show.
+    int left = kMargin;
+    const QPixmap pm = m_image->pixmap();
+    if (!pm.isNull()) {
+        const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
+        m_image->setGeometry(left, int((h - s.height()) / 2), int(s.width()), int(s.height()));
+        left += int(s.width()) + kMargin;
+    } else {
+        m_image->setGeometry(0, 0, 0, 0);
+    }
+    const int cw = std::max(0, right - left - kMargin / 2);
+    switch (m_style) {
+    case Value1: {
+        const int dw = m_detail->text().isEmpty() ? 0 : std::min(cw / 2, m_detail->sizeHint().width());
+        m_text->setGeometry(left, 0, cw - dw - 4, h);
+        m_detail->setGeometry(right - kMargin / 2 - dw, 0, dw, h);
+        break;
+    }
+    case Value2:
+        m_text->setGeometry(left, 0, cw / 3, h);
+        m_detail->setGeometry(left + cw / 3 + 6, 0, cw - cw / 3 - 6, h);
+        break;
+    case Subtitle:
+        m_text->setGeometry(left, h / 2 - 20, cw, 20);
+        m_detail->setGeometry(left, h / 2, cw, 18);
+        break;
+    case Default:
+        m_text->setGeometry(left, 0, cw, h);
+        m_detail->setGeometry(0, 0, 0, 0);
+        break;
+    }
+}
+
+void TableViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const bool marked = (m_selected || m_highlighted) && m_selectionStyle != SelectionStyleNone;
+    p.fillRect(rect(), marked ? QColor(0xd9, 0xd9, 0xd9) : m_background);
+    if (m_accessoryView || m_accessoryType == AccessoryNone)
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal cx = width() - kMargin - kAccessoryWidth / 2.0;
+    const qreal cy = height() / 2.0;
+    if (m_accessoryType == DisclosureIndicator) {
+        p.setPen(QPen(QColor(0xc7, 0xc7, 0xcc), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(cx - 2, cy - 6), QPointF(cx + 4, cy), QPointF(cx - 2, cy + 6)}));
+    } else {
+        p.setPen(QPen(QColor(0x21, 0x94, 0xd3), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 1, cy + 5), QPointF(cx + 7, cy - 5)}));
+    }
+}
+
+void TableViewCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressPos = event->position().toPoint();
+    m_pressInside = true;
+    m_swiped = false;
+    emit pressed(this);
+}
+
+void TableViewCell::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressInside)
+        return;
+    const QPoint d = event->position().toPoint() - m_pressPos;
+    if (!m_swiped && d.x() < -40 && std::abs(d.y()) < 20) {
+        m_swiped = true;
+        m_pressInside = false;
+        emit released(this, false);
+        emit swipedLeft(this);
+    } else if (d.manhattanLength() > 12) {
+        m_pressInside = false;
+        emit released(this, false);
+    }
+}
+
+void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_pressInside)
+        return;
+    m_pressInside = false;
+    emit released(this, rect().contains(event->position().toPoint()));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/ui/IndexPath.h"
+
+#include <QString>
+
+class QWidget;
+class TableView;
+
+// Heights, section header and footer views, selection and the delete button's
+// title of a table. A negative height means "the table's default".
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate() = default;
+
+    virtual qreal heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        return -1;
+    }
+    virtual qreal heightForHeaderInSection(TableView *tableView, int section)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(section)
+        return -1;
+    }
+    virtual qreal heightForFooterInSection(TableView *tableView, int section)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(section)
+        return -1;
+    }
+    // A new view for the header or footer of a section (the table takes it), or null.
+    virtual QWidget *viewForHeaderInSection(TableView *tableView, int section)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(section)
+        return nullptr;
+    }
+    virtual QWidget *viewForFooterInSection(TableView *tableView, int section)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(section)
+        return nullptr;
+    }
+    virtual void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+    }
+    virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView,
+                                                                      const IndexPath &indexPath)
+    {
+        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        return QStringLiteral("删除");
+    }
+};
