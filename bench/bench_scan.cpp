@@ -7,8 +7,10 @@
 //
 //   bench_scan [runs]      (default 60 runs per stage)
 
+#include "BenchTiming.h"
 #include "detect/ResultScanHelper.h"
 #include "detect/ScanPointModel.h"
+#include "detect/ScanRoad.h"
 #include "detect/analysis/Four2Twelve.h"
 #include "detect/analysis/getResultId.h"
 #include "model/UserInfoModel.h"
@@ -17,8 +19,6 @@
 #include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
 #include "util/QWImageExtension.h"
-#include "detect/ScanRoad.h"
-#include "BenchTiming.h"
 
 #include <QGuiApplication>
 
@@ -105,7 +105,10 @@ int main(int argc, char **argv)
     const KXQRPosition position = ScanRoad::getPointFromZXResult(g, decoded.points);
     const QImage scanSquare = QWImageExtension::getSubImage(upright, g.scanRect());
 
-    const BenchTiming rotate = BenchTiming::measure(runs, [&] { volatile int w = rotatedUpright(sensorFrame).width(); (void)w; });
+    const BenchTiming rotate = BenchTiming::measure(runs, [&] {
+        volatile int w = rotatedUpright(sensorFrame).width();
+        (void)w;
+    });
     const BenchTiming cutQr = BenchTiming::measure(runs, [&] {
         volatile int w = QWImageExtension::getSubImage(upright, g.qrScanRect()).width();
         (void)w;
@@ -128,9 +131,8 @@ int main(int argc, char **argv)
     // Sampling and matching alone: the balanced picture and the standards at hand.
     const QImage balanced = ResultScanHelper::whiteBalancedImage(scanSquare);
     const qint64 product = KXDBManager::getProductIDWithType(decoded.text.left(1));
-    float reference[8] = {float(position.bottomLeft().x), float(position.bottomLeft().y),
-                          float(position.topLeft().x),    float(position.topLeft().y),
-                          float(position.topRight().x),   float(position.topRight().y),
+    float reference[8] = {float(position.bottomLeft().x),  float(position.bottomLeft().y), float(position.topLeft().x),
+                          float(position.topLeft().y),     float(position.topRight().x),   float(position.topRight().y),
                           float(position.bottomRight().x), float(position.bottomRight().y)};
     float centres[24];
     Four2Twelve::transform(reference, position.hasBottomRight() ? 4 : 3, centres);
@@ -187,7 +189,8 @@ int main(int argc, char **argv)
     print("cut the QR square", cutQr);
     print("decode the QR square", decodeQr);
     print("decode the whole upright frame", decodeFrame);
-    std::printf("%-44s %9.1f %%  (target at most 25 %%)\n", "  QR square / whole frame", 100.0 * decodeQr.median / decodeFrame.median);
+    std::printf("%-44s %9.1f %%  (target at most 25 %%)\n", "  QR square / whole frame",
+                100.0 * decodeQr.median / decodeFrame.median);
     print("map the points into the scan square", mapPoints);
     print("cut the scan square", cutScan);
     print("white-balance the scan square", balance, "(target < 5 ms)");

@@ -109,9 +109,10 @@ int main(int argc, char *argv[])
     }
     const double t = median(times);
     const double m = median(peaks);
-    std::printf("start-up to the first tab-bar frame: median %.1f ms over %d runs (min %.1f, max %.1f); target < 300 ms: %s\n",
-                t, runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                t < 300 ? "met" : "MISSED");
+    std::printf(
+        "start-up to the first tab-bar frame: median %.1f ms over %d runs (min %.1f, max %.1f); target < 300 ms: %s\n",
+        t, runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+        t < 300 ? "met" : "MISSED");
     std::printf("peak memory at idle (VmHWM): median %.1f MB (resident now %.1f MB); target < 100 MB: %s\n", m,
                 median(rss), m < 100 ? "met" : "MISSED");
     return 0;

@@ -5,10 +5,10 @@
 //
 //   bench_store [runs]      (default 60 runs per case)
 
+#include "BenchTiming.h"
 #include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
-#include "BenchTiming.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -48,13 +48,13 @@ bool fillTo(const QString &path, qint64 total, const QList<qint64> &standards)
     }
     SqliteTransaction transaction(db);
     SqliteStatement value = db.prepare(QStringLiteral(
-            "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) VALUES (?, ?, ?, ?, 0)"));
+        "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) VALUES (?, ?, ?, ?, 0)"));
     SqliteStatement detect = db.prepare(QStringLiteral(
-            "INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, detail, "
-            "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
-            "value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
-            "VALUES (?, 3, '2024-07-21 23:30:00', 400, ?, 1, 'PellundDetail', "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 70, 0)"));
+        "INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, detail, "
+        "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
+        "value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+        "VALUES (?, 3, '2024-07-21 23:30:00', 400, ?, 1, 'PellundDetail', "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 70, 0)"));
     for (qint64 n = have; n < total; ++n) {
         detect.reset();
         detect.bind(1, n % 5 == 4 ? kUser + 1 : kUser);
@@ -78,8 +78,8 @@ bool fillTo(const QString &path, qint64 total, const QList<qint64> &standards)
 void storeOneDetection(qint64 serial, const QList<qint64> &standards)
 {
     KXDetectTableModel row;
-    qint64 *ids[12] = {&row.value_id1, &row.value_id2, &row.value_id3, &row.value_id4,
-                       &row.value_id5, &row.value_id6, &row.value_id7, &row.value_id8,
+    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
+                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
                        &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
     for (int i = 0; i < 12; ++i)
         *ids[i] = KXDBManager::addItemValueWithStandardID(standards.at(i % standards.size()), 120, 130, 140);
@@ -112,10 +112,10 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "detection database, median of " << runs << " runs (ms)\n";
     out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QStringLiteral("detections"), 10)
-                   .arg(QStringLiteral("store 1 (12+1 conn.)"), 22)
-                   .arg(QStringLiteral("read 10 newest"), 16)
-                   .arg(QStringLiteral("next page of 10"), 16);
+               .arg(QStringLiteral("detections"), 10)
+               .arg(QStringLiteral("store 1 (12+1 conn.)"), 22)
+               .arg(QStringLiteral("read 10 newest"), 16)
+               .arg(QStringLiteral("next page of 10"), 16);
     out.flush();
 
     qint64 serial = 0;
@@ -125,24 +125,25 @@ int main(int argc, char **argv)
             return 1;
         }
         const double read = BenchTiming::measure(runs, [] {
-            const auto list = KXDBManager::getLatestDetectResults(10, kUser);
-            if (list.size() != 10)
-                std::fprintf(stderr, "read %lld\n", qlonglong(list.size()));
-        }).median;
+                                const auto list = KXDBManager::getLatestDetectResults(10, kUser);
+                                if (list.size() != 10)
+                                    std::fprintf(stderr, "read %lld\n", qlonglong(list.size()));
+                            }).median;
         const qint64 oldest = KXDBManager::getLatestDetectResults(10, kUser).last()->ID;
         const double page = BenchTiming::measure(runs, [oldest] {
-            const auto list = KXDBManager::getLatestDetectResults(10, oldest, kUser);
-            if (list.size() != 10)
-                std::fprintf(stderr, "page %lld\n", qlonglong(list.size()));
-        }).median;
+                                const auto list = KXDBManager::getLatestDetectResults(10, oldest, kUser);
+                                if (list.size() != 10)
+                                    std::fprintf(stderr, "page %lld\n", qlonglong(list.size()));
+                            }).median;
         // Stored last so that the reads above see exactly `size` detections.
-        const double store = BenchTiming::measure(runs, [&serial, &standards] { storeOneDetection(serial++, standards); }).median;
+        const double store =
+            BenchTiming::measure(runs, [&serial, &standards] { storeOneDetection(serial++, standards); }).median;
 
         out << QStringLiteral("%1 %2 %3 %4\n")
-                       .arg(size, 10)
-                       .arg(store, 22, 'f', 3)
-                       .arg(read, 16, 'f', 3)
-                       .arg(page, 16, 'f', 3);
+                   .arg(size, 10)
+                   .arg(store, 22, 'f', 3)
+                   .arg(read, 16, 'f', 3)
+                   .arg(page, 16, 'f', 3);
         out.flush();
     }
     return 0;

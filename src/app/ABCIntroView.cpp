@@ -2,8 +2,8 @@
 
 #include "app/ABCIntroViewDelegate.h"
 #include "platform/BundleImage.h"
-#include "platform/ui/PageControl.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/PageControl.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -3,14 +3,14 @@
 #include "KelvuraConfig.h"
 #include "app/IntroViewController.h"
 #include "platform/BundleImage.h"
-#include "platform/ui/KeyboardManager.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ShareService.h"
 #include "platform/SmsService.h"
-#include "platform/ui/TabBar.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
 #include "util/ColorHexString.h"
 #include "util/QWImageExtension.h"
@@ -34,8 +34,7 @@ QString config(const char *value)
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AppDelegate::~AppDelegate()
 {
@@ -79,8 +78,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     ViewController *root = nullptr;
     if (UserDefaults::contains(QStringLiteral("hideInforView")))
-        root = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"),
-                                                          QStringLiteral("MainTabbarController"));
+        root =
+            QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"), QStringLiteral("MainTabbarController"));
     else
         root = new IntroViewController;
     window->setRootViewController(root);
@@ -185,12 +184,10 @@ void AppDelegate::setupAppearances()
 }
 
 void AppDelegate::applicationWillResignActive()
-{
-}
+{ }
 
 void AppDelegate::applicationDidEnterBackground()
-{
-}
+{ }
 
 void AppDelegate::applicationWillEnterForeground()
 {
@@ -198,9 +195,7 @@ void AppDelegate::applicationWillEnterForeground()
 }
 
 void AppDelegate::applicationDidBecomeActive()
-{
-}
+{ }
 
 void AppDelegate::applicationWillTerminate()
-{
-}
+{ }

@@ -16,8 +16,7 @@ constexpr int kSwitchDurationMs = 1000;
 
 IntroViewController::IntroViewController(QWidget *parent)
     : ViewController(parent)
-{
-}
+{ }
 
 void IntroViewController::viewDidLoad()
 {
@@ -49,8 +48,8 @@ void IntroViewController::onDoneButtonPressed()
     UIAnimations::animate(kSwitchDurationMs, [target] {
         if (!target)
             return;
-        ViewController *tabs = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"),
-                                                                          QStringLiteral("MainTabbarController"));
+        ViewController *tabs =
+            QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"), QStringLiteral("MainTabbarController"));
         if (!tabs)
             return;
         target->setRootViewController(tabs);

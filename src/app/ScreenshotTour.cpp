@@ -4,8 +4,8 @@
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
 #include "platform/AppEnvironment.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
 #include <QAbstractButton>

@@ -3,9 +3,9 @@
 #include "util/KXColorHelper.h"
 
 KXColor::KXColor()
-    : m_foreColor(KXColorHelper::systemGreen()), m_backColor(KXColorHelper::systemBackColorForGreen())
-{
-}
+    : m_foreColor(KXColorHelper::systemGreen())
+    , m_backColor(KXColorHelper::systemBackColorForGreen())
+{ }
 
 KXColor KXColor::colorForValueDegree(const QString &degree)
 {

@@ -12,9 +12,7 @@ std::array<int32_t, 3> KXPoint::rgbValuePointerFromColor() const
     // The components in double precision (QColor's float accessors would lose the
     // exact value / 255 of an 8-bit pixel and truncate one level low).
     const QRgba64 rgba = m_color.rgba64();
-    const auto channel = [](quint16 component) {
-        return static_cast<int32_t>(double(component) / 65535.0 * 255.0);
-    };
+    const auto channel = [](quint16 component) { return static_cast<int32_t>(double(component) / 65535.0 * 255.0); };
     return {channel(rgba.red()), channel(rgba.green()), channel(rgba.blue())};
 }
 

@@ -7,11 +7,11 @@ class KXQRErrorCode2String
 {
 public:
     enum Code : qint64 {
-        NoError = 0,          // the detection was scored and stored
-        WrongProduct = 1,     // code text too short, or no product of that type
-        NoValidData = 2,      // not produced by the analysis
-        CardNotFound = 3,     // a patch centre lies outside the card picture
-        ExpiredProduct = 4,   // a patch matched no standard, or a row was not written
+        NoError = 0,        // the detection was scored and stored
+        WrongProduct = 1,   // code text too short, or no product of that type
+        NoValidData = 2,    // not produced by the analysis
+        CardNotFound = 3,   // a patch centre lies outside the card picture
+        ExpiredProduct = 4, // a patch matched no standard, or a row was not written
     };
 
     static QString descriptionForErrorCode(qint64 code);

@@ -8,8 +8,7 @@
 #include <bit>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-              "the pixel buffer's words are read as R, G, B, A bytes");
+static_assert(std::endian::native == std::endian::little, "the pixel buffer's words are read as R, G, B, A bytes");
 
 qint64 ResultScanHelper::analysisWithFullImage(const QImage &fullImage, const QString &qrString,
                                                const KXQRPosition &subImagePosition, const Completion &completion)
@@ -41,10 +40,14 @@ qint64 ResultScanHelper::analysisWithFullImage(const QImage &fullImage, const QS
 void ResultScanHelper::getDetectPointPositions(const KXQRPosition &subImagePosition, const QString &qrString)
 {
     float reference[8] = {
-        float(subImagePosition.bottomLeft().x), float(subImagePosition.bottomLeft().y),
-        float(subImagePosition.topLeft().x),    float(subImagePosition.topLeft().y),
-        float(subImagePosition.topRight().x),   float(subImagePosition.topRight().y),
-        0.0f,                                   0.0f,
+        float(subImagePosition.bottomLeft().x),
+        float(subImagePosition.bottomLeft().y),
+        float(subImagePosition.topLeft().x),
+        float(subImagePosition.topLeft().y),
+        float(subImagePosition.topRight().x),
+        float(subImagePosition.topRight().y),
+        0.0f,
+        0.0f,
     };
     int count = 3;
     if (subImagePosition.hasBottomRight()) {

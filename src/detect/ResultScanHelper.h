@@ -25,8 +25,8 @@ public:
 
     // Runs the whole analysis synchronously and calls completion (when given) exactly
     // once before it returns. Returns the code as well.
-    qint64 analysisWithFullImage(const QImage &fullImage, const QString &qrString,
-                                 const KXQRPosition &subImagePosition, const Completion &completion = {});
+    qint64 analysisWithFullImage(const QImage &fullImage, const QString &qrString, const KXQRPosition &subImagePosition,
+                                 const Completion &completion = {});
 
     // Locates the twelve patches and replaces scanPointModel with a new one.
     void getDetectPointPositions(const KXQRPosition &subImagePosition, const QString &qrString);

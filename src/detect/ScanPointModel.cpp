@@ -124,8 +124,7 @@ bool ScanPointModel::save2DetectTable()
 
     m_detectTableModel.upload_flag = 0;
     // An unreadable birthday counts as born now: 0 months.
-    m_detectTableModel.detect_age_month =
-        QWUtils::calculateMonthsSince(QWUtils::convertStringToDate(user->birthday));
+    m_detectTableModel.detect_age_month = QWUtils::calculateMonthsSince(QWUtils::convertStringToDate(user->birthday));
 
     if (!KXDBManager::addDetectValueWithModel(m_detectTableModel)) {
         // Without its Detect row the detection does not exist: take its patch rows

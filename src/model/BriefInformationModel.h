@@ -9,11 +9,11 @@
 class BriefInformationModel
 {
 public:
-    qint64 ID = 0;                   // JSON "id"
+    qint64 ID = 0; // JSON "id"
     QString publish_date;
     QString title;
-    QString content;                 // the summary shown in lists
-    QString img_url;                 // picture address
+    QString content; // the summary shown in lists
+    QString img_url; // picture address
 
     // From a JSON object by the key rules of the platform mapper; anything but an
     // object gives an empty model.

@@ -12,9 +12,8 @@ struct Field
 };
 
 constexpr Field kFields[] = {
-    {"id", &DetailValue::ID},           {"standard_id", &DetailValue::standard_id},
-    {"value_r", &DetailValue::value_r}, {"value_g", &DetailValue::value_g},
-    {"value_b", &DetailValue::value_b}, {"spot", &DetailValue::spot},
+    {"id", &DetailValue::ID},           {"standard_id", &DetailValue::standard_id}, {"value_r", &DetailValue::value_r},
+    {"value_g", &DetailValue::value_g}, {"value_b", &DetailValue::value_b},         {"spot", &DetailValue::spot},
 };
 
 } // namespace

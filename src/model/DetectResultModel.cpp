@@ -36,9 +36,8 @@ void DetectResultModel::resetResultsOrder()
 {
     convertValueDegreeString2Letter();
     QList<ResultValue> sorted = detailResults;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ResultValue &a, const ResultValue &b) {
-        return a.valueDegree < b.valueDegree;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ResultValue &a, const ResultValue &b) { return a.valueDegree < b.valueDegree; });
     detailResults = sorted;
     convertValueLetter2DegreeString();
     if (!detailResults.isEmpty()) {
@@ -71,8 +70,7 @@ QString DetectResultModel::timeIntervalSinceNow() const
     if (!moment.isValid())
         moment = now;
     qint64 seconds = moment.secsTo(now);
-    seconds = std::clamp<qint64>(seconds, std::numeric_limits<qint32>::min(),
-                                 std::numeric_limits<qint32>::max());
+    seconds = std::clamp<qint64>(seconds, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     const qint32 days = qint32(seconds) / 86400;
     return QStringLiteral("%1天").arg(days);
 }

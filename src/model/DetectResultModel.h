@@ -11,18 +11,18 @@
 class DetectResultModel
 {
 public:
-    qint64 ID = 0;              // Detect row id
-    QString user_id;            // account id (decimal text)
-    qint64 home_id = 0;         // person record id
-    QString productVersion;     // the product's description line
-    QString dateString;         // "yyyy-MM-dd HH:mm:ss"
-    QString qrString;           // the card's whole QR text
-    qint64 score = 0;           // 0 to 100
-    QString department;         // of the most severe item
-    QString valueDegree;        // degree word of the most severe item
-    QString qualified;          // "1" when every item was normal at the analysis, else "0"
-    QString product_id;         // decimal text
-    QString detect_age_month;   // decimal text
+    qint64 ID = 0;            // Detect row id
+    QString user_id;          // account id (decimal text)
+    qint64 home_id = 0;       // person record id
+    QString productVersion;   // the product's description line
+    QString dateString;       // "yyyy-MM-dd HH:mm:ss"
+    QString qrString;         // the card's whole QR text
+    qint64 score = 0;         // 0 to 100
+    QString department;       // of the most severe item
+    QString valueDegree;      // degree word of the most severe item
+    QString qualified;        // "1" when every item was normal at the analysis, else "0"
+    QString product_id;       // decimal text
+    QString detect_age_month; // decimal text
     QString detail;
     QList<ResultValue> detailResults; // twelve items, most severe first after resetResultsOrder
 

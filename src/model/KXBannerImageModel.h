@@ -9,7 +9,7 @@
 class KXBannerImageModel
 {
 public:
-    QString url;                     // image address
+    QString url; // image address
     qint64 value = 0;
     QString mark;
 

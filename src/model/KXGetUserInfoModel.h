@@ -9,10 +9,10 @@
 class KXGetUserInfoModel
 {
 public:
-    qint64 memberID = 0;             // JSON "id"; the person record's id
+    qint64 memberID = 0; // JSON "id"; the person record's id
     QString name;
     qint64 sex = 0;
-    QString birthday;                // JSON "age"
+    QString birthday; // JSON "age"
     QString create_time;
 
     // From a JSON object by the key rules of the platform mapper; anything but an

@@ -9,7 +9,7 @@
 class KXHomeNews
 {
 public:
-    qint64 ID = 0;                   // JSON "id"
+    qint64 ID = 0; // JSON "id"
     QString title;
     QString content;
     QString img_url;

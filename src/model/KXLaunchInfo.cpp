@@ -14,8 +14,7 @@ KXLaunchInfo KXLaunchInfo::fromJson(const QJsonValue &json)
         model.open = openValue.toBool();
     else
         model.open = JsonMapper::toInt(openValue) != 0
-                     || openValue.toString().trimmed().compare(QLatin1String("true"),
-                                                               Qt::CaseInsensitive) == 0;
+                     || openValue.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     model.url = JsonMapper::textValue(object, QStringLiteral("url"));
     model.time = qint32(JsonMapper::intValue(object, QStringLiteral("time")));
     return model;

@@ -13,4 +13,3 @@ KXServerResponse KXServerResponse::fromJson(const QJsonValue &json)
     model.return_info = object.value(QStringLiteral("return_info"));
     return model;
 }
-

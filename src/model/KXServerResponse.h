@@ -8,9 +8,9 @@
 class KXServerResponse
 {
 public:
-    QString return_code;             // "Success" exactly when the request succeeded
-    QString return_msg;              // the server's message
-    QJsonValue return_info{QJsonValue::Undefined}; // the payload; undefined when the reply had none
+    QString return_code;                            // "Success" exactly when the request succeeded
+    QString return_msg;                             // the server's message
+    QJsonValue return_info {QJsonValue::Undefined}; // the payload; undefined when the reply had none
 
     // From a JSON object by the key rules of the platform mapper; anything but an
     // object gives an empty model.

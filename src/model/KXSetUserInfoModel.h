@@ -12,8 +12,8 @@ class KXSetUserInfoModel
 public:
     QString token;
     QString name;
-    qint64 sex = 0;                  // 1 male, 2 female
-    QString birthday;                // JSON "age"; "yyyy-MM-dd"
+    qint64 sex = 0;   // 1 male, 2 female
+    QString birthday; // JSON "age"; "yyyy-MM-dd"
 
     // From a JSON object by the key rules of the platform mapper; anything but an
     // object gives an empty model.

@@ -10,7 +10,7 @@
 class KXUserLoginParam
 {
 public:
-    QString phone;                   // a mobile number or an e-mail address
+    QString phone; // a mobile number or an e-mail address
     QString password;
 
     // From a JSON object by the key rules of the platform mapper; anything but an

@@ -7,7 +7,7 @@
 // The elements of a reply list: one Model (built with Model::fromJson) for each JSON
 // object of the array, in array order; other elements are skipped. Anything but an
 // array gives an empty list.
-template <class Model>
+template<class Model>
 QList<Model> modelsFromArray(const QJsonValue &value)
 {
     QList<Model> list;

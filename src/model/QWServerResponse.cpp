@@ -13,4 +13,3 @@ QWServerResponse QWServerResponse::fromJson(const QJsonValue &json)
     model.result = object.value(QStringLiteral("result"));
     return model;
 }
-

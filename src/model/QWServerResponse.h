@@ -8,9 +8,9 @@
 class QWServerResponse
 {
 public:
-    QString code;                    // compared with each operation's success code
-    QString message;                 // the server's message
-    QJsonValue result{QJsonValue::Undefined}; // the payload; undefined when the reply had none
+    QString code;                              // compared with each operation's success code
+    QString message;                           // the server's message
+    QJsonValue result {QJsonValue::Undefined}; // the payload; undefined when the reply had none
 
     // From a JSON object by the key rules of the platform mapper; anything but an
     // object gives an empty model.

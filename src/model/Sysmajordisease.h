@@ -9,7 +9,7 @@
 class Sysmajordisease
 {
 public:
-    qint64 diseaseID = 0;            // JSON "id"
+    qint64 diseaseID = 0; // JSON "id"
     QString major;
     QString disease;
 

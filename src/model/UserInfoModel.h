@@ -19,11 +19,11 @@ public:
 
     QString major_disease_id;
     QString hpc;
-    QString birthday;        // "yyyy-MM-dd"
+    QString birthday; // "yyyy-MM-dd"
     QString ih;
     qint64 city_id = 0;
     QString fh;
-    QString telephone;       // sign-in name: mobile number or e-mail
+    QString telephone; // sign-in name: mobile number or e-mail
     qint64 province_id = 0;
     QString surgery;
     QString count;
@@ -37,12 +37,12 @@ public:
     QString dah;
     QString sysid;
     QString last_day;
-    qint64 ID = 0;           // account id, JSON "id"
-    qint64 memberID = 0;     // person record id, sent as a detection's home_id
-    qint64 gender = 0;       // 1 male, 2 female, anything else unset
+    qint64 ID = 0;       // account id, JSON "id"
+    qint64 memberID = 0; // person record id, sent as a detection's home_id
+    qint64 gender = 0;   // 1 male, 2 female, anything else unset
     QString realname;
     QString avatar_url;
-    QString token;           // sign-in token; present exactly while signed in
+    QString token; // sign-in token; present exactly while signed in
 
     // The single instance: on first use row 1 of the store, or an empty user when
     // there is none. Created once, also when first asked for from several threads.

@@ -33,9 +33,8 @@ KXNetworkManager::EnvelopeSuccess withInfo(const QWNetworkManager::Failure &fail
 }
 
 // return_info mapped to Model and handed to the success callback.
-template <class Model, class Success>
-KXNetworkManager::EnvelopeSuccess infoAs(const Success &success,
-                                         const QWNetworkManager::Failure &failure)
+template<class Model, class Success>
+KXNetworkManager::EnvelopeSuccess infoAs(const Success &success, const QWNetworkManager::Failure &failure)
 {
     return withInfo(failure, [success](const QJsonObject &info) {
         if (success)
@@ -44,8 +43,7 @@ KXNetworkManager::EnvelopeSuccess infoAs(const Success &success,
 }
 
 // A text of return_info handed to the success callback.
-KXNetworkManager::EnvelopeSuccess infoText(const QString &key,
-                                           const QWNetworkManager::TextSuccess &success,
+KXNetworkManager::EnvelopeSuccess infoText(const QString &key, const QWNetworkManager::TextSuccess &success,
                                            const QWNetworkManager::Failure &failure)
 {
     return withInfo(failure, [key, success](const QJsonObject &info) {
@@ -60,8 +58,7 @@ QString KXNetworkManager::baseURL()
     return ServerConfig::accountServer();
 }
 
-void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern,
-                                                 const QVariantMap &parameters,
+void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
                                                  EnvelopeSuccess success, Failure failure)
 {
     HttpClient *client = newJsonClient();
@@ -79,8 +76,7 @@ void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern,
         transportFailure(failure));
 }
 
-void KXNetworkManager::getRequestWithUrlPattern(const QString &urlPattern,
-                                                const QVariantMap &parameters,
+void KXNetworkManager::getRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
                                                 DataSuccess success, Failure failure)
 {
     auto *client = new HttpClient;
@@ -116,30 +112,26 @@ KXNetworkManager::EnvelopeSuccess nothing(const KXNetworkManager::VoidSuccess &s
 }
 } // namespace
 
-void KXNetworkManager::loginWithParam(const KXUserLoginParam &param, LoginSuccess success,
-                                      Failure failure)
+void KXNetworkManager::loginWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/UserLogin"), param.toParams(),
-                              signedIn(success, failure), failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/UserLogin"), param.toParams(), signedIn(success, failure),
+                              failure);
 }
 
-void KXNetworkManager::getNewsForHomeSuccess(
-    std::function<void(const QList<KXHomeNews> &)> success, Failure failure)
+void KXNetworkManager::getNewsForHomeSuccess(std::function<void(const QList<KXHomeNews> &)> success, Failure failure)
 {
-    postRequestWithUrlPattern(
-        QStringLiteral("/index/IndexNews"), {},
-        withInfo(failure,
-                 [success](const QJsonObject &info) {
-                     const QList<KXHomeNews> news =
-                         modelsFromArray<KXHomeNews>(info.value(QStringLiteral("list")));
-                     if (success)
-                         success(news);
-                 }),
-        failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/IndexNews"), {},
+                              withInfo(failure,
+                                       [success](const QJsonObject &info) {
+                                           const QList<KXHomeNews> news =
+                                               modelsFromArray<KXHomeNews>(info.value(QStringLiteral("list")));
+                                           if (success)
+                                               success(news);
+                                       }),
+                              failure);
 }
 
-void KXNetworkManager::verifyPhoneNumber(const QString &phone, VoidSuccess success,
-                                         Failure failure)
+void KXNetworkManager::verifyPhoneNumber(const QString &phone, VoidSuccess success, Failure failure)
 {
     postRequestWithUrlPattern(
         QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), phone}},
@@ -154,64 +146,54 @@ void KXNetworkManager::verifyPhoneNumber(const QString &phone, VoidSuccess succe
         failure);
 }
 
-void KXNetworkManager::registerWithParam(const KXUserLoginParam &param, LoginSuccess success,
-                                         Failure failure)
+void KXNetworkManager::registerWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/UserReg"), param.toParams(),
-                              signedIn(success, failure), failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/UserReg"), param.toParams(), signedIn(success, failure), failure);
 }
 
-void KXNetworkManager::resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success,
-                                              Failure failure)
+void KXNetworkManager::resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success, Failure failure)
 {
     QVariantMap params;
     if (!param.phone.isNull())
         params.insert(QStringLiteral("phone"), param.phone);
     if (!param.password.isNull())
         params.insert(QStringLiteral("new_password"), param.password);
-    postRequestWithUrlPattern(QStringLiteral("/index/FindPass"), params, nothing(success),
+    postRequestWithUrlPattern(QStringLiteral("/index/FindPass"), params, nothing(success), failure);
+}
+
+void KXNetworkManager::logoutWithToken(const QString &token, VoidSuccess success, Failure failure)
+{
+    postRequestWithUrlPattern(QStringLiteral("/index/OutLogin"), {{QStringLiteral("token"), token}}, nothing(success),
                               failure);
 }
 
-void KXNetworkManager::logoutWithToken(const QString &token, VoidSuccess success,
-                                       Failure failure)
+void KXNetworkManager::getUserInfoWithParam(const QString &token,
+                                            std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
+                                            Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/OutLogin"),
-                              {{QStringLiteral("token"), token}}, nothing(success), failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}},
+                              infoAs<KXGetUserInfoModel>(success, failure), [success, failure](const QString &message) {
+                                  // An account without a person record is not a failure.
+                                  if (message == noPersonRecordText()) {
+                                      if (success)
+                                          success(std::nullopt);
+                                      return;
+                                  }
+                                  reportFailure(failure, message);
+                              });
 }
 
-void KXNetworkManager::getUserInfoWithParam(
-    const QString &token, std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
-    Failure failure)
-{
-    postRequestWithUrlPattern(
-        QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}},
-        infoAs<KXGetUserInfoModel>(success, failure),
-        [success, failure](const QString &message) {
-            // An account without a person record is not a failure.
-            if (message == noPersonRecordText()) {
-                if (success)
-                    success(std::nullopt);
-                return;
-            }
-            reportFailure(failure, message);
-        });
-}
-
-void KXNetworkManager::setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID,
-                                            VoidSuccess success, Failure failure)
+void KXNetworkManager::setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID, VoidSuccess success,
+                                            Failure failure)
 {
     QVariantMap params = param.toParams();
     params.insert(QStringLiteral("id"), QString::number(memberID));
-    postRequestWithUrlPattern(QStringLiteral("/index/InsertPerson"), params, nothing(success),
-                              failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/InsertPerson"), params, nothing(success), failure);
 }
 
-void KXNetworkManager::insertUserWithParam(const KXSetUserInfoModel &param, VoidSuccess success,
-                                           Failure failure)
+void KXNetworkManager::insertUserWithParam(const KXSetUserInfoModel &param, VoidSuccess success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/InsertPerson"), param.toParams(),
-                              nothing(success), failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/InsertPerson"), param.toParams(), nothing(success), failure);
 }
 
 void KXNetworkManager::uploadImage(const QImage &image, TextSuccess success, Failure failure)
@@ -220,8 +202,8 @@ void KXNetworkManager::uploadImage(const QImage &image, TextSuccess success, Fai
     const EnvelopeSuccess onSuccess = infoText(QStringLiteral("file_path"), success, failure);
     client->POSTMultipart(
         QUrl(baseURL() + QStringLiteral("/fileupload/douploadimg/client")), {},
-        {HttpFilePart{QStringLiteral("updoimgfile"), QStringLiteral("avatar.jpg"),
-                      QStringLiteral("image/jpeg"), jpegData(image)}},
+        {HttpFilePart {QStringLiteral("updoimgfile"), QStringLiteral("avatar.jpg"), QStringLiteral("image/jpeg"),
+                       jpegData(image)}},
         [onSuccess, failure](const HttpResponse &reply) {
             const KXServerResponse response = KXServerResponse::fromJson(reply.json);
             if (response.isSuccess())
@@ -232,16 +214,15 @@ void KXNetworkManager::uploadImage(const QImage &image, TextSuccess success, Fai
         transportFailure(failure));
 }
 
-void KXNetworkManager::setUserAvatarWithToken(const QString &token, const QString &url,
-                                              TextSuccess success, Failure failure)
+void KXNetworkManager::setUserAvatarWithToken(const QString &token, const QString &url, TextSuccess success,
+                                              Failure failure)
 {
     postRequestWithUrlPattern(QStringLiteral("/index/EditUserAvatar"),
                               {{QStringLiteral("token"), token}, {QStringLiteral("url"), url}},
                               infoText(QStringLiteral("avatar"), success, failure), failure);
 }
 
-void KXNetworkManager::showDetectionInstruction(qint32 type, qint32 state, TextSuccess success,
-                                                Failure failure)
+void KXNetworkManager::showDetectionInstruction(qint32 type, qint32 state, TextSuccess success, Failure failure)
 {
     getRequestWithUrlPattern(
         QStringLiteral("/index/FindTestNotes"),
@@ -253,16 +234,12 @@ void KXNetworkManager::showDetectionInstruction(qint32 type, qint32 state, TextS
         std::move(failure));
 }
 
-void KXNetworkManager::getBannerImageSuccess(std::function<void(const KXBannerInfo &)> success,
-                                             Failure failure)
+void KXNetworkManager::getBannerImageSuccess(std::function<void(const KXBannerInfo &)> success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/IndexV1"), {}, infoAs<KXBannerInfo>(success, failure),
-                              failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/IndexV1"), {}, infoAs<KXBannerInfo>(success, failure), failure);
 }
 
-void KXNetworkManager::getLaunchImageSuccess(std::function<void(const KXLaunchInfo &)> success,
-                                             Failure failure)
+void KXNetworkManager::getLaunchImageSuccess(std::function<void(const KXLaunchInfo &)> success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/LoadAdvert"), {}, infoAs<KXLaunchInfo>(success, failure),
-                              failure);
+    postRequestWithUrlPattern(QStringLiteral("/index/LoadAdvert"), {}, infoAs<KXLaunchInfo>(success, failure), failure);
 }

@@ -33,54 +33,43 @@ public:
     using VoidSuccess = std::function<void()>;
     // Sign-in and registration: the sign-in token, the avatar address as received
     // ("headimgurl") and the account id (0 when missing).
-    using LoginSuccess =
-        std::function<void(const QString &token, const QString &headimgurl, qint64 ID)>;
+    using LoginSuccess = std::function<void(const QString &token, const QString &headimgurl, qint64 ID)>;
 
     // The server's base address, "http://host" without a trailing "/".
     static QString baseURL();
 
     // Form POST with "PostKey" added; success when return_code is "Success".
-    static void postRequestWithUrlPattern(const QString &urlPattern,
-                                          const QVariantMap &parameters,
+    static void postRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
                                           EnvelopeSuccess success, Failure failure);
     // Query-string GET with "PostKey" added; only "text/html" replies count; the
     // success callback receives the reply bytes unchanged.
-    static void getRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
-                                         DataSuccess success, Failure failure);
+    static void getRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters, DataSuccess success,
+                                         Failure failure);
 
-    static void loginWithParam(const KXUserLoginParam &param, LoginSuccess success,
-                               Failure failure);
-    static void getNewsForHomeSuccess(std::function<void(const QList<KXHomeNews> &)> success,
-                                      Failure failure);
+    static void loginWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure);
+    static void getNewsForHomeSuccess(std::function<void(const QList<KXHomeNews> &)> success, Failure failure);
     // Failure with "该号码已注册" when the number is registered already.
     static void verifyPhoneNumber(const QString &phone, VoidSuccess success, Failure failure);
-    static void registerWithParam(const KXUserLoginParam &param, LoginSuccess success,
-                                  Failure failure);
-    static void resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success,
-                                       Failure failure);
+    static void registerWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure);
+    static void resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success, Failure failure);
     static void logoutWithToken(const QString &token, VoidSuccess success, Failure failure);
     // Success with no value when the account has no person record yet.
-    static void getUserInfoWithParam(
-        const QString &token, std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
-        Failure failure);
-    static void setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID,
-                                     VoidSuccess success, Failure failure);
-    static void insertUserWithParam(const KXSetUserInfoModel &param, VoidSuccess success,
-                                    Failure failure);
+    static void getUserInfoWithParam(const QString &token,
+                                     std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
+                                     Failure failure);
+    static void setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID, VoidSuccess success,
+                                     Failure failure);
+    static void insertUserWithParam(const KXSetUserInfoModel &param, VoidSuccess success, Failure failure);
     // Multipart upload of the image as JPEG, without "PostKey"; success with the
     // stored file's address ("file_path").
     static void uploadImage(const QImage &image, TextSuccess success, Failure failure);
     // Success with the avatar address to keep ("avatar").
-    static void setUserAvatarWithToken(const QString &token, const QString &url,
-                                       TextSuccess success, Failure failure);
+    static void setUserAvatarWithToken(const QString &token, const QString &url, TextSuccess success, Failure failure);
     // The explanation page of an item type in a state, as text (null when the bytes
     // are not valid UTF-8).
-    static void showDetectionInstruction(qint32 type, qint32 state, TextSuccess success,
-                                         Failure failure);
-    static void getBannerImageSuccess(std::function<void(const KXBannerInfo &)> success,
-                                      Failure failure);
-    static void getLaunchImageSuccess(std::function<void(const KXLaunchInfo &)> success,
-                                      Failure failure);
+    static void showDetectionInstruction(qint32 type, qint32 state, TextSuccess success, Failure failure);
+    static void getBannerImageSuccess(std::function<void(const KXBannerInfo &)> success, Failure failure);
+    static void getLaunchImageSuccess(std::function<void(const KXLaunchInfo &)> success, Failure failure);
 
     // The text handed to the phone check's failure for a registered number.
     static QString phoneRegisteredText() { return QStringLiteral("该号码已注册"); }

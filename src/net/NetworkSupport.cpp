@@ -6,9 +6,8 @@ HttpClient *newJsonClient()
 {
     auto *client = new HttpClient;
     client->setReplySerializer(HttpClient::ReplySerializer::Json);
-    client->setAcceptableContentTypes({QStringLiteral("application/json"),
-                                       QStringLiteral("text/html"), QStringLiteral("text/json"),
-                                       QStringLiteral("text/javascript"),
+    client->setAcceptableContentTypes({QStringLiteral("application/json"), QStringLiteral("text/html"),
+                                       QStringLiteral("text/json"), QStringLiteral("text/javascript"),
                                        QStringLiteral("text/plain")});
     return client;
 }

@@ -20,14 +20,13 @@ const QString kSid = QStringLiteral("Session");
 
 QVariantMap signInPair(const QString &token)
 {
-    return QVariantMap{{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
+    return QVariantMap {{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
 }
 
 // Hands the envelope's result to onResult when its code is the success code,
 // otherwise the envelope's message to the failure callback.
 void checkEnvelope(const QJsonValue &json, const QString &successCode,
-                   const std::function<void(const QJsonValue &)> &onResult,
-                   const QWNetworkManager::Failure &failure)
+                   const std::function<void(const QJsonValue &)> &onResult, const QWNetworkManager::Failure &failure)
 {
     const QWServerResponse response = QWServerResponse::fromJson(json);
     if (response.code == successCode) {
@@ -39,8 +38,7 @@ void checkEnvelope(const QJsonValue &json, const QString &successCode,
 }
 
 // The avatar address: base address, then prefix, then the result's "faceurl".
-QWNetworkManager::ResultSuccess faceAddress(const QString &prefix,
-                                            const QWNetworkManager::TextSuccess &success,
+QWNetworkManager::ResultSuccess faceAddress(const QString &prefix, const QWNetworkManager::TextSuccess &success,
                                             const QWNetworkManager::Failure &failure)
 {
     return withObject(failure, [prefix, success](const QJsonObject &result) {
@@ -82,10 +80,9 @@ QString QWNetworkManager::articleURLWithID(qint64 articleID)
     return baseURL() + QStringLiteral("/news/showNews?id=") + QString::number(articleID);
 }
 
-void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern,
-                                                const QVariantMap &parameters,
-                                                const QString &successCodeString,
-                                                ResultSuccess success, Failure failure)
+void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
+                                                const QString &successCodeString, ResultSuccess success,
+                                                Failure failure)
 {
     HttpClient *client = newJsonClient();
     client->GET(
@@ -96,11 +93,10 @@ void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern,
         transportFailure(failure));
 }
 
-void QWNetworkManager::registerWithModel(const QWRegisterParamModel &model,
-                                         ResultSuccess success, Failure failure)
+void QWNetworkManager::registerWithModel(const QWRegisterParamModel &model, ResultSuccess success, Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerCreate"), model.toParams(),
-                             QStringLiteral("10000"), std::move(success), std::move(failure));
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerCreate"), model.toParams(), QStringLiteral("10000"),
+                             std::move(success), std::move(failure));
 }
 
 namespace {
@@ -109,73 +105,62 @@ QWNetworkManager::ResultSuccess customerOf(const QWNetworkManager::UserSuccess &
                                            const QWNetworkManager::Failure &failure)
 {
     return withObject(failure, [success](const QJsonObject &result) {
-        const UserInfoModel user =
-            UserInfoModel::fromJson(result.value(QStringLiteral("Customer")).toObject());
+        const UserInfoModel user = UserInfoModel::fromJson(result.value(QStringLiteral("Customer")).toObject());
         if (success)
             success(user);
     });
 }
 } // namespace
 
-void QWNetworkManager::loginWithModel(const QWLoginParamModel &model, UserSuccess success,
-                                      Failure failure)
+void QWNetworkManager::loginWithModel(const QWLoginParamModel &model, UserSuccess success, Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/index/login"), model.toParams(),
-                             QStringLiteral("10000"),
+    GetRequestWithUrlPattern(QStringLiteral("/index/login"), model.toParams(), QStringLiteral("10000"),
                              customerOf(success, failure), failure);
 }
 
-void QWNetworkManager::updateUserInfoWithToken(const QString &token, const QString &key,
-                                               const QVariant &value, ResultSuccess success,
-                                               Failure failure)
+void QWNetworkManager::updateUserInfoWithToken(const QString &token, const QString &key, const QVariant &value,
+                                               ResultSuccess success, Failure failure)
 {
     QVariantMap params = signInPair(token);
     params.insert(QStringLiteral("key"), key);
     params.insert(QStringLiteral("val"), value);
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerEdit"), params,
-                             QStringLiteral("10000"), std::move(success), std::move(failure));
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerEdit"), params, QStringLiteral("10000"),
+                             std::move(success), std::move(failure));
 }
 
-void QWNetworkManager::getUserInfoWithSid(const QString &sid, UserSuccess success,
-                                          Failure failure)
+void QWNetworkManager::getUserInfoWithSid(const QString &sid, UserSuccess success, Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerView"),
-                             QVariantMap{{QStringLiteral("sid"), sid}}, QStringLiteral("10000"),
-                             customerOf(success, failure), failure);
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerView"), QVariantMap {{QStringLiteral("sid"), sid}},
+                             QStringLiteral("10000"), customerOf(success, failure), failure);
 }
 
-void QWNetworkManager::resetPasswordWithModel(const QWLoginParamModel &model,
-                                              ResultSuccess success, Failure failure)
+void QWNetworkManager::resetPasswordWithModel(const QWLoginParamModel &model, ResultSuccess success, Failure failure)
 {
     QVariantMap params;
     if (!model.name.isNull())
         params.insert(QStringLiteral("telephone"), model.name);
     if (!model.pass.isNull())
         params.insert(QStringLiteral("newpass"), model.pass);
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerResetPassword"), params,
-                             QStringLiteral("10000"), std::move(success), std::move(failure));
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerResetPassword"), params, QStringLiteral("10000"),
+                             std::move(success), std::move(failure));
 }
 
-void QWNetworkManager::logoutWithToken(const QString &token, ResultSuccess success,
-                                       Failure failure)
+void QWNetworkManager::logoutWithToken(const QString &token, ResultSuccess success, Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/index/logout"), signInPair(token),
-                             QStringLiteral("10000"), std::move(success), std::move(failure));
+    GetRequestWithUrlPattern(QStringLiteral("/index/logout"), signInPair(token), QStringLiteral("10000"),
+                             std::move(success), std::move(failure));
 }
 
-void QWNetworkManager::getUserAvatarUrlWithToken(const QString &token, TextSuccess success,
-                                                 Failure failure)
+void QWNetworkManager::getUserAvatarUrlWithToken(const QString &token, TextSuccess success, Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerViewFace"), signInPair(token),
-                             QStringLiteral("10101"),
+    GetRequestWithUrlPattern(QStringLiteral("/customer/customerViewFace"), signInPair(token), QStringLiteral("10101"),
                              faceAddress(QStringLiteral("/"), success, failure), failure);
 }
 
 namespace {
 // The value of a single key with a dot ("record.list") of the result object,
 // wrapped under the model's list field for mapping.
-QJsonObject wrapDottedKey(const QJsonObject &result, const QString &dottedKey,
-                          const QString &field)
+QJsonObject wrapDottedKey(const QJsonObject &result, const QString &dottedKey, const QString &field)
 {
     QJsonObject wrapped;
     if (result.contains(dottedKey))
@@ -184,7 +169,7 @@ QJsonObject wrapDottedKey(const QJsonObject &result, const QString &dottedKey,
 }
 
 // A model whose list field is built from the single dotted key of the result object.
-template <class Model>
+template<class Model>
 QWNetworkManager::ResultSuccess dottedListOf(const QString &dottedKey, const QString &field,
                                              const std::function<void(const Model &)> &success,
                                              const QWNetworkManager::Failure &failure)
@@ -197,40 +182,35 @@ QWNetworkManager::ResultSuccess dottedListOf(const QString &dottedKey, const QSt
 }
 } // namespace
 
-void QWNetworkManager::getMedicalRecordsWithToken(
-    const QString &token, std::function<void(const MedicalRecordModel &)> success,
-    Failure failure)
+void QWNetworkManager::getMedicalRecordsWithToken(const QString &token,
+                                                  std::function<void(const MedicalRecordModel &)> success,
+                                                  Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/customer/customerGetRecord"), signInPair(token),
-                             QStringLiteral("10006"),
-                             dottedListOf<MedicalRecordModel>(QStringLiteral("record.list"),
-                                                              QStringLiteral("recordList"),
-                                                              success, failure),
-                             failure);
+    GetRequestWithUrlPattern(
+        QStringLiteral("/customer/customerGetRecord"), signInPair(token), QStringLiteral("10006"),
+        dottedListOf<MedicalRecordModel>(QStringLiteral("record.list"), QStringLiteral("recordList"), success, failure),
+        failure);
 }
 
-void QWNetworkManager::getBriefInformationListWithModel(
-    const QWInformationParamModel &model, std::function<void(const BriefInformationList &)> success,
-    Failure failure)
+void QWNetworkManager::getBriefInformationListWithModel(const QWInformationParamModel &model,
+                                                        std::function<void(const BriefInformationList &)> success,
+                                                        Failure failure)
 {
-    GetRequestWithUrlPattern(QStringLiteral("/news/getNews"), model.toParams(),
-                             QStringLiteral("200"),
-                             dottedListOf<BriefInformationList>(QStringLiteral("news.list"),
-                                                                QStringLiteral("newsList"),
-                                                                success, failure),
-                             failure);
+    GetRequestWithUrlPattern(
+        QStringLiteral("/news/getNews"), model.toParams(), QStringLiteral("200"),
+        dottedListOf<BriefInformationList>(QStringLiteral("news.list"), QStringLiteral("newsList"), success, failure),
+        failure);
 }
 
-void QWNetworkManager::uploadScannedResultWithToken(const QString &token,
-                                                    const ScannedResult &model,
+void QWNetworkManager::uploadScannedResultWithToken(const QString &token, const ScannedResult &model,
                                                     ResultSuccess success, Failure failure)
 {
     QVariantMap params = signInPair(token);
     const QVariantMap upload = model.convertToServerUploadParamDict();
     for (auto it = upload.constBegin(); it != upload.constEnd(); ++it)
         params.insert(it.key(), it.value());
-    GetRequestWithUrlPattern(QStringLiteral("/detect/receiveDetect"), params,
-                             QStringLiteral("10000"), std::move(success), std::move(failure));
+    GetRequestWithUrlPattern(QStringLiteral("/detect/receiveDetect"), params, QStringLiteral("10000"),
+                             std::move(success), std::move(failure));
 }
 
 void QWNetworkManager::fetchLatestResultsWithToken(
@@ -242,23 +222,20 @@ void QWNetworkManager::fetchLatestResultsWithToken(
     GetRequestWithUrlPattern(
         QStringLiteral("/detect/getDetect"), params, QStringLiteral("10000"),
         [success](const QJsonValue &result) {
-            const std::optional<QList<ScannedResult>> results =
-                ScannedResult::getResultsFromObject(result);
+            const std::optional<QList<ScannedResult>> results = ScannedResult::getResultsFromObject(result);
             if (success)
                 success(results);
         },
         failure);
 }
 
-void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess success,
-                                               Failure failure)
+void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess success, Failure failure)
 {
     auto *client = new HttpClient;
     client->setReplySerializer(HttpClient::ReplySerializer::Raw);
     client->setAcceptableContentTypes({}); // any content type
     client->GET(
-        QUrl(baseURL() + QStringLiteral("/news/showNews")),
-        QVariantMap{{QStringLiteral("id"), articleID}},
+        QUrl(baseURL() + QStringLiteral("/news/showNews")), QVariantMap {{QStringLiteral("id"), articleID}},
         [success](const HttpResponse &response) {
             if (success)
                 success(textFromUTF8(response.body));
@@ -266,15 +243,14 @@ void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess suc
         transportFailure(failure));
 }
 
-void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &token,
-                                        TextSuccess success, Failure failure)
+void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &token, TextSuccess success, Failure failure)
 {
     HttpClient *client = newJsonClient();
     const ResultSuccess onResult = faceAddress(QStringLiteral("/p/FacePic/"), success, failure);
     client->POSTMultipart(
         QUrl(baseURL() + QStringLiteral("/customer/customerSetFace")), signInPair(token),
-        {HttpFilePart{QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"),
-                      QStringLiteral("image/jpeg"), jpegData(image)}},
+        {HttpFilePart {QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"), QStringLiteral("image/jpeg"),
+                       jpegData(image)}},
         [onResult, failure](const HttpResponse &response) {
             checkEnvelope(response.json, QStringLiteral("10000"), onResult, failure);
         },
@@ -284,8 +260,7 @@ void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &toke
 void QWNetworkManager::insertRecordWithIDString(const QString &IDString, const QString &token,
                                                 std::function<void()> success, Failure failure)
 {
-    const QVariantMap params{{QStringLiteral("code"), IDString},
-                             {QStringLiteral("token"), token}};
+    const QVariantMap params {{QStringLiteral("code"), IDString}, {QStringLiteral("token"), token}};
     GetRequestWithUrlPattern(
         QStringLiteral("/index/InsertRecord"), params, QStringLiteral("10000"),
         [success](const QJsonValue &) {

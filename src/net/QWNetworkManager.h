@@ -45,47 +45,38 @@ public:
     // equal successCode (text comparison) for the success callback, which receives
     // the envelope's result. Any other code: failure with the envelope's message.
     static void GetRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
-                                         const QString &successCodeString, ResultSuccess success,
-                                         Failure failure);
+                                         const QString &successCodeString, ResultSuccess success, Failure failure);
 
-    static void registerWithModel(const QWRegisterParamModel &model, ResultSuccess success,
-                                  Failure failure);
-    static void loginWithModel(const QWLoginParamModel &model, UserSuccess success,
-                               Failure failure);
+    static void registerWithModel(const QWRegisterParamModel &model, ResultSuccess success, Failure failure);
+    static void loginWithModel(const QWLoginParamModel &model, UserSuccess success, Failure failure);
     // "key" = the field name, "val" = the value (a number or a text).
-    static void updateUserInfoWithToken(const QString &token, const QString &key,
-                                        const QVariant &value, ResultSuccess success,
-                                        Failure failure);
+    static void updateUserInfoWithToken(const QString &token, const QString &key, const QVariant &value,
+                                        ResultSuccess success, Failure failure);
     static void getUserInfoWithSid(const QString &sid, UserSuccess success, Failure failure);
-    static void resetPasswordWithModel(const QWLoginParamModel &model, ResultSuccess success,
-                                       Failure failure);
+    static void resetPasswordWithModel(const QWLoginParamModel &model, ResultSuccess success, Failure failure);
     static void logoutWithToken(const QString &token, ResultSuccess success, Failure failure);
     // Success: base address + "/" + the reply's "faceurl".
-    static void getUserAvatarUrlWithToken(const QString &token, TextSuccess success,
-                                          Failure failure);
+    static void getUserAvatarUrlWithToken(const QString &token, TextSuccess success, Failure failure);
     static void getMedicalRecordsWithToken(const QString &token,
-                                           std::function<void(const MedicalRecordModel &)> success,
-                                           Failure failure);
-    static void getBriefInformationListWithModel(
-        const QWInformationParamModel &model,
-        std::function<void(const BriefInformationList &)> success, Failure failure);
-    static void uploadScannedResultWithToken(const QString &token, const ScannedResult &model,
-                                             ResultSuccess success, Failure failure);
+                                           std::function<void(const MedicalRecordModel &)> success, Failure failure);
+    static void getBriefInformationListWithModel(const QWInformationParamModel &model,
+                                                 std::function<void(const BriefInformationList &)> success,
+                                                 Failure failure);
+    static void uploadScannedResultWithToken(const QString &token, const ScannedResult &model, ResultSuccess success,
+                                             Failure failure);
     // Success: the server's detections in reply order, or no value when the reply
     // has no list.
-    static void fetchLatestResultsWithToken(
-        const QString &token, const QString &userID,
-        std::function<void(const std::optional<QList<ScannedResult>> &)> success,
-        Failure failure);
+    static void fetchLatestResultsWithToken(const QString &token, const QString &userID,
+                                            std::function<void(const std::optional<QList<ScannedResult>> &)> success,
+                                            Failure failure);
     // The article page as text (any content type); a null text when the bytes are
     // not valid UTF-8.
     static void getArticleContentWithID(qint64 articleID, TextSuccess success, Failure failure);
     // Multipart upload of the image as JPEG; success: base address + "/p/FacePic/"
     // + the reply's "faceurl".
-    static void uploadUserAvatar(const QImage &image, const QString &token, TextSuccess success,
-                                 Failure failure);
-    static void insertRecordWithIDString(const QString &IDString, const QString &token,
-                                         std::function<void()> success, Failure failure);
+    static void uploadUserAvatar(const QImage &image, const QString &token, TextSuccess success, Failure failure);
+    static void insertRecordWithIDString(const QString &IDString, const QString &token, std::function<void()> success,
+                                         Failure failure);
 
     // The shared address of an article page ("/news/showNews?id=N").
     static QString articleURLWithID(qint64 articleID);

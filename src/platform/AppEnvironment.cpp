@@ -23,8 +23,7 @@ QString AppEnvironment::homePath()
 {
     if (g_home.isEmpty()) {
         const QString env = qEnvironmentVariable("KELVURA_HOME");
-        g_home = !env.isEmpty() ? env
-                                : QDir::homePath() + QStringLiteral("/.local/share/Kelvura");
+        g_home = !env.isEmpty() ? env : QDir::homePath() + QStringLiteral("/.local/share/Kelvura");
     }
     return ensured(g_home);
 }
@@ -70,8 +69,7 @@ QString AppEnvironment::pathForResource(const QString &name, const QString &type
 
 QString AppEnvironment::preferencesPath()
 {
-    return ensured(homePath() + QStringLiteral("/Library/Preferences"))
-           + QStringLiteral("/preferences.ini");
+    return ensured(homePath() + QStringLiteral("/Library/Preferences")) + QStringLiteral("/preferences.ini");
 }
 
 QDateTime AppEnvironment::now()

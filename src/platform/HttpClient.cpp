@@ -27,18 +27,30 @@ QString mediaType(const QByteArray &header)
 QString statusReason(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("错误请求");
-    case 401: return QStringLiteral("未授权");
-    case 403: return QStringLiteral("禁止访问");
-    case 404: return QStringLiteral("未找到");
-    case 405: return QStringLiteral("不允许的方法");
-    case 408: return QStringLiteral("请求超时");
-    case 500: return QStringLiteral("内部服务器错误");
-    case 501: return QStringLiteral("未实现");
-    case 502: return QStringLiteral("错误网关");
-    case 503: return QStringLiteral("服务不可用");
-    case 504: return QStringLiteral("网关超时");
-    default: return QStringLiteral("服务器错误");
+    case 400:
+        return QStringLiteral("错误请求");
+    case 401:
+        return QStringLiteral("未授权");
+    case 403:
+        return QStringLiteral("禁止访问");
+    case 404:
+        return QStringLiteral("未找到");
+    case 405:
+        return QStringLiteral("不允许的方法");
+    case 408:
+        return QStringLiteral("请求超时");
+    case 500:
+        return QStringLiteral("内部服务器错误");
+    case 501:
+        return QStringLiteral("未实现");
+    case 502:
+        return QStringLiteral("错误网关");
+    case 503:
+        return QStringLiteral("服务不可用");
+    case 504:
+        return QStringLiteral("网关超时");
+    default:
+        return QStringLiteral("服务器错误");
     }
 }
 } // namespace
@@ -89,21 +101,18 @@ int HttpClient::defaultTimeout()
     return g_defaultTimeout;
 }
 
-void HttpClient::GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
-                     FailureHandler failure)
+void HttpClient::GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure)
 {
     start(Method::Get, url, parameters, {}, std::move(success), std::move(failure));
 }
 
-void HttpClient::POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
-                      FailureHandler failure)
+void HttpClient::POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure)
 {
     start(Method::PostForm, url, parameters, {}, std::move(success), std::move(failure));
 }
 
-void HttpClient::POSTMultipart(const QUrl &url, const QVariantMap &parameters,
-                               const QList<HttpFilePart> &files, SuccessHandler success,
-                               FailureHandler failure)
+void HttpClient::POSTMultipart(const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
+                               SuccessHandler success, FailureHandler failure)
 {
     start(Method::PostMultipart, url, parameters, files, std::move(success), std::move(failure));
 }
@@ -124,8 +133,7 @@ QString HttpClient::parameterText(const QVariant &value)
         return parameterText(v.toVariant());
     }
     case QMetaType::QJsonObject:
-        return QString::fromUtf8(
-            QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact));
     default:
         return value.toString();
     }
@@ -186,9 +194,8 @@ QNetworkAccessManager *HttpClient::manager()
     return shared;
 }
 
-void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parameters,
-                       const QList<HttpFilePart> &files, SuccessHandler success,
-                       FailureHandler failure)
+void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
+                       SuccessHandler success, FailureHandler failure)
 {
     if (m_used) {
         qWarning("HttpClient: a client object sends one request only");
@@ -211,12 +218,10 @@ void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parame
     }
     // Always send from the event loop, so callbacks never run inside the caller's call.
     QMetaObject::invokeMethod(
-        this, [this, method, url, parameters, files] { send(method, url, parameters, files); },
-        Qt::QueuedConnection);
+        this, [this, method, url, parameters, files] { send(method, url, parameters, files); }, Qt::QueuedConnection);
 }
 
-void HttpClient::send(Method method, const QUrl &url, const QVariantMap &parameters,
-                      const QList<HttpFilePart> &files)
+void HttpClient::send(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files)
 {
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         fail({HttpError::CannotConnect, 0, describe(HttpError::CannotConnect)});
@@ -242,8 +247,7 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     }
     case Method::PostForm: {
         QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         reply = nam->post(request, encoded);
         break;
     }
@@ -256,8 +260,7 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
             QHttpPart part;
             QString name = it.key();
             name.replace(QLatin1Char('"'), QLatin1String("%22"));
-            part.setRawHeader("Content-Disposition",
-                              "form-data; name=\"" + name.toUtf8() + "\"");
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + name.toUtf8() + "\"");
             part.setBody(text.toUtf8());
             multi->append(part);
         }
@@ -267,9 +270,8 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
             QString fileName = file.fileName;
             name.replace(QLatin1Char('"'), QLatin1String("%22"));
             fileName.replace(QLatin1Char('"'), QLatin1String("%22"));
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + name.toUtf8()
-                                                         + "\"; filename=\"" + fileName.toUtf8()
-                                                         + "\"");
+            part.setRawHeader("Content-Disposition",
+                              "form-data; name=\"" + name.toUtf8() + "\"; filename=\"" + fileName.toUtf8() + "\"");
             part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
             part.setBody(file.data);
             multi->append(part);
@@ -361,8 +363,7 @@ void HttpClient::onFinished()
     response.contentType = mediaType(reply->rawHeader("Content-Type"));
     response.body = reply->readAll();
 
-    if (!m_accepted.isEmpty() && !response.body.isEmpty()
-        && !m_accepted.contains(response.contentType)) {
+    if (!m_accepted.isEmpty() && !response.body.isEmpty() && !m_accepted.contains(response.contentType)) {
         fail({HttpError::UnacceptableContentType, status,
               describe(HttpError::UnacceptableContentType, status, response.contentType)});
         return;
@@ -372,7 +373,7 @@ void HttpClient::onFinished()
         if (response.body.trimmed().isEmpty()) {
             response.json = QJsonValue(QJsonValue::Null);
         } else {
-            QJsonParseError parseError{};
+            QJsonParseError parseError {};
             const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
             if (parseError.error != QJsonParseError::NoError) {
                 fail({HttpError::BadData, status, describe(HttpError::BadData)});

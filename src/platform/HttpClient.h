@@ -93,15 +93,12 @@ public:
     static void setDefaultTimeout(int msec);
     static int defaultTimeout();
 
-    void GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
-             FailureHandler failure);
+    void GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure);
     // Form-encoded POST ("application/x-www-form-urlencoded").
-    void POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success,
-              FailureHandler failure);
+    void POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure);
     // Multipart form-data POST with the parameters as plain fields, then the files.
-    void POSTMultipart(const QUrl &url, const QVariantMap &parameters,
-                       const QList<HttpFilePart> &files, SuccessHandler success,
-                       FailureHandler failure);
+    void POSTMultipart(const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
+                       SuccessHandler success, FailureHandler failure);
 
     // The percent-encoded "k=v&k2=v2" text of a parameter map.
     static QByteArray encodeParameters(const QVariantMap &parameters);
@@ -109,15 +106,13 @@ public:
     static QString parameterText(const QVariant &value);
     // The localised description of a failure kind, always one of our own short texts;
     // detail is the refused content type of UnacceptableContentType.
-    static QString describe(HttpError::Kind kind, int statusCode = 0,
-                            const QString &detail = QString());
+    static QString describe(HttpError::Kind kind, int statusCode = 0, const QString &detail = QString());
 
 private:
     enum class Method { Get, PostForm, PostMultipart };
-    void start(Method method, const QUrl &url, const QVariantMap &parameters,
-               const QList<HttpFilePart> &files, SuccessHandler success, FailureHandler failure);
-    void send(Method method, const QUrl &url, const QVariantMap &parameters,
-              const QList<HttpFilePart> &files);
+    void start(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
+               SuccessHandler success, FailureHandler failure);
+    void send(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files);
     void onFinished();
     void onTimeout();
     void fail(HttpError error);

@@ -60,7 +60,7 @@ QJsonObject toObject(const QJsonValue &value, bool *ok)
     if (value.isObject())
         return value.toObject();
     if (value.isString()) {
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
         if (error.error == QJsonParseError::NoError && doc.isObject())
             return doc.object();

@@ -26,7 +26,7 @@ void NotificationCenter::addObserver(QObject *observer, const QString &name, Han
             known = known || e.key == observer;
     if (!known)
         connect(observer, &QObject::destroyed, this, [this, observer] { forget(observer); });
-    m_entries[name].push_back(Entry{observer, observer, std::move(handler)});
+    m_entries[name].push_back(Entry {observer, observer, std::move(handler)});
 }
 
 void NotificationCenter::removeObserver(QObject *observer, const QString &name)
@@ -35,8 +35,7 @@ void NotificationCenter::removeObserver(QObject *observer, const QString &name)
         if (!name.isEmpty() && it.key() != name)
             continue;
         auto &list = it.value();
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [observer](const Entry &e) { return e.key == observer; }),
+        list.erase(std::remove_if(list.begin(), list.end(), [observer](const Entry &e) { return e.key == observer; }),
                    list.end());
     }
 }
@@ -48,10 +47,11 @@ void NotificationCenter::forget(QObject *observer)
 
 void NotificationCenter::postNotification(const QString &name, QObject *object, const QVariantMap &userInfo)
 {
-    Notification n{name, object, userInfo};
+    Notification n {name, object, userInfo};
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(this, [this, n] { deliver(n); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, n] { deliver(n); }, Qt::QueuedConnection);
         return;
     }
     deliver(n);

@@ -32,8 +32,7 @@ public:
     void addObserver(QObject *observer, const QString &name, Handler handler);
     // Removes the observer's handlers for that name, or for every name when name is empty.
     void removeObserver(QObject *observer, const QString &name = QString());
-    void postNotification(const QString &name, QObject *object = nullptr,
-                          const QVariantMap &userInfo = QVariantMap());
+    void postNotification(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = QVariantMap());
 
     // Number of live observers of a name (for tests and diagnostics).
     int observerCount(const QString &name) const;

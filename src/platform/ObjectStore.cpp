@@ -105,8 +105,8 @@ bool ObjectStore::prepareTable(SqliteDatabase &db, Model &model, QList<Field> &f
         qDebug() << "ObjectStore: unusable table name" << table;
         return false;
     }
-    QSet<QString> seen{QStringLiteral("pk")};
-    QStringList columns{QStringLiteral("\"pk\" INTEGER PRIMARY KEY")};
+    QSet<QString> seen {QStringLiteral("pk")};
+    QStringList columns {QStringLiteral("\"pk\" INTEGER PRIMARY KEY")};
     for (const Field &field : fields) {
         const bool bound = field.type == Field::Integer ? field.integer != nullptr : field.text != nullptr;
         if (!isPlainName(field.name) || seen.contains(field.name.toLower()) || !bound) {
@@ -141,8 +141,7 @@ bool ObjectStore::prepareTable(SqliteDatabase &db, Model &model, QList<Field> &f
             continue;
         if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                          .arg(quoted(table), quoted(field.name), columnType(field.type)))) {
-            qDebug() << "ObjectStore: cannot add column" << field.name << "to" << table << ":"
-                     << db.errorMessage();
+            qDebug() << "ObjectStore: cannot add column" << field.name << "to" << table << ":" << db.errorMessage();
             return false;
         }
     }
@@ -186,8 +185,7 @@ bool ObjectStore::saveOrUpdate(Model &model)
 
     SqliteStatement statement = db.prepare(sql);
     if (!statement.isValid()) {
-        qDebug() << "ObjectStore: cannot prepare the save of" << model.tableName() << ":"
-                 << db.errorMessage();
+        qDebug() << "ObjectStore: cannot prepare the save of" << model.tableName() << ":" << db.errorMessage();
         return false;
     }
     bool bound = true;
@@ -196,8 +194,7 @@ bool ObjectStore::saveOrUpdate(Model &model)
     for (int i = 0; bound && i < fields.size(); ++i)
         bound = bindField(statement, first + i, fields.at(i));
     if (!bound || !statement.exec()) {
-        qDebug() << "ObjectStore: cannot save into" << model.tableName() << ":"
-                 << statement.errorMessage();
+        qDebug() << "ObjectStore: cannot save into" << model.tableName() << ":" << statement.errorMessage();
         return false;
     }
     if (model.pk <= 0)
@@ -213,21 +210,18 @@ bool ObjectStore::findByPK(Model &model, qint64 pk)
     if (!open(db) || !prepareTable(db, model, fields))
         return false;
 
-    QStringList names{QStringLiteral("\"pk\"")};
+    QStringList names {QStringLiteral("\"pk\"")};
     for (const Field &field : fields)
         names << quoted(field.name);
-    SqliteStatement statement =
-        db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?")
-                       .arg(names.join(QStringLiteral(", ")), quoted(model.tableName())));
+    SqliteStatement statement = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?")
+                                               .arg(names.join(QStringLiteral(", ")), quoted(model.tableName())));
     if (!statement.isValid() || !statement.bind(1, pk)) {
-        qDebug() << "ObjectStore: cannot prepare the look-up in" << model.tableName() << ":"
-                 << db.errorMessage();
+        qDebug() << "ObjectStore: cannot prepare the look-up in" << model.tableName() << ":" << db.errorMessage();
         return false;
     }
     const SqliteStatement::StepResult step = statement.step();
     if (step == SqliteStatement::Error) {
-        qDebug() << "ObjectStore: cannot read from" << model.tableName() << ":"
-                 << statement.errorMessage();
+        qDebug() << "ObjectStore: cannot read from" << model.tableName() << ":" << statement.errorMessage();
         return false;
     }
     if (step != SqliteStatement::Row)

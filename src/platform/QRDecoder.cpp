@@ -16,20 +16,16 @@ namespace {
 
 // Data codewords per version (1..40) and error-correction level (L, M, Q, H).
 constexpr int kDataCodewords[40][4] = {
-    {19, 16, 13, 9},         {34, 28, 22, 16},        {55, 44, 34, 26},
-    {80, 64, 48, 36},        {108, 86, 62, 46},       {136, 108, 76, 60},
-    {156, 124, 88, 66},      {194, 154, 110, 86},     {232, 182, 132, 100},
-    {274, 216, 154, 122},    {324, 254, 180, 140},    {370, 290, 206, 158},
-    {428, 334, 244, 180},    {461, 365, 261, 197},    {523, 415, 295, 223},
-    {589, 453, 325, 253},    {647, 507, 367, 283},    {721, 563, 397, 313},
-    {795, 627, 445, 341},    {861, 669, 485, 385},    {932, 714, 512, 406},
-    {1006, 782, 568, 442},   {1094, 860, 614, 464},   {1174, 914, 664, 514},
-    {1276, 1000, 718, 538},  {1370, 1062, 754, 596},  {1468, 1128, 808, 628},
-    {1531, 1193, 871, 661},  {1631, 1267, 911, 701},  {1735, 1373, 985, 745},
-    {1843, 1455, 1033, 793}, {1955, 1541, 1115, 845}, {2071, 1631, 1171, 901},
-    {2191, 1725, 1231, 961}, {2306, 1812, 1286, 986}, {2434, 1914, 1354, 1054},
-    {2566, 1992, 1426, 1096}, {2702, 2102, 1502, 1142}, {2812, 2216, 1582, 1222},
-    {2956, 2334, 1666, 1276},
+    {19, 16, 13, 9},          {34, 28, 22, 16},         {55, 44, 34, 26},         {80, 64, 48, 36},
+    {108, 86, 62, 46},        {136, 108, 76, 60},       {156, 124, 88, 66},       {194, 154, 110, 86},
+    {232, 182, 132, 100},     {274, 216, 154, 122},     {324, 254, 180, 140},     {370, 290, 206, 158},
+    {428, 334, 244, 180},     {461, 365, 261, 197},     {523, 415, 295, 223},     {589, 453, 325, 253},
+    {647, 507, 367, 283},     {721, 563, 397, 313},     {795, 627, 445, 341},     {861, 669, 485, 385},
+    {932, 714, 512, 406},     {1006, 782, 568, 442},    {1094, 860, 614, 464},    {1174, 914, 664, 514},
+    {1276, 1000, 718, 538},   {1370, 1062, 754, 596},   {1468, 1128, 808, 628},   {1531, 1193, 871, 661},
+    {1631, 1267, 911, 701},   {1735, 1373, 985, 745},   {1843, 1455, 1033, 793},  {1955, 1541, 1115, 845},
+    {2071, 1631, 1171, 901},  {2191, 1725, 1231, 961},  {2306, 1812, 1286, 986},  {2434, 1914, 1354, 1054},
+    {2566, 1992, 1426, 1096}, {2702, 2102, 1502, 1142}, {2812, 2216, 1582, 1222}, {2956, 2334, 1666, 1276},
 };
 
 int levelIndex(const QString &ecLevel)
@@ -112,8 +108,7 @@ QRDecodeResult fromZXing(const ZXing::Result &zx)
     r.format = QRDecodeResult::Format::QRCode;
     r.text = QString::fromStdString(zx.text());
     const ZXing::ByteArray &content = zx.bytes();
-    r.rawBytes = QByteArray(reinterpret_cast<const char *>(content.data()),
-                            static_cast<qsizetype>(content.size()));
+    r.rawBytes = QByteArray(reinterpret_cast<const char *>(content.data()), static_cast<qsizetype>(content.size()));
     r.ecLevel = QString::fromStdString(zx.ecLevel());
     r.mirrored = zx.isMirrored();
 
@@ -129,8 +124,7 @@ QRDecodeResult fromZXing(const ZXing::Result &zx)
     const ZXing::Position &pos = zx.position();
     std::array<QPointF, 4> corners = {
         QPointF(pos.topLeft().x, pos.topLeft().y), QPointF(pos.topRight().x, pos.topRight().y),
-        QPointF(pos.bottomRight().x, pos.bottomRight().y),
-        QPointF(pos.bottomLeft().x, pos.bottomLeft().y)};
+        QPointF(pos.bottomRight().x, pos.bottomRight().y), QPointF(pos.bottomLeft().x, pos.bottomLeft().y)};
     // A mirrored symbol is sampled transposed: the library's top-right corner is the
     // symbol's bottom-left one and vice versa.
     if (r.mirrored)
@@ -246,20 +240,18 @@ QRDecodeResult QRDecoder::decode(const QImage &image, const Options &options)
         const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
         if (grey.isNull())
             return failure(QStringLiteral("picture cannot be converted to luminance"));
-        return decode(grey.constBits(), w, h, static_cast<int>(grey.bytesPerLine()),
-                      PixelLayout::Luminance8, options);
+        return decode(grey.constBits(), w, h, static_cast<int>(grey.bytesPerLine()), PixelLayout::Luminance8, options);
     }
     }
 }
 
-QRDecodeResult QRDecoder::decode(const uchar *data, int width, int height, int bytesPerLine,
-                                 PixelLayout layout)
+QRDecodeResult QRDecoder::decode(const uchar *data, int width, int height, int bytesPerLine, PixelLayout layout)
 {
     return decode(data, width, height, bytesPerLine, layout, Options());
 }
 
-QRDecodeResult QRDecoder::decode(const uchar *data, int width, int height, int bytesPerLine,
-                                 PixelLayout layout, const Options &options)
+QRDecodeResult QRDecoder::decode(const uchar *data, int width, int height, int bytesPerLine, PixelLayout layout,
+                                 const Options &options)
 {
     if (!data || width <= 0 || height <= 0)
         return failure(QStringLiteral("empty picture"));
@@ -271,8 +263,7 @@ QRDecodeResult QRDecoder::decode(const uchar *data, int width, int height, int b
 
     if (options.invert) {
         const std::vector<uint8_t> lum = invertedLuminance(data, width, height, bytesPerLine, layout);
-        return decodeView(ZXing::ImageView(lum.data(), width, height, ZXing::ImageFormat::Lum),
-                          options);
+        return decodeView(ZXing::ImageView(lum.data(), width, height, ZXing::ImageFormat::Lum), options);
     }
 
     ZXing::ImageFormat format = ZXing::ImageFormat::Lum;
@@ -321,7 +312,7 @@ QList<QPointF> QRDecoder::positionPoints(const std::array<QPointF, 4> &corners, 
     if (!toPicture.valid)
         return {};
     const double n = moduleCount;
-    const double near = 3.5 / n;       // finder centres, from the three finder corners
+    const double near = 3.5 / n; // finder centres, from the three finder corners
     const double far = (n - 3.5) / n;
     QList<QPointF> points;
     points.reserve(4);

@@ -19,16 +19,16 @@ struct QRDecodeResult
     enum class Format { None, QRCode };
 
     bool success = false;
-    QString error;           // why nothing was decoded; empty on success
+    QString error; // why nothing was decoded; empty on success
 
     Format format = Format::None;
-    QString text;            // the decoded text
-    QByteArray rawBytes;     // the content bytes as stored in the symbol
-    QString ecLevel;         // "L", "M", "Q" or "H"
-    int version = 0;         // 1 to 40
-    int moduleCount = 0;     // modules per side, 17 + 4 * version
-    bool mirrored = false;   // the symbol was seen mirrored (from behind, or in a mirrored
-                             // picture); corners and points are still the symbol's own
+    QString text;          // the decoded text
+    QByteArray rawBytes;   // the content bytes as stored in the symbol
+    QString ecLevel;       // "L", "M", "Q" or "H"
+    int version = 0;       // 1 to 40
+    int moduleCount = 0;   // modules per side, 17 + 4 * version
+    bool mirrored = false; // the symbol was seen mirrored (from behind, or in a mirrored
+                           // picture); corners and points are still the symbol's own
 
     // The position points, in this order: bottom-left finder-pattern centre, top-left
     // finder-pattern centre, top-right finder-pattern centre, and for version 2 and up
@@ -38,7 +38,7 @@ struct QRDecodeResult
     // The outer corners of the symbol's module grid (without quiet zone) as the
     // detector placed them: top-left, top-right, bottom-right, bottom-left, in the
     // symbol's own orientation (the top-left corner is the one at the top-left finder).
-    std::array<QPointF, 4> corners{};
+    std::array<QPointF, 4> corners {};
 
     // Size of one module in pixels, the mean of the four sides of the corner
     // quadrilateral divided by the module count (a rough figure under perspective).
@@ -96,10 +96,9 @@ public:
 
     // Decodes a raw buffer without copying it. bytesPerLine 0 means tightly packed rows.
     // The buffer is only read during the call.
-    static QRDecodeResult decode(const uchar *data, int width, int height, int bytesPerLine,
-                                 PixelLayout layout, const Options &options);
-    static QRDecodeResult decode(const uchar *data, int width, int height, int bytesPerLine,
-                                 PixelLayout layout);
+    static QRDecodeResult decode(const uchar *data, int width, int height, int bytesPerLine, PixelLayout layout,
+                                 const Options &options);
+    static QRDecodeResult decode(const uchar *data, int width, int height, int bytesPerLine, PixelLayout layout);
 
     // Geometry helpers, also used by the decoder itself.
 

@@ -9,8 +9,7 @@
 
 Reachability::Reachability(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 Reachability *Reachability::sharedInstance()
 {
@@ -36,10 +35,8 @@ void Reachability::startMonitoring()
         setStatus(ReachableViaWiFi);
         return;
     }
-    connect(info, &QNetworkInformation::reachabilityChanged, this,
-            [this] { updateFromSystem(); });
-    connect(info, &QNetworkInformation::transportMediumChanged, this,
-            [this] { updateFromSystem(); });
+    connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { updateFromSystem(); });
+    connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { updateFromSystem(); });
     updateFromSystem();
 }
 
@@ -67,9 +64,8 @@ void Reachability::updateFromSystem()
     case QNetworkInformation::Reachability::Local:
     case QNetworkInformation::Reachability::Site:
     case QNetworkInformation::Reachability::Online:
-        setStatus(info->transportMedium() == QNetworkInformation::TransportMedium::Cellular
-                      ? ReachableViaWWAN
-                      : ReachableViaWiFi);
+        setStatus(info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ? ReachableViaWWAN
+                                                                                            : ReachableViaWiFi);
         break;
     }
 }
@@ -79,12 +75,13 @@ void Reachability::setStatus(int status)
     if (status < NotDetermined)
         status = NotDetermined;
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, status] { setStatus(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, status] { setStatus(status); }, Qt::QueuedConnection);
         return;
     }
     if (status == m_status)
         return;
     m_status = status;
-    NotificationCenter::defaultCenter()->postNotification(
-        ReachabilityDidChangeNotification, this, QVariantMap{{QString(StatusKey), status}});
+    NotificationCenter::defaultCenter()->postNotification(ReachabilityDidChangeNotification, this,
+                                                          QVariantMap {{QString(StatusKey), status}});
 }

@@ -26,8 +26,8 @@ public:
     };
 
     // Name of the change notification and the userInfo key of its status.
-    static constexpr QLatin1String ReachabilityDidChangeNotification{"ReachabilityStatusChanged"};
-    static constexpr QLatin1String StatusKey{"status"};
+    static constexpr QLatin1String ReachabilityDidChangeNotification {"ReachabilityStatusChanged"};
+    static constexpr QLatin1String StatusKey {"status"};
 
     // The one monitor of the process, created on first use on the main thread.
     static Reachability *sharedInstance();

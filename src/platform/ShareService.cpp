@@ -49,8 +49,8 @@ void ShareService::Connector::connect(int platformType, const QString &sdkName)
     connected[platformType].append(sdkName);
 }
 
-void ShareService::registerApp(const QString &appKey, const QList<int> &activePlatforms,
-                               const ImportHandler &onImport, const ConfigurationHandler &onConfigure)
+void ShareService::registerApp(const QString &appKey, const QList<int> &activePlatforms, const ImportHandler &onImport,
+                               const ConfigurationHandler &onConfigure)
 {
     State &s = state();
     s = State();

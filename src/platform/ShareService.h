@@ -49,8 +49,8 @@ public:
 
     static constexpr const char *kAuthTypeBoth = "both";
 
-    static void registerApp(const QString &appKey, const QList<int> &activePlatforms,
-                            const ImportHandler &onImport, const ConfigurationHandler &onConfigure);
+    static void registerApp(const QString &appKey, const QList<int> &activePlatforms, const ImportHandler &onImport,
+                            const ConfigurationHandler &onConfigure);
     static bool isRegistered();
     static QString appKey();
     static QList<int> activePlatforms();

@@ -17,12 +17,11 @@ SqliteDatabase::~SqliteDatabase()
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)),
-      m_path(std::move(other.m_path)),
-      m_openError(std::move(other.m_openError)),
-      m_cache(std::exchange(other.m_cache, {}))
-{
-}
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
+    , m_openError(std::move(other.m_openError))
+    , m_cache(std::exchange(other.m_cache, {}))
+{ }
 
 SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
 {
@@ -191,8 +190,7 @@ SqliteStatement::~SqliteStatement()
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : m_stmt(std::exchange(other.m_stmt, nullptr))
-{
-}
+{ }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {
@@ -217,8 +215,7 @@ bool SqliteStatement::bind(int index, const QString &value)
         return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
     const QByteArray utf8 = value.toUtf8();
     // An empty QByteArray still points at a valid "" so the value is '' rather than NULL.
-    return sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT)
-            == SQLITE_OK;
+    return sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 bool SqliteStatement::bindNull(int index)
@@ -322,7 +319,8 @@ QString SqliteStatement::errorMessage() const
 
 // ---------------------------------------------------------------------------
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase &db) : m_db(db)
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
+    : m_db(db)
 {
     m_active = m_db.begin();
 }

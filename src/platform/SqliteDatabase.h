@@ -119,7 +119,9 @@ public:
 
 private:
     friend class SqliteDatabase;
-    explicit SqliteStatement(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    explicit SqliteStatement(sqlite3_stmt *stmt)
+        : m_stmt(stmt)
+    { }
 
     sqlite3_stmt *m_stmt = nullptr;
 };

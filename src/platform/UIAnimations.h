@@ -22,6 +22,5 @@ public:
     // Runs step now and completion when an animation of the given length would have
     // ended: at once while animations are off or ms is 0, otherwise later from the
     // event loop. step may be empty.
-    static void animate(int ms, const std::function<void()> &step,
-                        const std::function<void()> &completion = {});
+    static void animate(int ms, const std::function<void()> &step, const std::function<void()> &completion = {});
 };

@@ -35,7 +35,7 @@ std::optional<QStringList> load(const QString &key)
     if (!value.isValid())
         return QStringList();
     if (value.typeId() == QMetaType::QString)
-        return QStringList{value.toString()};
+        return QStringList {value.toString()};
     if (!value.canConvert<QStringList>())
         return std::nullopt;
     return value.toStringList();

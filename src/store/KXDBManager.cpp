@@ -16,14 +16,8 @@ qint64 int32Column(const SqliteStatement &stmt, int column)
 struct Columns
 {
     const SqliteStatement &stmt;
-    qint64 int32(const char *name) const
-    {
-        return int32Column(stmt, stmt.columnIndex(QLatin1String(name)));
-    }
-    QString text(const char *name) const
-    {
-        return stmt.columnText(stmt.columnIndex(QLatin1String(name)));
-    }
+    qint64 int32(const char *name) const { return int32Column(stmt, stmt.columnIndex(QLatin1String(name))); }
+    QString text(const char *name) const { return stmt.columnText(stmt.columnIndex(QLatin1String(name))); }
 };
 
 // A stored degree reads one step milder: "轻症" as "正常", "中症" as "轻症".
@@ -53,7 +47,9 @@ struct ResetWhenDone
 class BorrowedConnection
 {
 public:
-    explicit BorrowedConnection(SqliteDatabase *given) : m_given(given) {}
+    explicit BorrowedConnection(SqliteDatabase *given)
+        : m_given(given)
+    { }
     SqliteDatabase *get(bool (*open)(SqliteDatabase &))
     {
         if (m_given)
@@ -131,7 +127,7 @@ QList<ProvinceDBModel> KXDBManager::getProvinceArray()
     if (!openDatabase(db))
         return provinces;
     SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM SysProvince"));
-    const Columns row{stmt};
+    const Columns row {stmt};
     while (stmt.step() == SqliteStatement::Row) {
         ProvinceDBModel province;
         province.provinceID = row.int32("id");
@@ -149,7 +145,7 @@ QList<CityDBModel> KXDBManager::getCityArrayWithProvinceID(qint64 provinceID)
         return cities;
     SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM SysCity WHERE province_id=?"));
     stmt.bind(1, provinceID);
-    const Columns row{stmt};
+    const Columns row {stmt};
     while (stmt.step() == SqliteStatement::Row) {
         CityDBModel city;
         city.provinceID = provinceID;
@@ -169,15 +165,14 @@ QString KXDBManager::addressStringWithProvinceID(qint64 provinceID, qint64 cityI
     province.bind(1, provinceID);
     if (province.step() != SqliteStatement::Row)
         return QString();
-    QString address = Columns{province}.text("province");
+    QString address = Columns {province}.text("province");
     if (address.isNull())
         address = QLatin1String("");
-    SqliteStatement city = db.prepare(
-            QStringLiteral("SELECT * FROM SysCity WHERE city_id=? AND province_id=?"));
+    SqliteStatement city = db.prepare(QStringLiteral("SELECT * FROM SysCity WHERE city_id=? AND province_id=?"));
     city.bind(1, cityID);
     city.bind(2, provinceID);
     if (city.step() == SqliteStatement::Row)
-        address += Columns{city}.text("city");
+        address += Columns {city}.text("city");
     return address;
 }
 
@@ -193,7 +188,7 @@ void KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
         detect.bind(1, ID);
         if (detect.step() != SqliteStatement::Row)
             return;
-        const Columns row{detect};
+        const Columns row {detect};
         for (int n = 1; n <= 12; ++n)
             valueIDs.append(row.int32(QStringLiteral("value_id%1").arg(n).toLatin1().constData()));
     }
@@ -219,8 +214,8 @@ QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qi
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return {};
-    SqliteStatement query = db.prepare(
-            QStringLiteral("SELECT * FROM Detect WHERE user_id = ? ORDER BY id DESC LIMIT ?"));
+    SqliteStatement query =
+        db.prepare(QStringLiteral("SELECT * FROM Detect WHERE user_id = ? ORDER BY id DESC LIMIT ?"));
     query.bind(1, userID);
     query.bind(2, count);
     return readDetectResults(db, query);
@@ -231,8 +226,8 @@ QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qi
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return {};
-    SqliteStatement query = db.prepare(QStringLiteral(
-            "SELECT * FROM Detect WHERE id < ? AND user_id = ? ORDER BY `id` DESC LIMIT ?"));
+    SqliteStatement query =
+        db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id < ? AND user_id = ? ORDER BY `id` DESC LIMIT ?"));
     query.bind(1, fromID);
     query.bind(2, userID);
     query.bind(3, count);
@@ -307,13 +302,13 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
     qint64 standardID = 0;
     {
         SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from DetectItemValue where id=?"));
-        const ResetWhenDone done{stmt};
+        const ResetWhenDone done {stmt};
         if (!stmt)
             return value;
         stmt->bind(1, ID);
         if (stmt->step() != SqliteStatement::Row)
             return value;
-        const Columns row{*stmt};
+        const Columns row {*stmt};
         standardID = row.int32("standard_id");
         value.standard_id = standardID;
         value.value_r = row.int32("value_r");
@@ -325,13 +320,13 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
     qint64 itemID = 0;
     {
         SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from DetectItemStandard where id=?"));
-        const ResetWhenDone done{stmt};
+        const ResetWhenDone done {stmt};
         if (!stmt)
             return value;
         stmt->bind(1, standardID);
         if (stmt->step() != SqliteStatement::Row)
             return value;
-        const Columns row{*stmt};
+        const Columns row {*stmt};
         itemID = row.int32("item_id");
         value.detectionValue = row.text("quantify");
         value.valueDegree = row.text("determine");
@@ -369,15 +364,16 @@ bool KXDBManager::setScannedResultWithModel(const ScannedResult &model, SqliteDa
 bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase &db)
 {
     if (model.detailValues.size() < 12) {
-        qDebug() << "Fail to insert Detect." << "(a history record without twelve values)";
+        qDebug() << "Fail to insert Detect."
+                 << "(a history record without twelve values)";
         return false;
     }
 
     // The same card of the same user is one detection: a record already stored
     // (by this phone or an earlier synchronisation) is not stored again.
     if (!model.qrcode.isNull()) {
-        SqliteStatement stored = db.prepare(
-                QStringLiteral("SELECT id FROM Detect WHERE qrcode=? AND user_id=? LIMIT 1"));
+        SqliteStatement stored =
+            db.prepare(QStringLiteral("SELECT id FROM Detect WHERE qrcode=? AND user_id=? LIMIT 1"));
         stored.bind(1, model.qrcode);
         stored.bind(2, model.user_id);
         const SqliteStatement::StepResult found = stored.step();
@@ -406,9 +402,9 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
 
     qint64 valueIDs[12];
     {
-        SqliteStatement insertValue = db.prepare(QStringLiteral(
-                "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
-                "VALUES (?, ?, ?, ?, ?)"));
+        SqliteStatement insertValue =
+            db.prepare(QStringLiteral("INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+                                      "VALUES (?, ?, ?, ?, ?)"));
         for (int i = 0; i < 12; ++i) {
             const DetailValue &value = model.detailValues.at(i);
             insertValue.reset();
@@ -427,11 +423,11 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
     }
 
     {
-        SqliteStatement insertDetect = db.prepare(QStringLiteral(
-                "INSERT INTO Detect (user_id, detect_date, detect_age_month, qrcode, product_id, detail, "
-                "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
-                "value_id9, value_id10, value_id11, value_id12, qualified, score, home_id) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        SqliteStatement insertDetect = db.prepare(
+            QStringLiteral("INSERT INTO Detect (user_id, detect_date, detect_age_month, qrcode, product_id, detail, "
+                           "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
+                           "value_id9, value_id10, value_id11, value_id12, qualified, score, home_id) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int i = 1;
         insertDetect.bind(i++, model.user_id);
         insertDetect.bind(i++, model.detect_date);
@@ -467,7 +463,7 @@ qint64 KXDBManager::getProductIDWithType(const QString &type)
     stmt.bind(1, type);
     if (stmt.step() != SqliteStatement::Row)
         return -1;
-    return Columns{stmt}.int32("id");
+    return Columns {stmt}.int32("id");
 }
 
 QString KXDBManager::getProductNameByID(qint64 ID, SqliteDatabase *database)
@@ -477,13 +473,13 @@ QString KXDBManager::getProductNameByID(qint64 ID, SqliteDatabase *database)
     if (!db)
         return QString();
     SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from SysProduct where id=?"));
-    const ResetWhenDone done{stmt};
+    const ResetWhenDone done {stmt};
     if (!stmt)
         return QString();
     stmt->bind(1, ID);
     if (stmt->step() != SqliteStatement::Row)
         return QString();
-    return Columns{*stmt}.text("description");
+    return Columns {*stmt}.text("description");
 }
 
 KXDetectItemModel KXDBManager::getSysDetectItemModelByID(qint64 ID, SqliteDatabase *database)
@@ -494,13 +490,13 @@ KXDetectItemModel KXDBManager::getSysDetectItemModelByID(qint64 ID, SqliteDataba
     if (!db)
         return item;
     SqliteStatement *stmt = db->cachedStatement(QStringLiteral("select * from SysDetectItem where id=?"));
-    const ResetWhenDone done{stmt};
+    const ResetWhenDone done {stmt};
     if (!stmt)
         return item;
     stmt->bind(1, ID);
     if (stmt->step() != SqliteStatement::Row)
         return item;
-    const Columns row{*stmt};
+    const Columns row {*stmt};
     item.ID = ID;
     item.item = row.text("item");
     item.itemHint = row.text("item_hint");
@@ -561,15 +557,14 @@ QList<KXDetectItemStandardModel> KXDBManager::getItemStandardArrayWithItemID(qin
     return standards;
 }
 
-qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG,
-                                               qint64 valueB)
+qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG, qint64 valueB)
 {
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return -1;
-    SqliteStatement stmt = db.prepare(QStringLiteral(
-            "insert into DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
-            "VALUES (?, ?, ?, ?, 0)"));
+    SqliteStatement stmt =
+        db.prepare(QStringLiteral("insert into DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+                                  "VALUES (?, ?, ?, ?, 0)"));
     stmt.bind(1, standardID);
     stmt.bind(2, valueR);
     stmt.bind(3, valueG);
@@ -586,11 +581,11 @@ bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return false;
-    SqliteStatement stmt = db.prepare(QStringLiteral(
-            "insert into Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
-            "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
-            "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    SqliteStatement stmt = db.prepare(
+        QStringLiteral("insert into Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
+                       "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
+                       "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int i = 1;
     stmt.bind(i++, model.user_id);
     stmt.bind(i++, model.home_id);
@@ -599,9 +594,9 @@ bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
     stmt.bind(i++, model.qrcode);
     stmt.bind(i++, model.product_id);
     stmt.bind(i++, model.detail);
-    for (qint64 valueID : {model.value_id1, model.value_id2, model.value_id3, model.value_id4,
-                           model.value_id5, model.value_id6, model.value_id7, model.value_id8,
-                           model.value_id9, model.value_id10, model.value_id11, model.value_id12})
+    for (qint64 valueID :
+         {model.value_id1, model.value_id2, model.value_id3, model.value_id4, model.value_id5, model.value_id6,
+          model.value_id7, model.value_id8, model.value_id9, model.value_id10, model.value_id11, model.value_id12})
         stmt.bind(i++, valueID);
     stmt.bind(i++, model.qualified);
     stmt.bind(i++, model.score);
@@ -625,7 +620,7 @@ QList<BriefInformationModel> KXDBManager::getInformationListWithTypeID(qint64 ty
         return articles;
     SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM News WHERE type=? ORDER BY id DESC"));
     stmt.bind(1, typeID);
-    const Columns row{stmt};
+    const Columns row {stmt};
     while (stmt.step() == SqliteStatement::Row) {
         BriefInformationModel article;
         article.ID = row.int32("id");
@@ -644,9 +639,9 @@ void KXDBManager::updateInformationListWithList(const BriefInformationList &list
     if (!openDatabase(db))
         return;
     {
-        SqliteStatement insert = db.prepare(QStringLiteral(
-                "INSERT INTO News (id, title, img_url, type, content, publish_date) "
-                "VALUES (?, ?, ?, ?, ?, ?)"));
+        SqliteStatement insert =
+            db.prepare(QStringLiteral("INSERT INTO News (id, title, img_url, type, content, publish_date) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"));
         for (const BriefInformationModel &article : list.newsList) {
             insert.reset();
             insert.bind(1, article.ID);
@@ -666,8 +661,8 @@ void KXDBManager::updateInformationListWithList(const BriefInformationList &list
             count = stmt.columnInt64(0);
     }
     if (count >= 11) {
-        SqliteStatement trim = db.prepare(QStringLiteral(
-                "DELETE FROM News WHERE id IN (SELECT id FROM News WHERE type=? ORDER BY id LIMIT 0, ?)"));
+        SqliteStatement trim = db.prepare(
+            QStringLiteral("DELETE FROM News WHERE id IN (SELECT id FROM News WHERE type=? ORDER BY id LIMIT 0, ?)"));
         trim.bind(1, typeID);
         trim.bind(2, count - 10);
         trim.exec();

@@ -74,8 +74,7 @@ public:
     static QList<KXDetectItemStandardModel> getItemStandardArrayWithItemID(qint64 itemID);
 
     // Stores one measured patch (spot 0); the new row id, or -1.
-    static qint64 addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG,
-                                             qint64 valueB);
+    static qint64 addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG, qint64 valueB);
     // Stores the Detect row of a new detection. True when it was stored.
     static bool addDetectValueWithModel(const KXDetectTableModel &model);
     // Removes measured patches that no Detect row will point at (the patches of a

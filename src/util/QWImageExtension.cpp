@@ -85,8 +85,7 @@ QColor QWImageExtension::colorAtPosition(const QImage &image, const QPointF &poi
         }
     }
     const int n = pixels.width() * pixels.height(); // 1, 2 or 4
-    return QColor((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n,
-                  (sum[3] + n / 2) / n);
+    return QColor((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n, (sum[3] + n / 2) / n);
 }
 
 QImage QWImageExtension::imageWithColor(const QColor &color, const QSize &size)

@@ -85,8 +85,7 @@ void QWUtils::turnTorchOn(bool on)
         delete camera.data();
         camera = new QCamera(device, QCoreApplication::instance());
     }
-    if (!camera->isTorchModeSupported(QCamera::TorchOn)
-        || !camera->isFlashModeSupported(QCamera::FlashOn)) {
+    if (!camera->isTorchModeSupported(QCamera::TorchOn) || !camera->isFlashModeSupported(QCamera::FlashOn)) {
         qDebug() << "turnTorchOn: the camera has no torch and flash, torch unchanged";
         return;
     }
@@ -138,8 +137,7 @@ bool QWUtils::checkVerifyCode(const QString &text)
 
 bool QWUtils::checkEMail(const QString &text)
 {
-    static const QRegularExpression pattern =
-        anchored("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
+    static const QRegularExpression pattern = anchored("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
     return wholeMatch(text, pattern);
 }
 

@@ -28,8 +28,7 @@ public:
     static QDateTime convertStringToDate(const QString &text);
 
     // A new screen from the scene registry by storyboard name and identifier.
-    static ViewController *getControllerInstanceInStoryboard(const QString &storyboard,
-                                                             const QString &identifier);
+    static ViewController *getControllerInstanceInStoryboard(const QString &storyboard, const QString &identifier);
 
     // The application's error alert: title "错误", the text, one button "确定".
     static void showErrorMessage(const QString &message);

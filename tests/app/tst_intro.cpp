@@ -5,9 +5,9 @@
 #include "app/IntroViewController.h"
 #include "app/MainTabbarController.h"
 #include "platform/AppEnvironment.h"
-#include "platform/ui/PageControl.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/Window.h"
 #include "support/TestHome.h"
 

@@ -1,8 +1,8 @@
 // The two screen helpers of QWUtils: screens by scene and the error alert.
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
-#include "platform/ui/AlertView.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "util/QWUtils.h"
@@ -24,7 +24,8 @@ private slots:
 
     void screensComeFromTheirScenes()
     {
-        std::unique_ptr<ViewController> tabs(QWUtils::getControllerInstanceInStoryboard("Main", "MainTabbarController"));
+        std::unique_ptr<ViewController> tabs(
+            QWUtils::getControllerInstanceInStoryboard("Main", "MainTabbarController"));
         QVERIFY(qobject_cast<MainTabbarController *>(tabs.get()));
 #ifdef QT_NO_DEBUG
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no scene"));

@@ -62,7 +62,7 @@ struct Geometry
     QRectF scanArea;                 // view points
     QRectF QRScanArea;               // view points
 
-    QRectF scanRect() const { return captureSizeTransform.mapRect(scanArea); }  // frame pixels
+    QRectF scanRect() const { return captureSizeTransform.mapRect(scanArea); }     // frame pixels
     QRectF qrScanRect() const { return captureSizeTransform.mapRect(QRScanArea); } // frame pixels
 };
 
@@ -72,12 +72,12 @@ inline Geometry phoneGeometry(QSize frameSize = QSize(1080, 1920), QSizeF viewSi
     Geometry g;
     g.viewSize = viewSize;
     g.frameSize = frameSize;
-    g.captureSizeTransform = QTransform::fromScale(frameSize.width() / viewSize.width(),
-                                                   frameSize.height() / viewSize.height());
+    g.captureSizeTransform =
+        QTransform::fromScale(frameSize.width() / viewSize.width(), frameSize.height() / viewSize.height());
     const QPointF centre(viewSize.width() / 2.0, viewSize.height() / 2.0);
     g.scanArea = QRectF(centre.x() - 125, centre.y() - 125, 250, 250);
-    g.QRScanArea = QRectF(centre.x() - qrSquarePoints / 2, centre.y() - qrSquarePoints / 2, qrSquarePoints,
-                          qrSquarePoints);
+    g.QRScanArea =
+        QRectF(centre.x() - qrSquarePoints / 2, centre.y() - qrSquarePoints / 2, qrSquarePoints, qrSquarePoints);
     return g;
 }
 
@@ -97,7 +97,7 @@ inline KXQRPosition getPointFromZXResult(const Geometry &g, const QList<QPointF>
     KXQRPosition position;
     const auto at = [&](int i) {
         const QPointF q = positionInFullImage(g, pointFromZXResultPoint(g, points.at(i)));
-        return KXQRPosition::Point{q.x(), q.y()};
+        return KXQRPosition::Point {q.x(), q.y()};
     };
     if (points.size() < 3)
         return position;
@@ -135,13 +135,13 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
     out.scanImage = QWImageExtension::getSubImage(uprightFrame, g.scanRect());
     out.position = getPointFromZXResult(g, out.decode.points.mid(0, maxPoints));
     ResultScanHelper helper;
-    out.code = helper.analysisWithFullImage(out.scanImage, out.decode.text, out.position,
-                                            [&](qint64, ScanPointModel *model) {
-                                                if (model) {
-                                                    out.points = model->points();
-                                                    out.detect = model->detectTableModel();
-                                                }
-                                            });
+    out.code =
+        helper.analysisWithFullImage(out.scanImage, out.decode.text, out.position, [&](qint64, ScanPointModel *model) {
+            if (model) {
+                out.points = model->points();
+                out.detect = model->detectTableModel();
+            }
+        });
     return out;
 }
 
@@ -150,12 +150,11 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
 struct StoredDetect
 {
     qint64 id = -1;
-    qint64 user_id = 0, home_id = 0, detect_age_month = 0, product_id = 0, qualified = 0, score = 0,
-           upload_flag = 0;
+    qint64 user_id = 0, home_id = 0, detect_age_month = 0, product_id = 0, qualified = 0, score = 0, upload_flag = 0;
     QString detect_date, qrcode, detail;
-    QList<qint64> valueIDs;     // value_id1..12
-    QList<qint64> standardIDs;  // standard_id of each value row, -1 when the row is missing
-    QList<QList<qint64>> rgb;   // value_r, value_g, value_b of each value row
+    QList<qint64> valueIDs;    // value_id1..12
+    QList<qint64> standardIDs; // standard_id of each value row, -1 when the row is missing
+    QList<QList<qint64>> rgb;  // value_r, value_g, value_b of each value row
 };
 
 inline QString databasePath()
@@ -194,14 +193,14 @@ inline StoredDetect newestDetect()
     d.detail = text("detail");
     for (int i = 1; i <= 12; ++i)
         d.valueIDs.append(s.columnInt64(s.columnIndex(QStringLiteral("value_id%1").arg(i))));
-    SqliteStatement v = db.prepare(
-        QStringLiteral("SELECT standard_id, value_r, value_g, value_b FROM DetectItemValue WHERE id = ?"));
+    SqliteStatement v =
+        db.prepare(QStringLiteral("SELECT standard_id, value_r, value_g, value_b FROM DetectItemValue WHERE id = ?"));
     for (qint64 id : d.valueIDs) {
         v.reset();
         v.bind(1, id);
         if (v.step() == SqliteStatement::Row) {
             d.standardIDs.append(v.columnInt64(0));
-            d.rgb.append(QList<qint64>{v.columnInt64(1), v.columnInt64(2), v.columnInt64(3)});
+            d.rgb.append(QList<qint64> {v.columnInt64(1), v.columnInt64(2), v.columnInt64(3)});
         } else {
             d.standardIDs.append(-1);
             d.rgb.append(QList<qint64>());

@@ -41,25 +41,25 @@ private Q_SLOTS:
         QTest::addColumn<QList<float>>("from");
         QTest::addColumn<QList<float>>("to");
         QTest::newRow("affine: scale and shift")
-            << QList<float>{0, 0, 10, 0, 10, 10, 0, 10} << QList<float>{5, 7, 105, 7, 105, 107, 5, 107};
-        QTest::newRow("perspective")
-            << QList<float>{19.125f, 19.125f, 37.125f, 19.125f, 34.125f, 34.125f, 19.125f, 37.125f}
-            << QList<float>{220.5f, 301.25f, 470.0f, 322.0f, 420.75f, 515.5f, 205.0f, 540.0f};
-        QTest::newRow("strong keystone")
-            << QList<float>{0, 0, 1, 0, 1, 1, 0, 1} << QList<float>{100, 100, 300, 120, 260, 380, 140, 300};
+            << QList<float> {0, 0, 10, 0, 10, 10, 0, 10} << QList<float> {5, 7, 105, 7, 105, 107, 5, 107};
+        QTest::newRow("perspective") << QList<float> {19.125f, 19.125f, 37.125f, 19.125f,
+                                                      34.125f, 34.125f, 19.125f, 37.125f}
+                                     << QList<float> {220.5f, 301.25f, 470.0f, 322.0f, 420.75f, 515.5f, 205.0f, 540.0f};
+        QTest::newRow("strong keystone") << QList<float> {0, 0, 1, 0, 1, 1, 0, 1}
+                                         << QList<float> {100, 100, 300, 120, 260, 380, 140, 300};
     }
     void quadrilateralsMapCornerOntoCorner()
     {
         QFETCH(QList<float>, from);
         QFETCH(QList<float>, to);
-        const Transform t = Transform::quadrilateralToQuadrilateral(from[0], from[1], from[2], from[3], from[4],
-                                                                    from[5], from[6], from[7], to[0], to[1], to[2],
-                                                                    to[3], to[4], to[5], to[6], to[7]);
+        const Transform t =
+            Transform::quadrilateralToQuadrilateral(from[0], from[1], from[2], from[3], from[4], from[5], from[6],
+                                                    from[7], to[0], to[1], to[2], to[3], to[4], to[5], to[6], to[7]);
         for (int i = 0; i < 4; ++i) {
             float x, y;
             map(t, from[2 * i], from[2 * i + 1], x, y);
-            QVERIFY2(std::abs(x - to[2 * i]) < 1e-3f * (1 + std::abs(to[2 * i])) &&
-                         std::abs(y - to[2 * i + 1]) < 1e-3f * (1 + std::abs(to[2 * i + 1])),
+            QVERIFY2(std::abs(x - to[2 * i]) < 1e-3f * (1 + std::abs(to[2 * i]))
+                         && std::abs(y - to[2 * i + 1]) < 1e-3f * (1 + std::abs(to[2 * i + 1])),
                      qPrintable(QStringLiteral("corner %1: %2, %3").arg(i).arg(x).arg(y)));
         }
     }
@@ -78,13 +78,13 @@ private Q_SLOTS:
 
     void timesAppliesTheOtherFirst()
     {
-        const Transform scale(2, 0, 0, 0, 2, 0, 0, 0, 1);      // (2x, 2y)
-        const Transform shift(1, 0, 10, 0, 1, 0, 0, 0, 1);     // (x + 10, y)
+        const Transform scale(2, 0, 0, 0, 2, 0, 0, 0, 1);  // (2x, 2y)
+        const Transform shift(1, 0, 10, 0, 1, 0, 0, 0, 1); // (x + 10, y)
         float x, y;
-        map(shift.times(scale), 1, 1, x, y);                   // scale, then shift
+        map(shift.times(scale), 1, 1, x, y); // scale, then shift
         QCOMPARE(x, 12.0f);
         QCOMPARE(y, 2.0f);
-        map(scale.times(shift), 1, 1, x, y);                   // shift, then scale
+        map(scale.times(shift), 1, 1, x, y); // shift, then scale
         QCOMPARE(x, 22.0f);
         QCOMPARE(y, 2.0f);
     }
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void collinearPointsGiveNoNumbersNotACrash_data()
     {
         QTest::addColumn<QList<float>>("reference");
-        QTest::newRow("four on a line") << QList<float>{10, 10, 20, 20, 30, 30, 40, 40};
+        QTest::newRow("four on a line") << QList<float> {10, 10, 20, 20, 30, 30, 40, 40};
     }
     void collinearPointsGiveNoNumbersNotACrash()
     {

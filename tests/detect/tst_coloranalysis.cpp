@@ -109,15 +109,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         const std::vector<StandardRecord> ring = {
             {11, 250, 240, 170}, {12, 200, 220, 120}, {13, 120, 180, 110}, {14, 60, 120, 90}, {15, 30, 60, 70}};
-        QTest::newRow("no standards") << std::vector<StandardRecord>{} << 10 << 10 << 10 << 0;
+        QTest::newRow("no standards") << std::vector<StandardRecord> {} << 10 << 10 << 10 << 0;
         QTest::newRow("exact match is record 3") << ring << 60 << 120 << 90 << 3;
         QTest::newRow("nearest, not first") << ring << 125 << 178 << 112 << 2;
         QTest::newRow("far from all still picks the nearest") << ring << 0 << 0 << 255 << 4;
         QTest::newRow("two equal nearest: the later wins")
-            << std::vector<StandardRecord>{{1, 0, 0, 0}, {2, 90, 90, 90}, {3, 90, 90, 90}, {4, 255, 255, 255}} << 95
+            << std::vector<StandardRecord> {{1, 0, 0, 0}, {2, 90, 90, 90}, {3, 90, 90, 90}, {4, 255, 255, 255}} << 95
             << 95 << 95 << 2;
         QTest::newRow("all equal: the last wins")
-            << std::vector<StandardRecord>{{1, 5, 5, 5}, {2, 5, 5, 5}, {3, 5, 5, 5}} << 200 << 10 << 10 << 2;
+            << std::vector<StandardRecord> {{1, 5, 5, 5}, {2, 5, 5, 5}, {3, 5, 5, 5}} << 200 << 10 << 10 << 2;
     }
     void nearestStandard()
     {
@@ -264,8 +264,9 @@ private Q_SLOTS:
         PixelBuffer picture(width, height);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
-                picture.setPixel(x, y, PixelBuffer::pack(uint32_t(40 + 7 * x + 3 * y), uint32_t(90 + 5 * y),
-                                                         uint32_t(30 + 11 * x), uint32_t(100 + x)));
+                picture.setPixel(x, y,
+                                 PixelBuffer::pack(uint32_t(40 + 7 * x + 3 * y), uint32_t(90 + 5 * y),
+                                                   uint32_t(30 + 11 * x), uint32_t(100 + x)));
         double levels[3];
         for (int c = 0; c < 3; ++c)
             levels[c] = WhiteBalance::calWhite(picture.data(), width, height, c);
@@ -281,12 +282,8 @@ private Q_SLOTS:
             }
     }
 
-    void emptyPictureGivesEmptyPicture()
-    {
-        QVERIFY(WhiteBalance::getWhiteBalance(PixelBuffer()).isEmpty());
-    }
+    void emptyPictureGivesEmptyPicture() { QVERIFY(WhiteBalance::getWhiteBalance(PixelBuffer()).isEmpty()); }
 };
-
 
 QTEST_GUILESS_MAIN(TestColourAnalysis)
 #include "tst_coloranalysis.moc"

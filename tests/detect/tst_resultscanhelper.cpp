@@ -3,6 +3,7 @@
 #include "detect/KXQRErrorCode2String.h"
 #include "detect/ResultScanHelper.h"
 #include "detect/ScanPointModel.h"
+#include "detect/ScanRoad.h"
 #include "detect/analysis/Four2Twelve.h"
 #include "detect/analysis/WhiteBalance.h"
 #include "model/UserInfoModel.h"
@@ -11,7 +12,6 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
-#include "detect/ScanRoad.h"
 
 #include <QPainter>
 #include <QTest>
@@ -49,7 +49,7 @@ KXQRPosition flatCardPosition()
     KXQRPosition position;
     const auto point = [](double x, double y) {
         const QPointF p = toPicture(x, y);
-        return KXQRPosition::Point{p.x(), p.y()};
+        return KXQRPosition::Point {p.x(), p.y()};
     };
     position.setTopLeft(point(19.125, 19.125));
     position.setTopRight(point(37.125, 19.125));
@@ -122,12 +122,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("degree");
         QTest::addColumn<QString>("fore");
         QTest::addColumn<QString>("back");
-        QTest::newRow("severe") << QStringLiteral("重症") << "#f82c4d" << "#f1b0ba";
-        QTest::newRow("moderate") << QStringLiteral("中症") << "#fa802a" << "#f1c7a7";
-        QTest::newRow("mild") << QStringLiteral("轻症") << "#fadc00" << "#e8e3a7";
-        QTest::newRow("normal") << QStringLiteral("正常") << "#81c345" << "#c5dcb7";
-        QTest::newRow("none") << QString() << "#81c345" << "#c5dcb7";
-        QTest::newRow("other word") << QStringLiteral("重症 ") << "#81c345" << "#c5dcb7";
+        QTest::newRow("severe") << QStringLiteral("重症") << "#f82c4d"
+                                << "#f1b0ba";
+        QTest::newRow("moderate") << QStringLiteral("中症") << "#fa802a"
+                                  << "#f1c7a7";
+        QTest::newRow("mild") << QStringLiteral("轻症") << "#fadc00"
+                              << "#e8e3a7";
+        QTest::newRow("normal") << QStringLiteral("正常") << "#81c345"
+                                << "#c5dcb7";
+        QTest::newRow("none") << QString() << "#81c345"
+                              << "#c5dcb7";
+        QTest::newRow("other word") << QStringLiteral("重症 ") << "#81c345"
+                                    << "#c5dcb7";
     }
     void degreeColours()
     {
@@ -155,8 +161,7 @@ private Q_SLOTS:
         QTest::newRow("all normal, whatever their scores")
             << card({{N, 10}, {N, 0}, {QString(), 50}, {QStringLiteral("未知"), 20}}) << qint64(100) << qint64(1);
         QTest::newRow("one mild 80: average truncated") << card({{M, 80}}) << qint64(98) << qint64(0);
-        QTest::newRow("normal scores count in the average")
-            << card({{M, 85}, {N, 40}}) << qint64(93) << qint64(0);
+        QTest::newRow("normal scores count in the average") << card({{M, 85}, {N, 40}}) << qint64(93) << qint64(0);
         QTest::newRow("one severe 40") << card({{S, 40}}) << qint64(40) << qint64(0);
         QTest::newRow("one severe, a normal patch lower") << card({{S, 40}, {N, 20}}) << qint64(20) << qint64(0);
         QTest::newRow("two severe, 60 then 30") << card({{S, 60}, {S, 30}}) << qint64(30) << qint64(0);
@@ -245,8 +250,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("outside");
         QTest::addColumn<qint64>("code");
         QTest::newRow("unknown type") << QStringLiteral("Z123456789012345") << false << qint64(1);
-        QTest::newRow("type is one UTF-16 unit") << QStringLiteral("AB") + QString(14, QChar('0')) << false
-                                                 << qint64(0);
+        QTest::newRow("type is one UTF-16 unit")
+            << QStringLiteral("AB") + QString(14, QChar('0')) << false << qint64(0);
         QTest::newRow("patch outside the picture") << QStringLiteral("A123456789012345") << true << qint64(3);
     }
     void refusedBeforeBalancing()
@@ -256,10 +261,10 @@ private Q_SLOTS:
         QFETCH(qint64, code);
         KXQRPosition position = flatCardPosition();
         if (outside) // the card sits 100 pixels further right than the picture shows
-            for (auto [get, set] : {std::pair{&KXQRPosition::topLeft, &KXQRPosition::setTopLeft},
-                                    std::pair{&KXQRPosition::topRight, &KXQRPosition::setTopRight},
-                                    std::pair{&KXQRPosition::bottomLeft, &KXQRPosition::setBottomLeft},
-                                    std::pair{&KXQRPosition::bottomRight, &KXQRPosition::setBottomRight}}) {
+            for (auto [get, set] : {std::pair {&KXQRPosition::topLeft, &KXQRPosition::setTopLeft},
+                                    std::pair {&KXQRPosition::topRight, &KXQRPosition::setTopRight},
+                                    std::pair {&KXQRPosition::bottomLeft, &KXQRPosition::setBottomLeft},
+                                    std::pair {&KXQRPosition::bottomRight, &KXQRPosition::setBottomRight}}) {
                 KXQRPosition::Point p = (position.*get)();
                 p.x += 100;
                 (position.*set)(p);
@@ -285,9 +290,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<double>>("points"); // bottom-left, top-left, top-right, alignment
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("four on a line") << QList<double>{100, 100, 200, 200, 300, 300, 400, 400};
-        QTest::newRow("three on a line, no alignment") << QList<double>{100, 300, 100, 200, 100, 100, 0, 0};
-        QTest::newRow("not a number") << QList<double>{196, 378, nan, 198, 376, 198, 346, 348};
+        QTest::newRow("four on a line") << QList<double> {100, 100, 200, 200, 300, 300, 400, 400};
+        QTest::newRow("three on a line, no alignment") << QList<double> {100, 300, 100, 200, 100, 100, 0, 0};
+        QTest::newRow("not a number") << QList<double> {196, 378, nan, 198, 376, 198, 346, 348};
     }
     void degenerateReferencePointsGiveCode3()
     {
@@ -298,8 +303,8 @@ private Q_SLOTS:
         position.setTopRight({points[4], points[5]});
         position.setBottomRight({points[6], points[7]});
         ResultScanHelper helper;
-        QCOMPARE(helper.analysisWithFullImage(flatCard(colorsOf(normalStandards())),
-                                              QStringLiteral("A123456789012345"), position),
+        QCOMPARE(helper.analysisWithFullImage(flatCard(colorsOf(normalStandards())), QStringLiteral("A123456789012345"),
+                                              position),
                  qint64(KXQRErrorCode2String::CardNotFound));
         QVERIFY(helper.scanPointModel()->backImage().isNull());
         QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
@@ -345,15 +350,14 @@ private Q_SLOTS:
                 line[x] = qRgb(qRed(line[x]), qGreen(line[x]) * 230 / 255, qBlue(line[x]) * 200 / 255);
         }
         ResultScanHelper helper;
-        QCOMPARE(helper.analysisWithFullImage(card, QStringLiteral("A123456789012345"), flatCardPosition()),
-                 qint64(0));
+        QCOMPARE(helper.analysisWithFullImage(card, QStringLiteral("A123456789012345"), flatCardPosition()), qint64(0));
         const QImage balanced = ResultScanHelper::whiteBalancedImage(card);
         QCOMPARE(helper.scanPointModel()->backImage(), balanced);
         const ScanRoad::StoredDetect d = ScanRoad::newestDetect();
         for (int i = 0; i < 12; ++i) {
             const QPointF at = helper.scanPointModel()->points().at(i).position();
             const QColor sample = QWImageExtension::colorAtPosition(balanced, at);
-            QCOMPARE(d.rgb.at(i), (QList<qint64>{sample.red(), sample.green(), sample.blue()}));
+            QCOMPARE(d.rgb.at(i), (QList<qint64> {sample.red(), sample.green(), sample.blue()}));
             QVERIFY(sample.rgb() != card.pixel(int(at.x()), int(at.y())));
         }
     }
@@ -385,8 +389,8 @@ private Q_SLOTS:
         QCOMPARE(d.score, (11 * 100 + printed[9].score) / 12);
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(d.standardIDs.at(i), printed.at(i).ID);
-            QCOMPARE(d.rgb.at(i), (QList<qint64>{printed.at(i).standardR, printed.at(i).standardG,
-                                                 printed.at(i).standardB}));
+            QCOMPARE(d.rgb.at(i),
+                     (QList<qint64> {printed.at(i).standardR, printed.at(i).standardG, printed.at(i).standardB}));
             QCOMPARE(d.valueIDs.at(i), helper.scanPointModel()->points().at(i).detectItemValueID());
         }
         QCOMPARE(helper.scanPointModel()->points().at(9).determine(), QStringLiteral("中症"));
@@ -534,7 +538,8 @@ private Q_SLOTS:
         picture.setPixel(0, 0, qRgba(200, 100, 50, 128));
         picture.setPixel(1, 0, qRgba(255, 255, 255, 255));
         const PixelBuffer buffer = ResultScanHelper::pixelBufferFromImage(picture);
-        QCOMPARE(PixelBuffer::channel(buffer.pixel(0, 0), 0), uint32_t(qPremultiply(qRgba(200, 100, 50, 128)) >> 16 & 0xFF));
+        QCOMPARE(PixelBuffer::channel(buffer.pixel(0, 0), 0),
+                 uint32_t(qPremultiply(qRgba(200, 100, 50, 128)) >> 16 & 0xFF));
         QCOMPARE(PixelBuffer::channel(buffer.pixel(0, 0), 3), uint32_t(128));
         QVERIFY(ResultScanHelper::whiteBalancedImage(QImage()).isNull());
     }

@@ -1,4 +1,5 @@
 #include "detect/KXQRErrorCode2String.h"
+#include "detect/ScanRoad.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/SqliteDatabase.h"
@@ -6,7 +7,6 @@
 #include "store/KXDBManager.h"
 #include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
-#include "detect/ScanRoad.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -280,8 +280,8 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIntValue("KELVURA_EXPLORE") != 1)
             QSKIP("exploration; set KELVURA_EXPLORE=1");
-        const QList<QList<int>> patterns = {kMixedSteps, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                            {4, 3, 4, 5, 6, 4, 5, 5, 3, 5, 4, 3}};
+        const QList<QList<int>> patterns = {
+            kMixedSteps, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {4, 3, 4, 5, 6, 4, 5, 5, 3, 5, 4, 3}};
         QList<Card> cards;
         for (const QList<int> &steps : patterns)
             cards.append(productACard(steps));
@@ -301,16 +301,18 @@ private Q_SLOTS:
         for (double k : {0.05, 0.1, 0.2, 0.3, 0.4})
             row(QStringLiteral("yellow: blue x %1").arg(1 - k), [k](TestCardOptions &o) { o.gainBlue = 1 - k; });
         for (double k : {0.02, 0.03, 0.04, 0.05, 0.1, 0.2})
-            row(QStringLiteral("warm: red x %1, blue x %2, exposed").arg(1 + k).arg(1 - 2 * k), [k](TestCardOptions &o) {
-                o.gainRed = 1 + k;
-                o.gainBlue = 1 - 2 * k;
-                o.brightness = 1 / (1 + k);
-            });
+            row(QStringLiteral("warm: red x %1, blue x %2, exposed").arg(1 + k).arg(1 - 2 * k),
+                [k](TestCardOptions &o) {
+                    o.gainRed = 1 + k;
+                    o.gainBlue = 1 - 2 * k;
+                    o.brightness = 1 / (1 + k);
+                });
         for (double k : {0.02, 0.05, 0.1})
-            row(QStringLiteral("warm: red x %1, blue x %2, clipped").arg(1 + k).arg(1 - 2 * k), [k](TestCardOptions &o) {
-                o.gainRed = 1 + k;
-                o.gainBlue = 1 - 2 * k;
-            });
+            row(QStringLiteral("warm: red x %1, blue x %2, clipped").arg(1 + k).arg(1 - 2 * k),
+                [k](TestCardOptions &o) {
+                    o.gainRed = 1 + k;
+                    o.gainBlue = 1 - 2 * k;
+                });
         for (double k : {0.05, 0.1, 0.2, 0.3, 0.4})
             row(QStringLiteral("cool: red x %1, blue x %2, exposed").arg(1 - k).arg(1 + k), [k](TestCardOptions &o) {
                 o.gainRed = 1 - k;
@@ -350,12 +352,15 @@ private Q_SLOTS:
                 }
                 cells << (failed == 0 ? QStringLiteral("ok") : QStringLiteral("%1/10 (<=%2)").arg(failed).arg(worst));
             }
-            std::printf("| %-44s | %-10s | %-10s | %-10s |\n", qPrintable(QStringLiteral("noise sigma %1, 10 frames").arg(n)),
-                        qPrintable(cells.at(0)), qPrintable(cells.at(1)), qPrintable(cells.at(2)));
+            std::printf("| %-44s | %-10s | %-10s | %-10s |\n",
+                        qPrintable(QStringLiteral("noise sigma %1, 10 frames").arg(n)), qPrintable(cells.at(0)),
+                        qPrintable(cells.at(1)), qPrintable(cells.at(2)));
             std::fflush(stdout);
         }
-        row(QStringLiteral("no alignment point (3 points)"), [](TestCardOptions &) {}, 3);
-        row(QStringLiteral("no alignment point, tilt 20 deg"), [](TestCardOptions &o) { o.tiltDegrees = 20; }, 3);
+        row(
+            QStringLiteral("no alignment point (3 points)"), [](TestCardOptions &) {}, 3);
+        row(
+            QStringLiteral("no alignment point, tilt 20 deg"), [](TestCardOptions &o) { o.tiltDegrees = 20; }, 3);
         for (int q : {70, 50, 30, 15, 10, 5})
             row(QStringLiteral("JPEG quality %1").arg(q), [q](TestCardOptions &o) { o.jpegQuality = q; });
         for (double b : {1.0, 3.0, 5.0, 8.0})

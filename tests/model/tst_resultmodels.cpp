@@ -25,20 +25,24 @@ ResultValue item(const QString &degree, const QString &department, qint64 itemID
 
 QJsonObject valueObject(qint64 id, qint64 standard, qint64 r, qint64 g, qint64 b, qint64 spot)
 {
-    return QJsonObject{{"id", id}, {"standard_id", standard}, {"value_r", r},
-                       {"value_g", g}, {"value_b", b}, {"spot", spot}};
+    return QJsonObject {{"id", id},    {"standard_id", standard}, {"value_r", r}, {"value_g", g}, {"value_b", b},
+                        {"spot", spot}};
 }
 
 QJsonObject record(const QString &qrcode, bool thirdAsText)
 {
     QJsonObject r;
     r.insert("id", 999); // the record's own id is not kept
-    r.insert("detect", QJsonObject{{"user_id", "42"}, {"home_id", 7}, {"score", 88},
-                                   {"qualified", 1}, {"product_id", "2"},
-                                   {"detect_age_month", 400},
-                                   {"detect_date", "2024-07-01 08:00:00"},
-                                   {"qrcode", qrcode}, {"detail", "PellundDetail"},
-                                   {"unknown", "ignored"}});
+    r.insert("detect", QJsonObject {{"user_id", "42"},
+                                    {"home_id", 7},
+                                    {"score", 88},
+                                    {"qualified", 1},
+                                    {"product_id", "2"},
+                                    {"detect_age_month", 400},
+                                    {"detect_date", "2024-07-01 08:00:00"},
+                                    {"qrcode", qrcode},
+                                    {"detail", "PellundDetail"},
+                                    {"unknown", "ignored"}});
     for (int i = 1; i <= 12; ++i) {
         const QJsonObject v = valueObject(100 + i, 10 * i, i, 2 * i, 3 * i, 0);
         if (i == 3 && thirdAsText)
@@ -62,15 +66,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sorted");
         QTest::addColumn<QString>("worst");
 
-        QTest::newRow("mixed") << QStringList{"正常", "重症", "轻症", "重症", "中症"}
-                               << QStringList{"重症", "重症", "中症", "轻症", "正常"} << "重症";
+        QTest::newRow("mixed") << QStringList {"正常", "重症", "轻症", "重症", "中症"}
+                               << QStringList {"重症", "重症", "中症", "轻症", "正常"} << "重症";
         QTest::newRow("absent and unknown words end normal and last")
-                << QStringList{QString(), "轻症", "阳性", "", "正常"}
-                << QStringList{"轻症", "正常", "正常", "正常", "正常"} << "轻症";
-        QTest::newRow("all normal") << QStringList{"正常", "正常"} << QStringList{"正常", "正常"}
-                                    << "正常";
-        QTest::newRow("letters are not kept") << QStringList{"A", "B", "C"}
-                                              << QStringList{"正常", "正常", "正常"} << "正常";
+            << QStringList {QString(), "轻症", "阳性", "", "正常"}
+            << QStringList {"轻症", "正常", "正常", "正常", "正常"} << "轻症";
+        QTest::newRow("all normal") << QStringList {"正常", "正常"} << QStringList {"正常", "正常"} << "正常";
+        QTest::newRow("letters are not kept")
+            << QStringList {"A", "B", "C"} << QStringList {"正常", "正常", "正常"} << "正常";
     }
 
     void resetResultsOrder()
@@ -94,7 +97,7 @@ private Q_SLOTS:
         // The department is that of an item which really had the worst degree.
         const QString firstDegree = degrees.at(model.detailResults.first().item_id);
         const bool known = firstDegree == QStringLiteral("重症") || firstDegree == QStringLiteral("中症")
-                || firstDegree == QStringLiteral("轻症");
+                           || firstDegree == QStringLiteral("轻症");
         QCOMPARE(known ? firstDegree : QStringLiteral("正常"), worst);
     }
 
@@ -116,7 +119,7 @@ private Q_SLOTS:
         QStringList letters;
         for (const ResultValue &v : model.detailResults)
             letters << v.valueDegree;
-        QCOMPARE(letters, (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(letters, (QStringList {"A", "B", "C", "D"}));
         model.convertValueLetter2DegreeString();
         QCOMPARE(model.detailResults.at(1).valueDegree, QStringLiteral("中症"));
         QCOMPARE(model.detailResults.at(3).valueDegree, QStringLiteral("正常"));
@@ -127,11 +130,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dateString");
         QTest::addColumn<QString>("expected");
         // now is 2024-07-31 12:00:00 local time
-        QTest::newRow("23 hours back") << "2024-07-30 13:00:00" << "0天";
-        QTest::newRow("49 hours back") << "2024-07-29 11:00:00" << "2天";
-        QTest::newRow("date only, 10 days back") << "2024-07-21" << "10天";
-        QTest::newRow("future") << "2024-08-03 12:00:00" << "-3天";
-        QTest::newRow("unreadable counts as now") << "2024/07/01" << "0天";
+        QTest::newRow("23 hours back") << "2024-07-30 13:00:00"
+                                       << "0天";
+        QTest::newRow("49 hours back") << "2024-07-29 11:00:00"
+                                       << "2天";
+        QTest::newRow("date only, 10 days back") << "2024-07-21"
+                                                 << "10天";
+        QTest::newRow("future") << "2024-08-03 12:00:00"
+                                << "-3天";
+        QTest::newRow("unreadable counts as now") << "2024/07/01"
+                                                  << "0天";
         QTest::newRow("absent counts as now") << QString() << "0天";
     }
 
@@ -152,10 +160,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         // now is 2024-07-31 23:30:00 in UTC+8: a date read in another zone than it
         // was written in would move to the next day.
-        QTest::newRow("10 days old: 20 days ahead") << "2024-07-21 23:30:00" << "2024-08-20";
-        QTest::newRow("40 days old: today") << "2024-06-21 10:00:00" << "2024-07-31";
-        QTest::newRow("exactly 30 days: today") << "2024-07-01 23:30:00" << "2024-07-31";
-        QTest::newRow("unreadable: today") << "21.07.2024" << "2024-07-31";
+        QTest::newRow("10 days old: 20 days ahead") << "2024-07-21 23:30:00"
+                                                    << "2024-08-20";
+        QTest::newRow("40 days old: today") << "2024-06-21 10:00:00"
+                                            << "2024-07-31";
+        QTest::newRow("exactly 30 days: today") << "2024-07-01 23:30:00"
+                                                << "2024-07-31";
+        QTest::newRow("unreadable: today") << "21.07.2024"
+                                           << "2024-07-31";
         QTest::newRow("absent: today") << QString() << "2024-07-31";
     }
 
@@ -175,14 +187,12 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("result");
         QTest::addColumn<bool>("present");
         QTest::addColumn<int>("count");
-        QTest::newRow("no list key") << QJsonValue(QJsonObject{{"other", 1}}) << false << 0;
+        QTest::newRow("no list key") << QJsonValue(QJsonObject {{"other", 1}}) << false << 0;
         QTest::newRow("null result") << QJsonValue() << false << 0;
-        QTest::newRow("empty list") << QJsonValue(QJsonObject{{"detectValueList", QJsonArray()}})
-                                    << true << 0;
-        QTest::newRow("two records")
-                << QJsonValue(QJsonObject{{"detectValueList",
-                                           QJsonArray{record("Q1", false), record("Q2", false)}}})
-                << true << 2;
+        QTest::newRow("empty list") << QJsonValue(QJsonObject {{"detectValueList", QJsonArray()}}) << true << 0;
+        QTest::newRow("two records") << QJsonValue(
+            QJsonObject {{"detectValueList", QJsonArray {record("Q1", false), record("Q2", false)}}})
+                                     << true << 2;
     }
 
     void historyReplyWithoutListIsAbsent()
@@ -198,8 +208,7 @@ private Q_SLOTS:
 
     void historyRecordIsMappedInReplyOrder()
     {
-        const QJsonObject result{{"detectValueList",
-                                  QJsonArray{record("FIRST", false), record("SECOND", true)}}};
+        const QJsonObject result {{"detectValueList", QJsonArray {record("FIRST", false), record("SECOND", true)}}};
         const auto records = ScannedResult::getResultsFromObject(result);
         QVERIFY(records.has_value());
         QCOMPARE(records->size(), 2);
@@ -207,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(records->at(1).qrcode, QStringLiteral("SECOND"));
 
         const ScannedResult &r = records->at(1);
-        QCOMPARE(r.user_id, 42);          // number given as text
+        QCOMPARE(r.user_id, 42); // number given as text
         QCOMPARE(r.home_id, 7);
         QCOMPARE(r.score, 88);
         QCOMPARE(r.qualified, 1);
@@ -229,7 +238,7 @@ private Q_SLOTS:
     void missingTextsStayAbsent()
     {
         QJsonObject r = record("X", false);
-        r.insert("detect", QJsonObject{{"user_id", 1}, {"detail", ""}});
+        r.insert("detect", QJsonObject {{"user_id", 1}, {"detail", ""}});
         const ScannedResult s = ScannedResult::fromRecord(r);
         QVERIFY(s.qrcode.isNull());
         QVERIFY(s.detect_date.isNull());
@@ -243,7 +252,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qrcode");
         QTest::addColumn<bool>("hasDetail");
         QTest::addColumn<bool>("hasQrcode");
-        QTest::newRow("all texts") << "PellundDetail" << "A123" << true << true;
+        QTest::newRow("all texts") << "PellundDetail"
+                                   << "A123" << true << true;
         QTest::newRow("no detail") << QString() << "A123" << false << true;
         QTest::newRow("empty detail is sent") << "" << QString() << true << false;
     }

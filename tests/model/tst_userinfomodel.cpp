@@ -86,7 +86,7 @@ private Q_SLOTS:
         signIn(QStringLiteral("13812345678"), QStringLiteral("tok"), 7);
         restart();
         std::vector<UserInfoModel *> seen(8, nullptr);
-        std::atomic<bool> go{false};
+        std::atomic<bool> go {false};
         std::vector<std::thread> threads;
         for (size_t i = 0; i < seen.size(); ++i)
             threads.emplace_back([&, i] {
@@ -107,10 +107,12 @@ private Q_SLOTS:
         QStringList names;
         for (const ObjectStore::Field &field : user.fields())
             names << field.name;
-        QCOMPARE(names, (QStringList{"major_disease_id", "hpc", "birthday", "ih", "city_id", "fh", "telephone",
-                                     "province_id", "surgery", "count", "id_card", "family_name", "pmh",
-                                     "registday", "family_password", "age_month", "email", "dah", "sysid",
-                                     "last_day", "ID", "memberID", "gender", "realname", "avatar_url", "token"}));
+        QCOMPARE(names,
+                 (QStringList {
+                     "major_disease_id", "hpc",       "birthday", "ih",         "city_id",     "fh",       "telephone",
+                     "province_id",      "surgery",   "count",    "id_card",    "family_name", "pmh",      "registday",
+                     "family_password",  "age_month", "email",    "dah",        "sysid",       "last_day", "ID",
+                     "memberID",         "gender",    "realname", "avatar_url", "token"}));
     }
 
     void everyFieldSurvivesARestart()
@@ -308,7 +310,7 @@ private Q_SLOTS:
     void fromJsonFollowsTheKeyRules()
     {
         ServerConfig::setDetectServer(QStringLiteral("http://detect.example:9001"));
-        const QJsonObject json{
+        const QJsonObject json {
             {"id", 42},
             {"ID", 99},
             {"memberID", "17"},
@@ -337,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(user.pk, qint64(0));
 
         // No avatar in the reply: the address stays absent.
-        QVERIFY(UserInfoModel::fromJson(QJsonObject{{"id", 1}}).avatar_url.isNull());
+        QVERIFY(UserInfoModel::fromJson(QJsonObject {{"id", 1}}).avatar_url.isNull());
         QCOMPARE(UserInfoModel::jsonKey("ID"), QStringLiteral("id"));
         QCOMPARE(UserInfoModel::jsonKey("memberID"), QStringLiteral("memberID"));
         ServerConfig::setDetectServer(QString());

@@ -61,12 +61,13 @@ class TestAccountClient : public QObject
             auto o = std::make_shared<Outcome>();
             auto *client = new HttpClient;
             client->setAcceptableContentTypes({"application/json"});
-            client->POST(QUrl(m_server->accountBase() + path), form,
-                         [o](const HttpResponse &r) {
-                             o->done = true;
-                             o->success = r.json.toObject().value("status").toInt() == 200;
-                         },
-                         [o](const HttpError &) { o->done = true; });
+            client->POST(
+                QUrl(m_server->accountBase() + path), form,
+                [o](const HttpResponse &r) {
+                    o->done = true;
+                    o->success = r.json.toObject().value("status").toInt() == 200;
+                },
+                [o](const HttpError &) { o->done = true; });
             return wait(o) && o->success;
         };
         const QString appKey = QString::fromUtf8(KELVURA_SMS_APP_KEY);
@@ -74,7 +75,7 @@ class TestAccountClient : public QObject
             return false;
         const QString code = m_server->lastSmsCode(phone);
         return !code.isEmpty()
-            && post("/sms/verifyCode", {{"phone", phone}, {"zone", "86"}, {"code", code}, {"appkey", appKey}});
+               && post("/sms/verifyCode", {{"phone", phone}, {"zone", "86"}, {"code", code}, {"appkey", appKey}});
     }
 
     SignIn login(const QString &phone, const QString &password, OutcomePtr *outcome = nullptr)
@@ -87,7 +88,7 @@ class TestAccountClient : public QObject
         KXNetworkManager::loginWithParam(
             param,
             [o, result](const QString &token, const QString &head, qint64 id) {
-                *result = SignIn{token, head, id};
+                *result = SignIn {token, head, id};
                 succeed(o);
             },
             failureOf(o));
@@ -164,7 +165,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("password");
         QTest::newRow("wrong password") << StandinServer::demoPhone() << "wrong-password";
-        QTest::newRow("unknown account") << "13912345678" << "kelvura123";
+        QTest::newRow("unknown account") << "13912345678"
+                                         << "kelvura123";
         QTest::newRow("empty password") << StandinServer::demoPhone() << "";
     }
 
@@ -183,9 +185,11 @@ private Q_SLOTS:
     void phoneCheck()
     {
         auto taken = std::make_shared<Outcome>();
-        KXNetworkManager::verifyPhoneNumber(StandinServer::demoPhone(), [taken] { succeed(taken); }, failureOf(taken));
+        KXNetworkManager::verifyPhoneNumber(
+            StandinServer::demoPhone(), [taken] { succeed(taken); }, failureOf(taken));
         auto free = std::make_shared<Outcome>();
-        KXNetworkManager::verifyPhoneNumber("13900001111", [free] { succeed(free); }, failureOf(free));
+        KXNetworkManager::verifyPhoneNumber(
+            "13900001111", [free] { succeed(free); }, failureOf(free));
         QVERIFY(wait(taken) && wait(free));
         QVERIFY(!taken->success);
         QCOMPARE(taken->failure, QStringLiteral("该号码已注册"));
@@ -204,8 +208,8 @@ private Q_SLOTS:
         param.password = password;
 
         auto refused = std::make_shared<Outcome>();
-        KXNetworkManager::registerWithParam(param, [refused](const QString &, const QString &, qint64) { succeed(refused); },
-                                            failureOf(refused));
+        KXNetworkManager::registerWithParam(
+            param, [refused](const QString &, const QString &, qint64) { succeed(refused); }, failureOf(refused));
         QVERIFY(wait(refused));
         QVERIFY(!refused->success); // no SMS code checked yet
 
@@ -215,7 +219,7 @@ private Q_SLOTS:
         KXNetworkManager::registerWithParam(
             param,
             [reg, signIn](const QString &token, const QString &head, qint64 id) {
-                *signIn = SignIn{token, head, id};
+                *signIn = SignIn {token, head, id};
                 succeed(reg);
             },
             failureOf(reg));
@@ -237,7 +241,8 @@ private Q_SLOTS:
         person.sex = 2;
         person.birthday = "1991-03-04";
         auto insert = std::make_shared<Outcome>();
-        KXNetworkManager::insertUserWithParam(person, [insert] { succeed(insert); }, failureOf(insert));
+        KXNetworkManager::insertUserWithParam(
+            person, [insert] { succeed(insert); }, failureOf(insert));
         QVERIFY(wait(insert));
         QVERIFY2(insert->success, qPrintable(insert->failure));
 
@@ -254,7 +259,8 @@ private Q_SLOTS:
         update.sex = 1;
         update.birthday = "1992-05-06";
         auto set = std::make_shared<Outcome>();
-        KXNetworkManager::setUserInfoWithParam(update, model->memberID, [set] { succeed(set); }, failureOf(set));
+        KXNetworkManager::setUserInfoWithParam(
+            update, model->memberID, [set] { succeed(set); }, failureOf(set));
         QVERIFY(wait(set));
         QVERIFY2(set->success, qPrintable(set->failure));
         const auto updated = profile(signIn->token, &p);
@@ -266,7 +272,8 @@ private Q_SLOTS:
 
         // The number is taken now.
         auto again = std::make_shared<Outcome>();
-        KXNetworkManager::verifyPhoneNumber(phone, [again] { succeed(again); }, failureOf(again));
+        KXNetworkManager::verifyPhoneNumber(
+            phone, [again] { succeed(again); }, failureOf(again));
         QVERIFY(wait(again));
         QCOMPARE(again->failure, QStringLiteral("该号码已注册"));
     }
@@ -282,16 +289,20 @@ private Q_SLOTS:
         param.phone = phone;
         param.password = first;
         auto reg = std::make_shared<Outcome>();
-        KXNetworkManager::registerWithParam(param, [reg](const QString &t, const QString &, qint64) {
-            Q_UNUSED(t);
-            succeed(reg);
-        }, failureOf(reg));
+        KXNetworkManager::registerWithParam(
+            param,
+            [reg](const QString &t, const QString &, qint64) {
+                Q_UNUSED(t);
+                succeed(reg);
+            },
+            failureOf(reg));
         QVERIFY(wait(reg) && reg->success);
 
         QVERIFY(verifyBySms(phone));
         param.password = second;
         auto reset = std::make_shared<Outcome>();
-        KXNetworkManager::resetPasswordWithParam(param, [reset] { succeed(reset); }, failureOf(reset));
+        KXNetworkManager::resetPasswordWithParam(
+            param, [reset] { succeed(reset); }, failureOf(reset));
         QVERIFY(wait(reset));
         QVERIFY2(reset->success, qPrintable(reset->failure));
 
@@ -308,7 +319,8 @@ private Q_SLOTS:
         const SignIn s = login(StandinServer::demoPhone(), StandinServer::demoPassword());
         QVERIFY(!s.token.isEmpty());
         auto out = std::make_shared<Outcome>();
-        KXNetworkManager::logoutWithToken(s.token, [out] { succeed(out); }, failureOf(out));
+        KXNetworkManager::logoutWithToken(
+            s.token, [out] { succeed(out); }, failureOf(out));
         QVERIFY(wait(out));
         QVERIFY2(out->success, qPrintable(out->failure));
         OutcomePtr p;
@@ -325,20 +337,26 @@ private Q_SLOTS:
         const SignIn s = login(StandinServer::demoPhone(), StandinServer::demoPassword());
         auto up = std::make_shared<Outcome>();
         auto path = std::make_shared<QString>();
-        KXNetworkManager::uploadImage(portrait(), [up, path](const QString &p) {
-            *path = p;
-            succeed(up);
-        }, failureOf(up));
+        KXNetworkManager::uploadImage(
+            portrait(),
+            [up, path](const QString &p) {
+                *path = p;
+                succeed(up);
+            },
+            failureOf(up));
         QVERIFY(wait(up));
         QVERIFY2(up->success, qPrintable(up->failure));
         QVERIFY2(path->contains("/p/FacePic/"), qPrintable(*path));
 
         auto set = std::make_shared<Outcome>();
         auto avatar = std::make_shared<QString>();
-        KXNetworkManager::setUserAvatarWithToken(s.token, *path, [set, avatar](const QString &a) {
-            *avatar = a;
-            succeed(set);
-        }, failureOf(set));
+        KXNetworkManager::setUserAvatarWithToken(
+            s.token, *path,
+            [set, avatar](const QString &a) {
+                *avatar = a;
+                succeed(set);
+            },
+            failureOf(set));
         QVERIFY(wait(set));
         QVERIFY2(set->success, qPrintable(set->failure));
         QCOMPARE(*avatar, *path);
@@ -348,10 +366,16 @@ private Q_SLOTS:
         auto bytes = std::make_shared<QByteArray>();
         auto *client = new HttpClient;
         client->setReplySerializer(HttpClient::ReplySerializer::Raw);
-        client->GET(QUrl(*path), {}, [fetched, bytes](const HttpResponse &r) {
-            *bytes = r.body;
-            succeed(fetched);
-        }, [fetched](const HttpError &e) { fetched->done = true; fetched->failure = e.description; });
+        client->GET(
+            QUrl(*path), {},
+            [fetched, bytes](const HttpResponse &r) {
+                *bytes = r.body;
+                succeed(fetched);
+            },
+            [fetched](const HttpError &e) {
+                fetched->done = true;
+                fetched->failure = e.description;
+            });
         QVERIFY(wait(fetched));
         QVERIFY2(fetched->success, qPrintable(fetched->failure));
         QCOMPARE(QImage::fromData(*bytes).size(), QSize(64, 64));
@@ -376,10 +400,13 @@ private Q_SLOTS:
         QFETCH(int, state);
         auto o = std::make_shared<Outcome>();
         auto page = std::make_shared<QString>();
-        KXNetworkManager::showDetectionInstruction(type, state, [o, page](const QString &html) {
-            *page = html;
-            succeed(o);
-        }, failureOf(o));
+        KXNetworkManager::showDetectionInstruction(
+            type, state,
+            [o, page](const QString &html) {
+                *page = html;
+                succeed(o);
+            },
+            failureOf(o));
         QVERIFY(wait(o));
         QVERIFY2(o->success, qPrintable(o->failure));
         QVERIFY(!page->isNull());
@@ -390,22 +417,28 @@ private Q_SLOTS:
     {
         auto banner = std::make_shared<Outcome>();
         auto info = std::make_shared<KXBannerInfo>();
-        KXNetworkManager::getBannerImageSuccess([banner, info](const KXBannerInfo &b) {
-            *info = b;
-            succeed(banner);
-        }, failureOf(banner));
+        KXNetworkManager::getBannerImageSuccess(
+            [banner, info](const KXBannerInfo &b) {
+                *info = b;
+                succeed(banner);
+            },
+            failureOf(banner));
         auto news = std::make_shared<Outcome>();
         auto items = std::make_shared<QList<KXHomeNews>>();
-        KXNetworkManager::getNewsForHomeSuccess([news, items](const QList<KXHomeNews> &n) {
-            *items = n;
-            succeed(news);
-        }, failureOf(news));
+        KXNetworkManager::getNewsForHomeSuccess(
+            [news, items](const QList<KXHomeNews> &n) {
+                *items = n;
+                succeed(news);
+            },
+            failureOf(news));
         auto launch = std::make_shared<Outcome>();
         auto advert = std::make_shared<KXLaunchInfo>();
-        KXNetworkManager::getLaunchImageSuccess([launch, advert](const KXLaunchInfo &l) {
-            *advert = l;
-            succeed(launch);
-        }, failureOf(launch));
+        KXNetworkManager::getLaunchImageSuccess(
+            [launch, advert](const KXLaunchInfo &l) {
+                *advert = l;
+                succeed(launch);
+            },
+            failureOf(launch));
         QVERIFY(wait(banner) && wait(news) && wait(launch));
         QVERIFY2(banner->success, qPrintable(banner->failure));
         QVERIFY(!info->topBanner.isEmpty());
@@ -429,7 +462,8 @@ private Q_SLOTS:
         auto keyed = std::make_shared<Outcome>();
         KXNetworkManager::getBannerImageSuccess([keyed](const KXBannerInfo &) { succeed(keyed); }, failureOf(keyed));
         auto upload = std::make_shared<Outcome>();
-        KXNetworkManager::uploadImage(portrait(), [upload](const QString &) { succeed(upload); }, failureOf(upload));
+        KXNetworkManager::uploadImage(
+            portrait(), [upload](const QString &) { succeed(upload); }, failureOf(upload));
         const bool finished = wait(keyed) && wait(upload);
         ServerConfig::setAccountServer(m_server->accountBase());
         QVERIFY(finished);

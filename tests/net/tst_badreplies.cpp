@@ -83,32 +83,33 @@ const QMap<QString, Runner> &operations()
         {"kx.homeNews",
          [](const OutcomePtr &o) {
              KXNetworkManager::getNewsForHomeSuccess(
-                 [o](const QList<KXHomeNews> &news) { succeeded(o, QString::number(news.size())); },
-                 failed(o));
+                 [o](const QList<KXHomeNews> &news) { succeeded(o, QString::number(news.size())); }, failed(o));
          }},
         {"kx.verifyPhone",
          [](const OutcomePtr &o) {
-             KXNetworkManager::verifyPhoneNumber("13800000001", [o] { succeeded(o, "free"); },
-                                                 failed(o));
+             KXNetworkManager::verifyPhoneNumber(
+                 "13800000001", [o] { succeeded(o, "free"); }, failed(o));
          }},
         {"kx.resetPassword",
          [](const OutcomePtr &o) {
              KXUserLoginParam p;
              p.phone = "13800000000";
              p.password = "secret";
-             KXNetworkManager::resetPasswordWithParam(p, [o] { succeeded(o, "done"); }, failed(o));
+             KXNetworkManager::resetPasswordWithParam(
+                 p, [o] { succeeded(o, "done"); }, failed(o));
          }},
         {"kx.logout",
          [](const OutcomePtr &o) {
-             KXNetworkManager::logoutWithToken("tok", [o] { succeeded(o, "done"); }, failed(o));
+             KXNetworkManager::logoutWithToken(
+                 "tok", [o] { succeeded(o, "done"); }, failed(o));
          }},
         {"kx.profile",
          [](const OutcomePtr &o) {
              KXNetworkManager::getUserInfoWithParam(
                  "tok",
                  [o](const std::optional<KXGetUserInfoModel> &m) {
-                     succeeded(o, m ? nullable(m->name) + "|" + QString::number(m->memberID)
-                                    : QStringLiteral("<none>"));
+                     succeeded(o,
+                               m ? nullable(m->name) + "|" + QString::number(m->memberID) : QStringLiteral("<none>"));
                  },
                  failed(o));
          }},
@@ -116,13 +117,15 @@ const QMap<QString, Runner> &operations()
          [](const OutcomePtr &o) {
              KXSetUserInfoModel m;
              m.token = "tok";
-             KXNetworkManager::setUserInfoWithParam(m, 7, [o] { succeeded(o, "done"); }, failed(o));
+             KXNetworkManager::setUserInfoWithParam(
+                 m, 7, [o] { succeeded(o, "done"); }, failed(o));
          }},
         {"kx.insertPerson",
          [](const OutcomePtr &o) {
              KXSetUserInfoModel m;
              m.token = "tok";
-             KXNetworkManager::insertUserWithParam(m, [o] { succeeded(o, "done"); }, failed(o));
+             KXNetworkManager::insertUserWithParam(
+                 m, [o] { succeeded(o, "done"); }, failed(o));
          }},
         {"kx.uploadImage",
          [](const OutcomePtr &o) {
@@ -132,8 +135,7 @@ const QMap<QString, Runner> &operations()
         {"kx.setAvatar",
          [](const OutcomePtr &o) {
              KXNetworkManager::setUserAvatarWithToken(
-                 "tok", "http://x/a.jpg", [o](const QString &a) { succeeded(o, nullable(a)); },
-                 failed(o));
+                 "tok", "http://x/a.jpg", [o](const QString &a) { succeeded(o, nullable(a)); }, failed(o));
          }},
         {"kx.instruction",
          [](const OutcomePtr &o) {
@@ -150,15 +152,15 @@ const QMap<QString, Runner> &operations()
          }},
         {"kx.launch",
          [](const OutcomePtr &o) {
-             KXNetworkManager::getLaunchImageSuccess(
-                 [o](const KXLaunchInfo &l) { succeeded(o, nullable(l.url)); }, failed(o));
+             KXNetworkManager::getLaunchImageSuccess([o](const KXLaunchInfo &l) { succeeded(o, nullable(l.url)); },
+                                                     failed(o));
          }},
         {"qw.register",
          [](const OutcomePtr &o) {
              QWRegisterParamModel m;
              m.telephone = "1";
-             QWNetworkManager::registerWithModel(m, [o](const QJsonValue &) { succeeded(o, "done"); },
-                                                 failed(o));
+             QWNetworkManager::registerWithModel(
+                 m, [o](const QJsonValue &) { succeeded(o, "done"); }, failed(o));
          }},
         {"qw.login",
          [](const OutcomePtr &o) {
@@ -176,8 +178,7 @@ const QMap<QString, Runner> &operations()
         {"qw.customerView",
          [](const OutcomePtr &o) {
              QWNetworkManager::getUserInfoWithSid(
-                 "Session", [o](const UserInfoModel &u) { succeeded(o, nullable(u.realname)); },
-                 failed(o));
+                 "Session", [o](const UserInfoModel &u) { succeeded(o, nullable(u.realname)); }, failed(o));
          }},
         {"qw.resetPassword",
          [](const OutcomePtr &o) {
@@ -187,8 +188,8 @@ const QMap<QString, Runner> &operations()
          }},
         {"qw.logout",
          [](const OutcomePtr &o) {
-             QWNetworkManager::logoutWithToken("tok", [o](const QJsonValue &) { succeeded(o, "done"); },
-                                               failed(o));
+             QWNetworkManager::logoutWithToken(
+                 "tok", [o](const QJsonValue &) { succeeded(o, "done"); }, failed(o));
          }},
         {"qw.avatarUrl",
          [](const OutcomePtr &o) {
@@ -198,8 +199,7 @@ const QMap<QString, Runner> &operations()
         {"qw.medical",
          [](const OutcomePtr &o) {
              QWNetworkManager::getMedicalRecordsWithToken(
-                 "tok",
-                 [o](const MedicalRecordModel &m) { succeeded(o, QString::number(m.recordList.size())); },
+                 "tok", [o](const MedicalRecordModel &m) { succeeded(o, QString::number(m.recordList.size())); },
                  failed(o));
          }},
         {"qw.news",
@@ -238,8 +238,8 @@ const QMap<QString, Runner> &operations()
          }},
         {"qw.insertRecord",
          [](const OutcomePtr &o) {
-             KXNetworkManager::insertRecordWithIDString("A123", "tok", [o] { succeeded(o, "done"); },
-                                                        failed(o));
+             KXNetworkManager::insertRecordWithIDString(
+                 "A123", "tok", [o] { succeeded(o, "done"); }, failed(o));
          }},
     };
     return ops;
@@ -282,7 +282,10 @@ private Q_SLOTS:
             const QString op = it.key();
             QStringList kinds = {"500", "404 html", "closed", "never answers", "refused"};
             if (!isRaw(op))
-                kinds << "not json" << "html page" << "truncated json" << "xml content type";
+                kinds << "not json"
+                      << "html page"
+                      << "truncated json"
+                      << "xml content type";
             if (op == "kx.instruction")
                 kinds << "text/plain";
             for (const QString &kind : kinds)
@@ -318,8 +321,7 @@ private Q_SLOTS:
         else if (kind == "text/plain")
             reply = Reply::make(200, "text/plain", "<p>explanation</p>");
         peer.setDefaultReply(reply);
-        const QString base = kind == "refused" ? QString("http://127.0.0.1:%1").arg(closedPort())
-                                               : peer.baseUrl();
+        const QString base = kind == "refused" ? QString("http://127.0.0.1:%1").arg(closedPort()) : peer.baseUrl();
         ServerConfig::setAccountServer(base);
         ServerConfig::setDetectServer(base);
 
@@ -369,20 +371,18 @@ private Q_SLOTS:
             << "qw.history" << QByteArray(R"({"code":"10000"})") << true << "<none>";
         QTest::newRow("qw.avatarUrl / no result")
             << "qw.avatarUrl" << QByteArray(R"({"code":"10101"})") << false << unexpected;
-        QTest::newRow("qw.login / no result")
-            << "qw.login" << QByteArray(R"({"code":"10000"})") << false << unexpected;
+        QTest::newRow("qw.login / no result") << "qw.login" << QByteArray(R"({"code":"10000"})") << false << unexpected;
         QTest::newRow("qw.insertRecord / no result")
             << "qw.insertRecord" << QByteArray(R"({"code":"10000"})") << true << "done";
 
         // Wrong types in every envelope field.
         QTest::newRow("kx envelope of wrong types")
-            << "kx.login" << QByteArray(R"({"return_code":["Success"],"return_msg":{"a":1},"return_info":7})")
-            << false << null;
+            << "kx.login" << QByteArray(R"({"return_code":["Success"],"return_msg":{"a":1},"return_info":7})") << false
+            << null;
         QTest::newRow("kx message as number")
             << "kx.login" << QByteArray(R"({"return_code":"Fail","return_msg":404})") << false << "404";
         QTest::newRow("kx return_code letter case")
-            << "kx.login" << QByteArray(R"({"return_code":"success","return_msg":"bad case"})") << false
-            << "bad case";
+            << "kx.login" << QByteArray(R"({"return_code":"success","return_msg":"bad case"})") << false << "bad case";
         QTest::newRow("qw envelope of wrong types")
             << "qw.news" << QByteArray(R"({"code":{"v":200},"message":[1],"result":"x"})") << false << null;
         QTest::newRow("qw code as number")
@@ -396,45 +396,40 @@ private Q_SLOTS:
             << QByteArray(R"({"return_code":"Success","return_info":{"token":["t"],"headimgurl":{},"id":"x12"}})")
             << true << "<null>|<null>|0";
         QTest::newRow("kx.login payload as text")
-            << "kx.login" << QByteArray(R"({"return_code":"Success","return_info":"token"})") << false
-            << unexpected;
+            << "kx.login" << QByteArray(R"({"return_code":"Success","return_info":"token"})") << false << unexpected;
         QTest::newRow("kx.login id as text")
             << "kx.login"
-            << QByteArray(R"({"return_code":"Success","return_info":{"token":"t","headimgurl":12,"id":"42"}})")
-            << true << "t|12|42";
+            << QByteArray(R"({"return_code":"Success","return_info":{"token":"t","headimgurl":12,"id":"42"}})") << true
+            << "t|12|42";
         QTest::newRow("kx.banner lists of wrong types")
             << "kx.banner"
             << QByteArray(R"({"return_code":"Success","return_info":{"IndexAdvert":"x","LtAdvert":[1,"a",{"url":5}]}})")
             << true << "0|1";
         QTest::newRow("kx.homeNews list not an array")
-            << "kx.homeNews" << QByteArray(R"({"return_code":"Success","return_info":{"list":{"id":1}}})")
-            << true << "0";
+            << "kx.homeNews" << QByteArray(R"({"return_code":"Success","return_info":{"list":{"id":1}}})") << true
+            << "0";
         QTest::newRow("kx.profile payload array")
             << "kx.profile" << QByteArray(R"({"return_code":"Success","return_info":[{"id":1}]})") << false
             << unexpected;
         QTest::newRow("kx.profile fields of wrong types")
             << "kx.profile"
-            << QByteArray(R"({"return_code":"Success","return_info":{"id":[3],"name":false,"sex":"x"}})")
-            << true << "<null>|0";
+            << QByteArray(R"({"return_code":"Success","return_info":{"id":[3],"name":false,"sex":"x"}})") << true
+            << "<null>|0";
         QTest::newRow("qw.news list of wrong types")
             << "qw.news" << QByteArray(R"({"code":"200","result":{"news.list":"none"}})") << true << "0";
         QTest::newRow("qw.news elements of wrong types")
-            << "qw.news"
-            << QByteArray(R"({"code":"200","result":{"news.list":[null,3,{"id":"7","title":8}]}})") << true
+            << "qw.news" << QByteArray(R"({"code":"200","result":{"news.list":[null,3,{"id":"7","title":8}]}})") << true
             << "1";
         QTest::newRow("qw.medical result as array")
             << "qw.medical" << QByteArray(R"({"code":"10006","result":[]})") << false << unexpected;
         QTest::newRow("qw.history result as text")
-            << "qw.history" << QByteArray(R"({"code":"10000","result":"detectValueList"})") << true
-            << "<none>";
+            << "qw.history" << QByteArray(R"({"code":"10000","result":"detectValueList"})") << true << "<none>";
         QTest::newRow("qw.history list of wrong types")
-            << "qw.history" << QByteArray(R"({"code":"10000","result":{"detectValueList":7}})") << true
-            << "0";
+            << "qw.history" << QByteArray(R"({"code":"10000","result":{"detectValueList":7}})") << true << "0";
         QTest::newRow("qw.uploadAvatar result as number")
             << "qw.uploadAvatar" << QByteArray(R"({"code":"10000","result":1})") << false << unexpected;
         QTest::newRow("kx.uploadImage failure code")
-            << "kx.uploadImage" << QByteArray(R"({"return_code":"Fail","return_msg":"too big"})") << false
-            << "too big";
+            << "kx.uploadImage" << QByteArray(R"({"return_code":"Fail","return_msg":"too big"})") << false << "too big";
     }
 
     void envelopeShapes()
@@ -481,15 +476,15 @@ private Q_SLOTS:
         KXUserLoginParam p;
         p.phone = "1";
         p.password = "2";
-        KXNetworkManager::loginWithParam(p, [touch](const QString &, const QString &, qint64) { touch(); },
-                                         [touch](const QString &) { touch(); });
+        KXNetworkManager::loginWithParam(
+            p, [touch](const QString &, const QString &, qint64) { touch(); }, [touch](const QString &) { touch(); });
         KXNetworkManager::getBannerImageSuccess([touch](const KXBannerInfo &) { touch(); },
                                                 [touch](const QString &) { touch(); });
         QWNetworkManager::getBriefInformationListWithModel(
             QWInformationParamModel(), [touch](const BriefInformationList &) { touch(); },
             [touch](const QString &) { touch(); });
-        QWNetworkManager::getArticleContentWithID(1, [touch](const QString &) { touch(); },
-                                                  [touch](const QString &) { touch(); });
+        QWNetworkManager::getArticleContentWithID(
+            1, [touch](const QString &) { touch(); }, [touch](const QString &) { touch(); });
         delete screen;
         QTRY_COMPARE(callbacks, 4);
         QVERIFY(!guard);

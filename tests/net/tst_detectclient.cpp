@@ -22,7 +22,8 @@ class TestDetectClient : public QObject
     qint64 m_accountID = 0;
     qint64 m_memberID = 0;
 
-    QList<BriefInformationModel> news(qint64 classid, qint64 classid1, qint64 anchor, qint64 d, OutcomePtr *outcome = nullptr)
+    QList<BriefInformationModel> news(qint64 classid, qint64 classid1, qint64 anchor, qint64 d,
+                                      OutcomePtr *outcome = nullptr)
     {
         QWInformationParamModel param;
         param.classid = classid;
@@ -31,10 +32,13 @@ class TestDetectClient : public QObject
         param.d = d;
         auto o = std::make_shared<Outcome>();
         auto list = std::make_shared<QList<BriefInformationModel>>();
-        QWNetworkManager::getBriefInformationListWithModel(param, [o, list](const BriefInformationList &l) {
-            *list = l.newsList;
-            succeed(o);
-        }, failureOf(o));
+        QWNetworkManager::getBriefInformationListWithModel(
+            param,
+            [o, list](const BriefInformationList &l) {
+                *list = l.newsList;
+                succeed(o);
+            },
+            failureOf(o));
         wait(o);
         if (outcome)
             *outcome = o;
@@ -70,18 +74,24 @@ private Q_SLOTS:
         KXUserLoginParam param;
         param.phone = StandinServer::demoPhone();
         param.password = StandinServer::demoPassword();
-        KXNetworkManager::loginWithParam(param, [this, o](const QString &token, const QString &, qint64 id) {
-            m_token = token;
-            m_accountID = id;
-            succeed(o);
-        }, failureOf(o));
+        KXNetworkManager::loginWithParam(
+            param,
+            [this, o](const QString &token, const QString &, qint64 id) {
+                m_token = token;
+                m_accountID = id;
+                succeed(o);
+            },
+            failureOf(o));
         QVERIFY(wait(o));
         QVERIFY2(o->success, qPrintable(o->failure));
         auto p = std::make_shared<Outcome>();
-        KXNetworkManager::getUserInfoWithParam(m_token, [this, p](const std::optional<KXGetUserInfoModel> &m) {
-            m_memberID = m ? m->memberID : 0;
-            succeed(p);
-        }, failureOf(p));
+        KXNetworkManager::getUserInfoWithParam(
+            m_token,
+            [this, p](const std::optional<KXGetUserInfoModel> &m) {
+                m_memberID = m ? m->memberID : 0;
+                succeed(p);
+            },
+            failureOf(p));
         QVERIFY(wait(p) && p->success);
         QVERIFY(m_memberID > 0);
     }
@@ -114,8 +124,8 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(bool, success);
         auto o = std::make_shared<Outcome>();
-        QWNetworkManager::updateUserInfoWithToken(m_token, key, value, [o](const QJsonValue &) { succeed(o); },
-                                                  failureOf(o));
+        QWNetworkManager::updateUserInfoWithToken(
+            m_token, key, value, [o](const QJsonValue &) { succeed(o); }, failureOf(o));
         QVERIFY(wait(o));
         QCOMPARE(o->success, success);
         if (!success)
@@ -125,8 +135,8 @@ private Q_SLOTS:
     void fieldEditWithAnEndedToken()
     {
         auto o = std::make_shared<Outcome>();
-        QWNetworkManager::updateUserInfoWithToken("not-a-token", "sex", 1, [o](const QJsonValue &) { succeed(o); },
-                                                  failureOf(o));
+        QWNetworkManager::updateUserInfoWithToken(
+            "not-a-token", "sex", 1, [o](const QJsonValue &) { succeed(o); }, failureOf(o));
         QVERIFY(wait(o));
         QVERIFY(!o->success);
         QVERIFY(!o->failure.isEmpty() && o->failure != "<null>");
@@ -136,10 +146,13 @@ private Q_SLOTS:
     {
         auto o = std::make_shared<Outcome>();
         auto model = std::make_shared<MedicalRecordModel>();
-        QWNetworkManager::getMedicalRecordsWithToken(m_token, [o, model](const MedicalRecordModel &m) {
-            *model = m;
-            succeed(o);
-        }, failureOf(o));
+        QWNetworkManager::getMedicalRecordsWithToken(
+            m_token,
+            [o, model](const MedicalRecordModel &m) {
+                *model = m;
+                succeed(o);
+            },
+            failureOf(o));
         QVERIFY(wait(o));
         QVERIFY2(o->success, qPrintable(o->failure));
         QVERIFY(!model->recordList.isEmpty());
@@ -205,17 +218,20 @@ private Q_SLOTS:
         QVERIFY(!list.isEmpty());
         auto page = std::make_shared<QString>();
         auto p = std::make_shared<Outcome>();
-        QWNetworkManager::getArticleContentWithID(list.first().ID, [p, page](const QString &html) {
-            *page = html;
-            succeed(p);
-        }, failureOf(p));
+        QWNetworkManager::getArticleContentWithID(
+            list.first().ID,
+            [p, page](const QString &html) {
+                *page = html;
+                succeed(p);
+            },
+            failureOf(p));
         QVERIFY(wait(p));
         QVERIFY2(p->success, qPrintable(p->failure));
         QVERIFY(page->contains(list.first().title.toHtmlEscaped()));
 
         auto missing = std::make_shared<Outcome>();
-        QWNetworkManager::getArticleContentWithID(987654, [missing](const QString &) { succeed(missing); },
-                                                  failureOf(missing));
+        QWNetworkManager::getArticleContentWithID(
+            987654, [missing](const QString &) { succeed(missing); }, failureOf(missing));
         QVERIFY(wait(missing));
         QVERIFY(!missing->success);
         QVERIFY(!missing->failure.isEmpty());
@@ -249,13 +265,14 @@ private Q_SLOTS:
             r.detailValues.append(v);
         }
         auto up = std::make_shared<Outcome>();
-        QWNetworkManager::uploadScannedResultWithToken(m_token, r, [up](const QJsonValue &) { succeed(up); },
-                                                       failureOf(up));
+        QWNetworkManager::uploadScannedResultWithToken(
+            m_token, r, [up](const QJsonValue &) { succeed(up); }, failureOf(up));
         QVERIFY(wait(up));
         QVERIFY2(up->success, qPrintable(up->failure));
 
         auto record = std::make_shared<Outcome>();
-        KXNetworkManager::insertRecordWithIDString(r.qrcode, m_token, [record] { succeed(record); }, failureOf(record));
+        KXNetworkManager::insertRecordWithIDString(
+            r.qrcode, m_token, [record] { succeed(record); }, failureOf(record));
         QVERIFY(wait(record));
         QVERIFY2(record->success, qPrintable(record->failure));
 
@@ -281,9 +298,9 @@ private Q_SLOTS:
     void historyOfAnotherUserIsRefused()
     {
         auto o = std::make_shared<Outcome>();
-        QWNetworkManager::fetchLatestResultsWithToken(m_token, QString::number(m_accountID + 1000),
-                                                      [o](const std::optional<QList<ScannedResult>> &) { succeed(o); },
-                                                      failureOf(o));
+        QWNetworkManager::fetchLatestResultsWithToken(
+            m_token, QString::number(m_accountID + 1000),
+            [o](const std::optional<QList<ScannedResult>> &) { succeed(o); }, failureOf(o));
         QVERIFY(wait(o));
         QVERIFY(!o->success);
         QVERIFY(!o->failure.isEmpty());
@@ -295,20 +312,26 @@ private Q_SLOTS:
         image.fill(QColor("#fa802a"));
         auto up = std::make_shared<Outcome>();
         auto url = std::make_shared<QString>();
-        QWNetworkManager::uploadUserAvatar(image, m_token, [up, url](const QString &u) {
-            *url = u;
-            succeed(up);
-        }, failureOf(up));
+        QWNetworkManager::uploadUserAvatar(
+            image, m_token,
+            [up, url](const QString &u) {
+                *url = u;
+                succeed(up);
+            },
+            failureOf(up));
         QVERIFY(wait(up));
         QVERIFY2(up->success, qPrintable(up->failure));
         QVERIFY2(url->startsWith(m_server->detectBase() + "/p/FacePic/"), qPrintable(*url));
 
         auto get = std::make_shared<Outcome>();
         auto address = std::make_shared<QString>();
-        QWNetworkManager::getUserAvatarUrlWithToken(m_token, [get, address](const QString &u) {
-            *address = u;
-            succeed(get);
-        }, failureOf(get));
+        QWNetworkManager::getUserAvatarUrlWithToken(
+            m_token,
+            [get, address](const QString &u) {
+                *address = u;
+                succeed(get);
+            },
+            failureOf(get));
         QVERIFY(wait(get));
         QVERIFY2(get->success, qPrintable(get->failure));
         QCOMPARE(*address, *url);
@@ -317,10 +340,13 @@ private Q_SLOTS:
         // address and "/p/FacePic/" before what it receives).
         auto view = std::make_shared<Outcome>();
         auto viewed = std::make_shared<UserInfoModel>();
-        QWNetworkManager::getUserInfoWithSid(m_token, [view, viewed](const UserInfoModel &u) {
-            *viewed = u;
-            succeed(view);
-        }, failureOf(view));
+        QWNetworkManager::getUserInfoWithSid(
+            m_token,
+            [view, viewed](const UserInfoModel &u) {
+                *viewed = u;
+                succeed(view);
+            },
+            failureOf(view));
         QVERIFY(wait(view));
         QVERIFY2(view->success, qPrintable(view->failure));
         QCOMPARE(viewed->avatar_url, *url);
@@ -334,10 +360,13 @@ private Q_SLOTS:
         login.pass = StandinServer::demoPassword();
         auto signIn = std::make_shared<Outcome>();
         auto user = std::make_shared<UserInfoModel>();
-        QWNetworkManager::loginWithModel(login, [signIn, user](const UserInfoModel &u) {
-            *user = u;
-            succeed(signIn);
-        }, failureOf(signIn));
+        QWNetworkManager::loginWithModel(
+            login,
+            [signIn, user](const UserInfoModel &u) {
+                *user = u;
+                succeed(signIn);
+            },
+            failureOf(signIn));
         QVERIFY(wait(signIn));
         QVERIFY2(signIn->success, qPrintable(signIn->failure));
         QCOMPARE(user->ID, m_accountID);
@@ -345,16 +374,20 @@ private Q_SLOTS:
 
         auto view = std::make_shared<Outcome>();
         auto viewed = std::make_shared<UserInfoModel>();
-        QWNetworkManager::getUserInfoWithSid(user->token, [view, viewed](const UserInfoModel &u) {
-            *viewed = u;
-            succeed(view);
-        }, failureOf(view));
+        QWNetworkManager::getUserInfoWithSid(
+            user->token,
+            [view, viewed](const UserInfoModel &u) {
+                *viewed = u;
+                succeed(view);
+            },
+            failureOf(view));
         QVERIFY(wait(view));
         QVERIFY2(view->success, qPrintable(view->failure));
         QCOMPARE(viewed->ID, m_accountID);
 
         auto out = std::make_shared<Outcome>();
-        QWNetworkManager::logoutWithToken(user->token, [out](const QJsonValue &) { succeed(out); }, failureOf(out));
+        QWNetworkManager::logoutWithToken(
+            user->token, [out](const QJsonValue &) { succeed(out); }, failureOf(out));
         QVERIFY(wait(out));
         QVERIFY2(out->success, qPrintable(out->failure));
 
@@ -362,7 +395,8 @@ private Q_SLOTS:
         reg.telephone = StandinServer::demoPhone();
         reg.password = "whatever1";
         auto created = std::make_shared<Outcome>();
-        QWNetworkManager::registerWithModel(reg, [created](const QJsonValue &) { succeed(created); }, failureOf(created));
+        QWNetworkManager::registerWithModel(
+            reg, [created](const QJsonValue &) { succeed(created); }, failureOf(created));
         QVERIFY(wait(created));
         QVERIFY(!created->success); // the number is taken
 
@@ -370,8 +404,8 @@ private Q_SLOTS:
         reset.name = "13911112222";
         reset.pass = "whatever1";
         auto resetOutcome = std::make_shared<Outcome>();
-        QWNetworkManager::resetPasswordWithModel(reset, [resetOutcome](const QJsonValue &) { succeed(resetOutcome); },
-                                                 failureOf(resetOutcome));
+        QWNetworkManager::resetPasswordWithModel(
+            reset, [resetOutcome](const QJsonValue &) { succeed(resetOutcome); }, failureOf(resetOutcome));
         QVERIFY(wait(resetOutcome));
         QVERIFY(!resetOutcome->success); // no such account
     }

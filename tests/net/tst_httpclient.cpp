@@ -4,14 +4,13 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
-#include <QTcpServer>
 #include <optional>
 
 namespace {
-const QStringList kJsonTypes = {"application/json", "text/html", "text/json", "text/javascript",
-                                "text/plain"};
+const QStringList kJsonTypes = {"application/json", "text/html", "text/json", "text/javascript", "text/plain"};
 
 struct Outcome
 {
@@ -64,13 +63,12 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::json(R"({"ok":1})"));
         Outcome o;
-        const QVariantMap params{{"phone", "a+b c&d=e/?#%"},
-                                 {"name", QStringLiteral("张三")},
-                                 {"sex", qint64(2)},
-                                 {"flag", true},
-                                 {"absent", QVariant()}};
-        jsonClient()->POST(QUrl(peer.url("/index/UserLogin")), params, onSuccess(&o),
-                           onFailure(&o));
+        const QVariantMap params {{"phone", "a+b c&d=e/?#%"},
+                                  {"name", QStringLiteral("张三")},
+                                  {"sex", qint64(2)},
+                                  {"flag", true},
+                                  {"absent", QVariant()}};
+        jsonClient()->POST(QUrl(peer.url("/index/UserLogin")), params, onSuccess(&o), onFailure(&o));
         QTRY_VERIFY(o.done);
         QVERIFY(o.succeeded);
         QCOMPARE(o.response.json.toObject().value("ok").toInt(), 1);
@@ -92,8 +90,7 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::json(R"({"code":"10000"})"));
         Outcome o;
-        jsonClient()->GET(QUrl(peer.url("/news/getNews")),
-                          {{"classid", qint64(102)}, {"d", 0}, {"q", "x y+z&w"}},
+        jsonClient()->GET(QUrl(peer.url("/news/getNews")), {{"classid", qint64(102)}, {"d", 0}, {"q", "x y+z&w"}},
                           onSuccess(&o), onFailure(&o));
         QTRY_VERIFY(o.done);
         QVERIFY(o.succeeded);
@@ -115,8 +112,8 @@ private Q_SLOTS:
         Outcome o;
         const QByteArray jpeg("\xff\xd8\xff\xe0 not really \r\n-- a jpeg", 30);
         jsonClient()->POSTMultipart(QUrl(peer.url("/up")), {{"sid", "Session"}},
-                                    {HttpFilePart{"imagefile", "avatar.jpg", "image/jpeg", jpeg}},
-                                    onSuccess(&o), onFailure(&o));
+                                    {HttpFilePart {"imagefile", "avatar.jpg", "image/jpeg", jpeg}}, onSuccess(&o),
+                                    onFailure(&o));
         QTRY_VERIFY(o.done);
         QVERIFY(o.succeeded);
         const auto req = peer.lastRequest();
@@ -140,46 +137,37 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
 
         const auto any = QStringList();
-        QTest::newRow("200 json") << ScriptedHttpPeer::Reply::json("{}") << false << kJsonTypes
-                                  << true << -1;
-        QTest::newRow("299 json") << ScriptedHttpPeer::Reply::json("{}", 299) << false
-                                  << kJsonTypes << true << -1;
+        QTest::newRow("200 json") << ScriptedHttpPeer::Reply::json("{}") << false << kJsonTypes << true << -1;
+        QTest::newRow("299 json") << ScriptedHttpPeer::Reply::json("{}", 299) << false << kJsonTypes << true << -1;
         QTest::newRow("content type with charset and capitals")
-            << ScriptedHttpPeer::Reply::make(200, "Text/HTML; charset=UTF-8", "[1]") << false
-            << kJsonTypes << true << -1;
-        QTest::newRow("500") << ScriptedHttpPeer::Reply::json(R"({"code":"10000"})", 500)
-                             << false << kJsonTypes << false << int(HttpError::BadStatus);
-        QTest::newRow("404 html")
-            << ScriptedHttpPeer::Reply::make(404, "text/html", "<html>gone</html>") << false
-            << kJsonTypes << false << int(HttpError::BadStatus);
-        QTest::newRow("300") << ScriptedHttpPeer::Reply::json("{}", 300) << false << kJsonTypes
+            << ScriptedHttpPeer::Reply::make(200, "Text/HTML; charset=UTF-8", "[1]") << false << kJsonTypes << true
+            << -1;
+        QTest::newRow("500") << ScriptedHttpPeer::Reply::json(R"({"code":"10000"})", 500) << false << kJsonTypes
                              << false << int(HttpError::BadStatus);
+        QTest::newRow("404 html") << ScriptedHttpPeer::Reply::make(404, "text/html", "<html>gone</html>") << false
+                                  << kJsonTypes << false << int(HttpError::BadStatus);
+        QTest::newRow("300") << ScriptedHttpPeer::Reply::json("{}", 300) << false << kJsonTypes << false
+                             << int(HttpError::BadStatus);
         QTest::newRow("html page as json")
-            << ScriptedHttpPeer::Reply::make(200, "text/html", "<html><body>Error</body></html>")
-            << false << kJsonTypes << false << int(HttpError::BadData);
-        QTest::newRow("not json") << ScriptedHttpPeer::Reply::json("{\"code\": 100") << false
-                                  << kJsonTypes << false << int(HttpError::BadData);
-        QTest::newRow("unaccepted type")
-            << ScriptedHttpPeer::Reply::make(200, "application/xml", "{}") << false << kJsonTypes
-            << false << int(HttpError::UnacceptableContentType);
-        QTest::newRow("no content type")
-            << ScriptedHttpPeer::Reply::make(200, "", "{}") << false << kJsonTypes << false
-            << int(HttpError::UnacceptableContentType);
+            << ScriptedHttpPeer::Reply::make(200, "text/html", "<html><body>Error</body></html>") << false << kJsonTypes
+            << false << int(HttpError::BadData);
+        QTest::newRow("not json") << ScriptedHttpPeer::Reply::json("{\"code\": 100") << false << kJsonTypes << false
+                                  << int(HttpError::BadData);
+        QTest::newRow("unaccepted type") << ScriptedHttpPeer::Reply::make(200, "application/xml", "{}") << false
+                                         << kJsonTypes << false << int(HttpError::UnacceptableContentType);
+        QTest::newRow("no content type") << ScriptedHttpPeer::Reply::make(200, "", "{}") << false << kJsonTypes << false
+                                         << int(HttpError::UnacceptableContentType);
         QTest::newRow("empty body is not type checked")
-            << ScriptedHttpPeer::Reply::make(200, "application/xml", "") << false << kJsonTypes
-            << true << -1;
-        QTest::newRow("raw, any type")
-            << ScriptedHttpPeer::Reply::make(200, "application/octet-stream", "\x01\x02") << true
-            << any << true << -1;
+            << ScriptedHttpPeer::Reply::make(200, "application/xml", "") << false << kJsonTypes << true << -1;
+        QTest::newRow("raw, any type") << ScriptedHttpPeer::Reply::make(200, "application/octet-stream", "\x01\x02")
+                                       << true << any << true << -1;
         QTest::newRow("raw, text/plain refused")
-            << ScriptedHttpPeer::Reply::make(200, "text/plain", "<p>x</p>") << true
-            << QStringList{"text/html"} << false << int(HttpError::UnacceptableContentType);
+            << ScriptedHttpPeer::Reply::make(200, "text/plain", "<p>x</p>") << true << QStringList {"text/html"}
+            << false << int(HttpError::UnacceptableContentType);
         QTest::newRow("connection closed without reply")
-            << ScriptedHttpPeer::Reply::close() << false << kJsonTypes << false
-            << int(HttpError::ConnectionLost);
+            << ScriptedHttpPeer::Reply::close() << false << kJsonTypes << false << int(HttpError::ConnectionLost);
         QTest::newRow("garbage status line")
-            << ScriptedHttpPeer::Reply::raw("NOT HTTP AT ALL\r\n\r\n") << false << kJsonTypes
-            << false << -2;
+            << ScriptedHttpPeer::Reply::raw("NOT HTTP AT ALL\r\n\r\n") << false << kJsonTypes << false << -2;
     }
 
     void replyChecks()
@@ -195,8 +183,7 @@ private Q_SLOTS:
         Outcome o;
         auto *client = new HttpClient;
         client->setAcceptableContentTypes(accepted);
-        client->setReplySerializer(raw ? HttpClient::ReplySerializer::Raw
-                                       : HttpClient::ReplySerializer::Json);
+        client->setReplySerializer(raw ? HttpClient::ReplySerializer::Raw : HttpClient::ReplySerializer::Json);
         client->GET(QUrl(peer.url("/x")), {}, onSuccess(&o), onFailure(&o));
         QTRY_VERIFY(o.done);
         QCOMPARE(o.succeeded, succeeds);
@@ -230,8 +217,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
         QTest::addColumn<int>("kind");
-        QTest::newRow("unsupported scheme") << "ftp" << ScriptedHttpPeer::Reply::json("{}")
-                                            << int(HttpError::CannotConnect);
+        QTest::newRow("unsupported scheme")
+            << "ftp" << ScriptedHttpPeer::Reply::json("{}") << int(HttpError::CannotConnect);
         QTest::newRow("404") << "http" << ScriptedHttpPeer::Reply::make(404, "text/html", "<p>gone</p>")
                              << int(HttpError::BadStatus);
         QTest::newRow("not http") << "http" << ScriptedHttpPeer::Reply::raw("NOT HTTP AT ALL\r\n\r\n") << -1;
@@ -268,8 +255,8 @@ private Q_SLOTS:
             port = probe.serverPort();
         }
         Outcome o;
-        jsonClient()->POST(QUrl(QString("http://127.0.0.1:%1/index/UserLogin").arg(port)), {},
-                           onSuccess(&o), onFailure(&o));
+        jsonClient()->POST(QUrl(QString("http://127.0.0.1:%1/index/UserLogin").arg(port)), {}, onSuccess(&o),
+                           onFailure(&o));
         QTRY_VERIFY(o.done);
         QVERIFY(!o.succeeded);
         QCOMPARE(o.error.kind, HttpError::CannotConnect);
@@ -317,8 +304,7 @@ private Q_SLOTS:
         QCOMPARE(o.thread, QThread::currentThreadId());
 
         // A failure that is known at once still arrives later, not inside the call.
-        for (const QString &url : {QString("not a url"), QString("ftp://127.0.0.1/x"),
-                                   QString("http:///nohost")}) {
+        for (const QString &url : {QString("not a url"), QString("ftp://127.0.0.1/x"), QString("http:///nohost")}) {
             Outcome bad;
             jsonClient()->GET(QUrl(url), {}, onSuccess(&bad), onFailure(&bad));
             QVERIFY(!bad.done);
@@ -355,15 +341,14 @@ private Q_SLOTS:
         int calls = 0;
         auto *owner = new QObject;
         auto *client = new HttpClient(owner);
-        client->GET(QUrl(peer.url("/x")), {}, [&](const HttpResponse &) { ++calls; },
-                    [&](const HttpError &) { ++calls; });
+        client->GET(
+            QUrl(peer.url("/x")), {}, [&](const HttpResponse &) { ++calls; }, [&](const HttpError &) { ++calls; });
         QTRY_COMPARE(peer.requests().size(), 1);
         delete owner; // takes the client with it
         QTest::qWait(50);
         QCOMPARE(calls, 0);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestHttpClient)
 #include "tst_httpclient.moc"

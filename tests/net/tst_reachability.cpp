@@ -23,12 +23,11 @@ private Q_SLOTS:
         QObject observer;
         QList<int> seen;
         QList<QObject *> senders;
-        NotificationCenter::defaultCenter()->addObserver(
-            &observer, Reachability::ReachabilityDidChangeNotification,
-            [&](const Notification &n) {
-                seen << n.userInfo.value(Reachability::StatusKey).toInt();
-                senders << n.object.data();
-            });
+        NotificationCenter::defaultCenter()->addObserver(&observer, Reachability::ReachabilityDidChangeNotification,
+                                                         [&](const Notification &n) {
+                                                             seen << n.userInfo.value(Reachability::StatusKey).toInt();
+                                                             senders << n.object.data();
+                                                         });
 
         r->setStatus(Reachability::NotReachable);
         r->setStatus(Reachability::NotReachable); // no change, no notification
@@ -38,7 +37,7 @@ private Q_SLOTS:
         QVERIFY(r->isReachable());
         r->setStatus(Reachability::ReachableViaWWAN);
         r->setStatus(Reachability::NotDetermined);
-        QCOMPARE(seen, (QList<int>{0, 2, 1, -1}));
+        QCOMPARE(seen, (QList<int> {0, 2, 1, -1}));
         QCOMPARE(senders.first(), r);
     }
 
@@ -67,8 +66,7 @@ private Q_SLOTS:
         r->startMonitoring();
         r->startMonitoring(); // once only
         QVERIFY(r->isMonitoring());
-        qInfo("system reachability backend: %s, status %d",
-              r->hasSystemBackend() ? "yes" : "none", r->status());
+        qInfo("system reachability backend: %s, status %d", r->hasSystemBackend() ? "yes" : "none", r->status());
         if (!r->hasSystemBackend())
             QCOMPARE(r->status(), int(Reachability::ReachableViaWiFi));
         r->stopMonitoring();

@@ -78,10 +78,7 @@ class TestRequestParams : public QObject
     std::unique_ptr<Peer> m_peer;
     QString m_key;
 
-    void serve(const QByteArray &json)
-    {
-        m_peer->setDefaultReply(Reply::json(json));
-    }
+    void serve(const QByteArray &json) { m_peer->setDefaultReply(Reply::json(json)); }
 
 private Q_SLOTS:
     void init()
@@ -107,32 +104,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QVariantMap>("form");
-        QTest::newRow("login") << "login" << "/index/UserLogin"
-                               << QVariantMap{{"phone", "13800000000"}, {"password", "pa ss+&="}};
-        QTest::newRow("login by e-mail") << "login mail" << "/index/UserLogin"
-                                         << QVariantMap{{"phone", "a.b+c@example.com"}, {"password", "x"}};
-        QTest::newRow("register") << "register" << "/index/UserReg"
-                                  << QVariantMap{{"phone", "13900000000"}, {"password", "abc123"}};
-        QTest::newRow("reset") << "reset" << "/index/FindPass"
-                               << QVariantMap{{"phone", "13900000000"}, {"new_password", "abc456"}};
-        QTest::newRow("verify") << "verify" << "/index/VeriPhoneExist" << QVariantMap{{"phone", "13900000000"}};
-        QTest::newRow("logout") << "logout" << "/index/OutLogin" << QVariantMap{{"token", "tok-1"}};
-        QTest::newRow("profile") << "profile" << "/index/FindHomeItem" << QVariantMap{{"token", "tok-1"}};
-        QTest::newRow("set person") << "set person" << "/index/InsertPerson"
-                                    << QVariantMap{{"token", "tok-1"}, {"name", QStringLiteral("李四")},
-                                                   {"sex", "2"}, {"age", "1990-02-03"}, {"id", "77"}};
-        QTest::newRow("set person without name") << "set person no name" << "/index/InsertPerson"
-                                                 << QVariantMap{{"token", "tok-1"}, {"sex", "0"}, {"id", "77"}};
-        QTest::newRow("insert person") << "insert person" << "/index/InsertPerson"
-                                       << QVariantMap{{"token", "tok-1"}, {"name", "N"}, {"sex", "1"},
-                                                      {"age", "2000-01-01"}};
-        QTest::newRow("set avatar") << "set avatar" << "/index/EditUserAvatar"
-                                    << QVariantMap{{"token", "tok-1"}, {"url", "http://h/p/FacePic/a.jpg"}};
-        QTest::newRow("banner") << "banner" << "/index/IndexV1" << QVariantMap{};
-        QTest::newRow("home news") << "home news" << "/index/IndexNews" << QVariantMap{};
-        QTest::newRow("launch") << "launch" << "/index/LoadAdvert" << QVariantMap{};
-        QTest::newRow("given PostKey is replaced") << "raw post" << "/index/Anything"
-                                                   << QVariantMap{{"a", "1"}};
+        QTest::newRow("login") << "login"
+                               << "/index/UserLogin"
+                               << QVariantMap {{"phone", "13800000000"}, {"password", "pa ss+&="}};
+        QTest::newRow("login by e-mail") << "login mail"
+                                         << "/index/UserLogin"
+                                         << QVariantMap {{"phone", "a.b+c@example.com"}, {"password", "x"}};
+        QTest::newRow("register") << "register"
+                                  << "/index/UserReg" << QVariantMap {{"phone", "13900000000"}, {"password", "abc123"}};
+        QTest::newRow("reset") << "reset"
+                               << "/index/FindPass"
+                               << QVariantMap {{"phone", "13900000000"}, {"new_password", "abc456"}};
+        QTest::newRow("verify") << "verify"
+                                << "/index/VeriPhoneExist" << QVariantMap {{"phone", "13900000000"}};
+        QTest::newRow("logout") << "logout"
+                                << "/index/OutLogin" << QVariantMap {{"token", "tok-1"}};
+        QTest::newRow("profile") << "profile"
+                                 << "/index/FindHomeItem" << QVariantMap {{"token", "tok-1"}};
+        QTest::newRow("set person") << "set person"
+                                    << "/index/InsertPerson"
+                                    << QVariantMap {{"token", "tok-1"},
+                                                    {"name", QStringLiteral("李四")},
+                                                    {"sex", "2"},
+                                                    {"age", "1990-02-03"},
+                                                    {"id", "77"}};
+        QTest::newRow("set person without name")
+            << "set person no name"
+            << "/index/InsertPerson" << QVariantMap {{"token", "tok-1"}, {"sex", "0"}, {"id", "77"}};
+        QTest::newRow("insert person") << "insert person"
+                                       << "/index/InsertPerson"
+                                       << QVariantMap {
+                                              {"token", "tok-1"}, {"name", "N"}, {"sex", "1"}, {"age", "2000-01-01"}};
+        QTest::newRow("set avatar") << "set avatar"
+                                    << "/index/EditUserAvatar"
+                                    << QVariantMap {{"token", "tok-1"}, {"url", "http://h/p/FacePic/a.jpg"}};
+        QTest::newRow("banner") << "banner"
+                                << "/index/IndexV1" << QVariantMap {};
+        QTest::newRow("home news") << "home news"
+                                   << "/index/IndexNews" << QVariantMap {};
+        QTest::newRow("launch") << "launch"
+                                << "/index/LoadAdvert" << QVariantMap {};
+        QTest::newRow("given PostKey is replaced") << "raw post"
+                                                   << "/index/Anything" << QVariantMap {{"a", "1"}};
     }
 
     void accountServerForms()
@@ -152,15 +165,18 @@ private Q_SLOTS:
         person.birthday = "1990-02-03";
 
         if (op == "login") {
-            KXNetworkManager::loginWithParam(login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
+            KXNetworkManager::loginWithParam(
+                login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
         } else if (op == "login mail") {
             login.phone = "a.b+c@example.com";
             login.password = "x";
-            KXNetworkManager::loginWithParam(login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
+            KXNetworkManager::loginWithParam(
+                login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
         } else if (op == "register") {
             login.phone = "13900000000";
             login.password = "abc123";
-            KXNetworkManager::registerWithParam(login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
+            KXNetworkManager::registerWithParam(
+                login, [c](const QString &, const QString &, qint64) { ok(c); }, fails(c));
         } else if (op == "reset") {
             login.phone = "13900000000";
             login.password = "abc456";
@@ -170,7 +186,8 @@ private Q_SLOTS:
         } else if (op == "logout") {
             KXNetworkManager::logoutWithToken("tok-1", done, fails(c));
         } else if (op == "profile") {
-            KXNetworkManager::getUserInfoWithParam("tok-1", [c](const std::optional<KXGetUserInfoModel> &) { ok(c); }, fails(c));
+            KXNetworkManager::getUserInfoWithParam(
+                "tok-1", [c](const std::optional<KXGetUserInfoModel> &) { ok(c); }, fails(c));
         } else if (op == "set person") {
             KXNetworkManager::setUserInfoWithParam(person, 77, done, fails(c));
         } else if (op == "set person no name") {
@@ -183,8 +200,8 @@ private Q_SLOTS:
             person.birthday = "2000-01-01";
             KXNetworkManager::insertUserWithParam(person, done, fails(c));
         } else if (op == "set avatar") {
-            KXNetworkManager::setUserAvatarWithToken("tok-1", "http://h/p/FacePic/a.jpg",
-                                                     [c](const QString &) { ok(c); }, fails(c));
+            KXNetworkManager::setUserAvatarWithToken(
+                "tok-1", "http://h/p/FacePic/a.jpg", [c](const QString &) { ok(c); }, fails(c));
         } else if (op == "banner") {
             KXNetworkManager::getBannerImageSuccess([c](const KXBannerInfo &) { ok(c); }, fails(c));
         } else if (op == "home news") {
@@ -192,8 +209,9 @@ private Q_SLOTS:
         } else if (op == "launch") {
             KXNetworkManager::getLaunchImageSuccess([c](const KXLaunchInfo &) { ok(c); }, fails(c));
         } else if (op == "raw post") {
-            KXNetworkManager::postRequestWithUrlPattern("/index/Anything", {{"a", "1"}, {"PostKey", "0000"}},
-                                                        [c](const KXServerResponse &) { ok(c); }, fails(c));
+            KXNetworkManager::postRequestWithUrlPattern(
+                "/index/Anything", {{"a", "1"}, {"PostKey", "0000"}}, [c](const KXServerResponse &) { ok(c); },
+                fails(c));
         }
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QVERIFY2(c->success, qPrintable(c->text));
@@ -214,33 +232,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QVariantMap>("query");
-        const QVariantMap pair{{"sid", "Session"}, {"token", "tok-2"}};
+        const QVariantMap pair {{"sid", "Session"}, {"token", "tok-2"}};
         auto with = [pair](QVariantMap extra) {
             for (auto it = pair.begin(); it != pair.end(); ++it)
                 extra.insert(it.key(), it.value());
             return extra;
         };
-        QTest::newRow("edit field") << "edit" << "/customer/customerEdit"
+        QTest::newRow("edit field") << "edit"
+                                    << "/customer/customerEdit"
                                     << with({{"key", "realname"}, {"val", QStringLiteral("王五 &+")}});
-        QTest::newRow("edit number field") << "edit sex" << "/customer/customerEdit"
-                                           << with({{"key", "sex"}, {"val", "2"}});
-        QTest::newRow("medical records") << "medical" << "/customer/customerGetRecord" << pair;
+        QTest::newRow("edit number field") << "edit sex"
+                                           << "/customer/customerEdit" << with({{"key", "sex"}, {"val", "2"}});
+        QTest::newRow("medical records") << "medical"
+                                         << "/customer/customerGetRecord" << pair;
         QTest::newRow("knowledge category 2, first refresh")
-            << "news" << "/news/getNews" << QVariantMap{{"classid", "102"}, {"classid1", "2"}, {"id", "0"}, {"d", "0"}};
+            << "news"
+            << "/news/getNews" << QVariantMap {{"classid", "102"}, {"classid1", "2"}, {"id", "0"}, {"d", "0"}};
         QTest::newRow("hot news, load more")
-            << "news more" << "/news/getNews" << QVariantMap{{"classid", "101"}, {"classid1", "0"}, {"id", "57"}, {"d", "1"}};
-        QTest::newRow("history") << "history" << "/detect/getDetect" << with({{"user_id", "12"}});
-        QTest::newRow("insert record through KX") << "record" << "/index/InsertRecord"
-                                                  << QVariantMap{{"code", "A123456789012345"}, {"token", "tok-2"}};
-        QTest::newRow("logout") << "logout" << "/index/logout" << pair;
-        QTest::newRow("avatar address") << "avatar url" << "/customer/customerViewFace" << pair;
-        QTest::newRow("customer view") << "view" << "/customer/customerView" << QVariantMap{{"sid", "tok-2"}};
-        QTest::newRow("login") << "login" << "/index/login" << QVariantMap{{"name", "n"}, {"pass", "p"}};
-        QTest::newRow("reset") << "reset" << "/customer/customerResetPassword"
-                               << QVariantMap{{"telephone", "n"}, {"newpass", "p"}};
-        QTest::newRow("register") << "register" << "/customer/customerCreate"
-                                  << QVariantMap{{"telephone", "13900000000"}, {"password", "abc123"}};
-        QTest::newRow("article") << "article" << "/news/showNews" << QVariantMap{{"id", "42"}};
+            << "news more"
+            << "/news/getNews" << QVariantMap {{"classid", "101"}, {"classid1", "0"}, {"id", "57"}, {"d", "1"}};
+        QTest::newRow("history") << "history"
+                                 << "/detect/getDetect" << with({{"user_id", "12"}});
+        QTest::newRow("insert record through KX")
+            << "record"
+            << "/index/InsertRecord" << QVariantMap {{"code", "A123456789012345"}, {"token", "tok-2"}};
+        QTest::newRow("logout") << "logout"
+                                << "/index/logout" << pair;
+        QTest::newRow("avatar address") << "avatar url"
+                                        << "/customer/customerViewFace" << pair;
+        QTest::newRow("customer view") << "view"
+                                       << "/customer/customerView" << QVariantMap {{"sid", "tok-2"}};
+        QTest::newRow("login") << "login"
+                               << "/index/login" << QVariantMap {{"name", "n"}, {"pass", "p"}};
+        QTest::newRow("reset") << "reset"
+                               << "/customer/customerResetPassword"
+                               << QVariantMap {{"telephone", "n"}, {"newpass", "p"}};
+        QTest::newRow("register") << "register"
+                                  << "/customer/customerCreate"
+                                  << QVariantMap {{"telephone", "13900000000"}, {"password", "abc123"}};
+        QTest::newRow("article") << "article"
+                                 << "/news/showNews" << QVariantMap {{"id", "42"}};
     }
 
     void detectServerQueries()
@@ -267,29 +298,36 @@ private Q_SLOTS:
         } else if (op == "edit sex") {
             QWNetworkManager::updateUserInfoWithToken("tok-2", "sex", qint64(2), result, fails(c));
         } else if (op == "medical") {
-            QWNetworkManager::getMedicalRecordsWithToken("tok-2", [c](const MedicalRecordModel &) { ok(c); }, fails(c));
+            QWNetworkManager::getMedicalRecordsWithToken(
+                "tok-2", [c](const MedicalRecordModel &) { ok(c); }, fails(c));
         } else if (op == "news") {
             news.classid = 102;
             news.classid1 = 2;
-            QWNetworkManager::getBriefInformationListWithModel(news, [c](const BriefInformationList &) { ok(c); }, fails(c));
+            QWNetworkManager::getBriefInformationListWithModel(
+                news, [c](const BriefInformationList &) { ok(c); }, fails(c));
         } else if (op == "news more") {
             news.classid = 101;
             news.ID = 57;
             news.d = 1;
-            QWNetworkManager::getBriefInformationListWithModel(news, [c](const BriefInformationList &) { ok(c); }, fails(c));
+            QWNetworkManager::getBriefInformationListWithModel(
+                news, [c](const BriefInformationList &) { ok(c); }, fails(c));
         } else if (op == "history") {
             QWNetworkManager::fetchLatestResultsWithToken(
                 "tok-2", "12", [c](const std::optional<QList<ScannedResult>> &) { ok(c); }, fails(c));
         } else if (op == "record") {
-            KXNetworkManager::insertRecordWithIDString("A123456789012345", "tok-2", [c] { ok(c); }, fails(c));
+            KXNetworkManager::insertRecordWithIDString(
+                "A123456789012345", "tok-2", [c] { ok(c); }, fails(c));
         } else if (op == "logout") {
             QWNetworkManager::logoutWithToken("tok-2", result, fails(c));
         } else if (op == "avatar url") {
-            QWNetworkManager::getUserAvatarUrlWithToken("tok-2", [c](const QString &) { ok(c); }, fails(c));
+            QWNetworkManager::getUserAvatarUrlWithToken(
+                "tok-2", [c](const QString &) { ok(c); }, fails(c));
         } else if (op == "view") {
-            QWNetworkManager::getUserInfoWithSid("tok-2", [c](const UserInfoModel &) { ok(c); }, fails(c));
+            QWNetworkManager::getUserInfoWithSid(
+                "tok-2", [c](const UserInfoModel &) { ok(c); }, fails(c));
         } else if (op == "login") {
-            QWNetworkManager::loginWithModel(login, [c](const UserInfoModel &) { ok(c); }, fails(c));
+            QWNetworkManager::loginWithModel(
+                login, [c](const UserInfoModel &) { ok(c); }, fails(c));
         } else if (op == "reset") {
             QWNetworkManager::resetPasswordWithModel(login, result, fails(c));
         } else if (op == "register") {
@@ -298,7 +336,8 @@ private Q_SLOTS:
             reg.password = "abc123";
             QWNetworkManager::registerWithModel(reg, result, fails(c));
         } else if (op == "article") {
-            QWNetworkManager::getArticleContentWithID(42, [c](const QString &) { ok(c); }, fails(c));
+            QWNetworkManager::getArticleContentWithID(
+                42, [c](const QString &) { ok(c); }, fails(c));
         }
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QVERIFY2(c->success, qPrintable(c->text));
@@ -314,14 +353,15 @@ private Q_SLOTS:
     {
         m_peer->setDefaultReply(Reply::make(200, "text/html; charset=utf-8", QStringLiteral("<p>尿蛋白</p>").toUtf8()));
         auto c = std::make_shared<Call>();
-        KXNetworkManager::showDetectionInstruction(4, 2, [c](const QString &t) { ok(c, t); }, fails(c));
+        KXNetworkManager::showDetectionInstruction(
+            4, 2, [c](const QString &t) { ok(c, t); }, fails(c));
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QVERIFY(c->success);
         QCOMPARE(c->text, QStringLiteral("<p>尿蛋白</p>"));
         const auto req = m_peer->lastRequest();
         QCOMPARE(req.method, QByteArray("GET"));
         QCOMPARE(req.path, QString("/index/FindTestNotes"));
-        QCOMPARE(req.queryItems(), (QVariantMap{{"type", "4"}, {"state", "2"}, {"PostKey", m_key}}));
+        QCOMPARE(req.queryItems(), (QVariantMap {{"type", "4"}, {"state", "2"}, {"PostKey", m_key}}));
     }
 
     // Pages: the explanation page takes only "text/html", the article page anything.
@@ -335,16 +375,19 @@ private Q_SLOTS:
         const QByteArray page = QStringLiteral("<html>维生素C</html>").toUtf8();
         const QString pageText = QStringLiteral("<html>维生素C</html>");
         QTest::newRow("explanation html") << false << QByteArray("text/html") << page << true << pageText;
-        QTest::newRow("explanation text/plain refused") << false << QByteArray("text/plain") << page << false << QString();
-        QTest::newRow("explanation json refused") << false << QByteArray("application/json") << page << false << QString();
-        QTest::newRow("explanation not utf-8") << false << QByteArray("text/html") << QByteArray("<p>\xff\xfe</p>")
-                                               << true << "<null>";
+        QTest::newRow("explanation text/plain refused")
+            << false << QByteArray("text/plain") << page << false << QString();
+        QTest::newRow("explanation json refused")
+            << false << QByteArray("application/json") << page << false << QString();
+        QTest::newRow("explanation not utf-8")
+            << false << QByteArray("text/html") << QByteArray("<p>\xff\xfe</p>") << true << "<null>";
         QTest::newRow("article html") << true << QByteArray("text/html") << page << true << pageText;
-        QTest::newRow("article octet-stream") << true << QByteArray("application/octet-stream") << page << true << pageText;
+        QTest::newRow("article octet-stream")
+            << true << QByteArray("application/octet-stream") << page << true << pageText;
         QTest::newRow("article text/plain") << true << QByteArray("text/plain") << page << true << pageText;
         QTest::newRow("article without type") << true << QByteArray() << page << true << pageText;
-        QTest::newRow("article not utf-8") << true << QByteArray("text/html") << QByteArray("\xc3\x28 broken")
-                                           << true << "<null>";
+        QTest::newRow("article not utf-8")
+            << true << QByteArray("text/html") << QByteArray("\xc3\x28 broken") << true << "<null>";
         QTest::newRow("article empty") << true << QByteArray("text/html") << QByteArray() << true << "";
     }
 
@@ -380,7 +423,8 @@ private Q_SLOTS:
     {
         serve("{\"return_code\":\"Success\",\"return_info\":{\"file_path\":\"http://h/p/FacePic/1.jpg\"}}");
         auto c = std::make_shared<Call>();
-        KXNetworkManager::uploadImage(smallImage(), [c](const QString &p) { ok(c, p); }, fails(c));
+        KXNetworkManager::uploadImage(
+            smallImage(), [c](const QString &p) { ok(c, p); }, fails(c));
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QCOMPARE(c->text, QString("http://h/p/FacePic/1.jpg"));
         const auto req = m_peer->lastRequest();
@@ -405,7 +449,8 @@ private Q_SLOTS:
     {
         serve(R"({"code":"10000","result":{"faceurl":"f1.jpg"}})");
         auto c = std::make_shared<Call>();
-        QWNetworkManager::uploadUserAvatar(smallImage(), "tok-3", [c](const QString &u) { ok(c, u); }, fails(c));
+        QWNetworkManager::uploadUserAvatar(
+            smallImage(), "tok-3", [c](const QString &u) { ok(c, u); }, fails(c));
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QCOMPARE(c->text, m_peer->baseUrl() + "/p/FacePic/f1.jpg");
         const auto req = m_peer->lastRequest();
@@ -425,7 +470,8 @@ private Q_SLOTS:
     {
         serve(R"({"code":10101,"result":{"faceurl":"p/FacePic/9.jpg"}})");
         auto c = std::make_shared<Call>();
-        QWNetworkManager::getUserAvatarUrlWithToken("tok", [c](const QString &u) { ok(c, u); }, fails(c));
+        QWNetworkManager::getUserAvatarUrlWithToken(
+            "tok", [c](const QString &u) { ok(c, u); }, fails(c));
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QCOMPARE(c->text, m_peer->baseUrl() + "/p/FacePic/9.jpg");
     }
@@ -434,7 +480,8 @@ private Q_SLOTS:
     {
         auto c = std::make_shared<Call>();
         const ScannedResult r = sampleResult();
-        QWNetworkManager::uploadScannedResultWithToken("tok-4", r, [c](const QJsonValue &) { ok(c); }, fails(c));
+        QWNetworkManager::uploadScannedResultWithToken(
+            "tok-4", r, [c](const QJsonValue &) { ok(c); }, fails(c));
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QVERIFY(c->success);
         const auto req = m_peer->lastRequest();
@@ -474,8 +521,8 @@ private Q_SLOTS:
         QTest::newRow("phone free") << "verify" << QByteArray(R"({"return_code":"Success","return_msg":"available"})")
                                     << true << "";
         QTest::newRow("phone no message") << "verify" << QByteArray(R"({"return_code":"Success"})") << true << "";
-        QTest::newRow("phone check failed") << "verify" << QByteArray(R"({"return_code":"Fail","return_msg":"existed"})")
-                                            << false << "existed";
+        QTest::newRow("phone check failed")
+            << "verify" << QByteArray(R"({"return_code":"Fail","return_msg":"existed"})") << false << "existed";
         QTest::newRow("no person record")
             << "profile" << QStringLiteral(R"({"return_code":"Fail","return_msg":"没有绑定个人信息"})").toUtf8() << true
             << "<none>";
@@ -484,37 +531,46 @@ private Q_SLOTS:
             << false << QStringLiteral("没有绑定个人信息。");
         QTest::newRow("profile of a person")
             << "profile"
-            << QByteArray(R"({"return_code":"Success","return_info":{"id":"31","name":"Li","sex":2,"age":"1990-02-03","create_time":"2024-01-01 10:00:00"}})")
+            << QByteArray(
+                   R"({"return_code":"Success","return_info":{"id":"31","name":"Li","sex":2,"age":"1990-02-03","create_time":"2024-01-01 10:00:00"}})")
             << true << "31|Li|2|1990-02-03|2024-01-01 10:00:00";
-        QTest::newRow("sign-in id as text") << "login"
-                                            << QByteArray(R"({"return_code":"Success","return_info":{"token":"T","headimgurl":"H","id":"123"}})")
-                                            << true << "T|H|123";
-        QTest::newRow("sign-in without id") << "login"
-                                            << QByteArray(R"({"return_code":"Success","return_info":{"token":"T","headimgurl":"H"}})")
-                                            << true << "T|H|0";
+        QTest::newRow("sign-in id as text")
+            << "login"
+            << QByteArray(R"({"return_code":"Success","return_info":{"token":"T","headimgurl":"H","id":"123"}})")
+            << true << "T|H|123";
+        QTest::newRow("sign-in without id")
+            << "login" << QByteArray(R"({"return_code":"Success","return_info":{"token":"T","headimgurl":"H"}})")
+            << true << "T|H|0";
         QTest::newRow("records dotted key")
             << "medical"
-            << QStringLiteral(R"({"code":"10006","result":{"record.list":[{"set_day":"2024-05-06","hospital_id":"3","department":"肾内科","realname":"张三"},{"set_day":"2024-06-01"}]}})").toUtf8()
+            << QStringLiteral(
+                   R"({"code":"10006","result":{"record.list":[{"set_day":"2024-05-06","hospital_id":"3","department":"肾内科","realname":"张三"},{"set_day":"2024-06-01"}]}})")
+                   .toUtf8()
             << true << QStringLiteral("2:2024-05-06|3|肾内科|张三");
         QTest::newRow("records nested") << "medical"
-                                        << QByteArray(R"({"code":"10006","result":{"record":{"list":[{"set_day":"x"}]}}})")
+                                        << QByteArray(
+                                               R"({"code":"10006","result":{"record":{"list":[{"set_day":"x"}]}}})")
                                         << true << "0:";
-        QTest::newRow("records with code 10000") << "medical" << QByteArray(R"({"code":"10000","message":"m","result":{}})")
-                                                 << false << "m";
+        QTest::newRow("records with code 10000")
+            << "medical" << QByteArray(R"({"code":"10000","message":"m","result":{}})") << false << "m";
         QTest::newRow("news dotted key")
-            << "news" << QByteArray(R"({"code":"200","result":{"news.list":[{"id":"7","publish_date":"2024-01-02","title":"T","content":"C","img_url":"U"}]}})")
+            << "news"
+            << QByteArray(
+                   R"({"code":"200","result":{"news.list":[{"id":"7","publish_date":"2024-01-02","title":"T","content":"C","img_url":"U"}]}})")
             << true << "1:7|2024-01-02|T|C|U";
         QTest::newRow("news nested") << "news" << QByteArray(R"({"code":"200","result":{"news":{"list":[{"id":1}]}}})")
                                      << true << "0:";
-        QTest::newRow("news with code 10000") << "news"
-                                              << QByteArray(R"({"code":"10000","message":"wrong code","result":{"news.list":[]}})")
-                                              << false << "wrong code";
-        QTest::newRow("news code as number") << "news" << QByteArray(R"({"code":200,"result":{"news.list":[]}})") << true << "0:";
+        QTest::newRow("news with code 10000")
+            << "news" << QByteArray(R"({"code":"10000","message":"wrong code","result":{"news.list":[]}})") << false
+            << "wrong code";
+        QTest::newRow("news code as number")
+            << "news" << QByteArray(R"({"code":200,"result":{"news.list":[]}})") << true << "0:";
         QTest::newRow("edit code as number") << "edit" << QByteArray(R"({"code":10000,"result":{}})") << true << "";
         QTest::newRow("edit code 10000.0") << "edit" << QByteArray(R"({"code":10000.0,"result":{}})") << true << "";
-        QTest::newRow("edit failure message") << "edit" << QByteArray(R"({"code":"10003","message":"姓名过长"})") << false
-                                              << QStringLiteral("姓名过长");
-        QTest::newRow("edit failure without message") << "edit" << QByteArray(R"({"code":"10003"})") << false << "<null>";
+        QTest::newRow("edit failure message")
+            << "edit" << QByteArray(R"({"code":"10003","message":"姓名过长"})") << false << QStringLiteral("姓名过长");
+        QTest::newRow("edit failure without message")
+            << "edit" << QByteArray(R"({"code":"10003"})") << false << "<null>";
     }
 
     void decisiveTexts()
@@ -530,21 +586,23 @@ private Q_SLOTS:
             c->text = t.isNull() ? QStringLiteral("<null>") : t;
         };
         if (op == "verify") {
-            KXNetworkManager::verifyPhoneNumber("13800000000", [c] { ok(c, ""); }, failure);
+            KXNetworkManager::verifyPhoneNumber(
+                "13800000000", [c] { ok(c, ""); }, failure);
         } else if (op == "profile") {
             KXNetworkManager::getUserInfoWithParam(
                 "tok",
                 [c](const std::optional<KXGetUserInfoModel> &m) {
                     ok(c, !m ? QStringLiteral("<none>")
-                             : QStringList{QString::number(m->memberID), m->name, QString::number(m->sex),
-                                           m->birthday, m->create_time}
+                             : QStringList {QString::number(m->memberID), m->name, QString::number(m->sex), m->birthday,
+                                            m->create_time}
                                    .join('|'));
                 },
                 failure);
         } else if (op == "login") {
             KXUserLoginParam p;
             KXNetworkManager::loginWithParam(
-                p, [c](const QString &t, const QString &h, qint64 id) { ok(c, t + "|" + h + "|" + QString::number(id)); },
+                p,
+                [c](const QString &t, const QString &h, qint64 id) { ok(c, t + "|" + h + "|" + QString::number(id)); },
                 failure);
         } else if (op == "medical") {
             QWNetworkManager::getMedicalRecordsWithToken(
@@ -553,7 +611,8 @@ private Q_SLOTS:
                     QString s = QString::number(m.recordList.size()) + ":";
                     if (!m.recordList.isEmpty()) {
                         const RecordModel &r = m.recordList.first();
-                        s += QStringList{r.set_day, QString::number(r.hospital_id), r.department, r.realname}.join('|');
+                        s +=
+                            QStringList {r.set_day, QString::number(r.hospital_id), r.department, r.realname}.join('|');
                     }
                     ok(c, s);
                 },
@@ -565,14 +624,15 @@ private Q_SLOTS:
                     QString s = QString::number(l.newsList.size()) + ":";
                     if (!l.newsList.isEmpty()) {
                         const BriefInformationModel &b = l.newsList.first();
-                        s += QStringList{QString::number(b.ID), b.publish_date, b.title, b.content, b.img_url}.join('|');
+                        s += QStringList {QString::number(b.ID), b.publish_date, b.title, b.content, b.img_url}.join(
+                            '|');
                     }
                     ok(c, s);
                 },
                 failure);
         } else if (op == "edit") {
-            QWNetworkManager::updateUserInfoWithToken("tok", "realname", "x", [c](const QJsonValue &) { ok(c, ""); },
-                                                      failure);
+            QWNetworkManager::updateUserInfoWithToken(
+                "tok", "realname", "x", [c](const QJsonValue &) { ok(c, ""); }, failure);
         }
         QVERIFY(Peer::waitUntil([&] { return c->calls > 0; }));
         QCOMPARE(c->calls, 1);
@@ -589,7 +649,8 @@ private Q_SLOTS:
         ServerConfig::setAccountServer(accountPeer.baseUrl());
         serve(R"({"code":"10000"})");
         bool done = false;
-        KXNetworkManager::insertRecordWithIDString("A1", "tok", [&] { done = true; }, nullptr);
+        KXNetworkManager::insertRecordWithIDString(
+            "A1", "tok", [&] { done = true; }, nullptr);
         QVERIFY(Peer::waitUntil([&] { return done; }));
         QCOMPARE(m_peer->requests().size(), 1);
         QCOMPARE(m_peer->lastRequest().path, QString("/index/InsertRecord"));

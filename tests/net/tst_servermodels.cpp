@@ -34,14 +34,15 @@ class TestServerModels : public QObject
 private Q_SLOTS:
     void envelopes()
     {
-        const auto kx = KXServerResponse::fromJson(json(R"({"return_code":"Success","return_msg":12,"return_info":[1]})"));
+        const auto kx =
+            KXServerResponse::fromJson(json(R"({"return_code":"Success","return_msg":12,"return_info":[1]})"));
         QVERIFY(kx.isSuccess());
         QCOMPARE(kx.return_msg, QString("12"));
         QVERIFY(kx.return_info.isArray());
         QVERIFY(!KXServerResponse::fromJson(json(R"({"return_code":"SUCCESS"})")).isSuccess());
         QVERIFY(!KXServerResponse::fromJson(json(R"({"return_code":"Success "})")).isSuccess());
 
-        const auto empty = KXServerResponse::fromJson(QJsonArray{1, 2});
+        const auto empty = KXServerResponse::fromJson(QJsonArray {1, 2});
         QVERIFY(empty.return_code.isNull());
         QVERIFY(empty.return_msg.isNull());
         QVERIFY(empty.return_info.isUndefined());
@@ -58,12 +59,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("birthday");
         QTest::addColumn<qint64>("sex");
         QTest::addColumn<QVariantMap>("params");
-        QTest::newRow("full") << "Li" << "1990-01-02" << qint64(2)
-                              << QVariantMap{{"token", "t"}, {"name", "Li"}, {"sex", qint64(2)}, {"age", "1990-01-02"}};
-        QTest::newRow("no name, sex unset") << QString() << QString() << qint64(0)
-                                            << QVariantMap{{"token", "t"}, {"sex", qint64(0)}};
-        QTest::newRow("empty name is a value") << "" << QString() << qint64(1)
-                                               << QVariantMap{{"token", "t"}, {"name", ""}, {"sex", qint64(1)}};
+        QTest::newRow("full") << "Li"
+                              << "1990-01-02" << qint64(2)
+                              << QVariantMap {
+                                     {"token", "t"}, {"name", "Li"}, {"sex", qint64(2)}, {"age", "1990-01-02"}};
+        QTest::newRow("no name, sex unset")
+            << QString() << QString() << qint64(0) << QVariantMap {{"token", "t"}, {"sex", qint64(0)}};
+        QTest::newRow("empty name is a value")
+            << "" << QString() << qint64(1) << QVariantMap {{"token", "t"}, {"name", ""}, {"sex", qint64(1)}};
     }
 
     void profileRequestParameters()
@@ -87,23 +90,24 @@ private Q_SLOTS:
     void requestModels()
     {
         QWInformationParamModel news;
-        QCOMPARE(news.toParams(), (QVariantMap{{"classid", qint64(0)}, {"classid1", qint64(0)}, {"id", qint64(0)}, {"d", qint64(0)}}));
+        QCOMPARE(news.toParams(),
+                 (QVariantMap {{"classid", qint64(0)}, {"classid1", qint64(0)}, {"id", qint64(0)}, {"d", qint64(0)}}));
         news.ID = 57;
         QCOMPARE(news.toParams().value("id").toLongLong(), 57);
 
         KXUserLoginParam login;
         login.phone = "a@b.cn";
-        QCOMPARE(login.toParams(), (QVariantMap{{"phone", "a@b.cn"}}));
+        QCOMPARE(login.toParams(), (QVariantMap {{"phone", "a@b.cn"}}));
 
         QWLoginParamModel qwLogin;
         qwLogin.name = "n";
         qwLogin.pass = "p";
-        QCOMPARE(qwLogin.toParams(), (QVariantMap{{"name", "n"}, {"pass", "p"}}));
+        QCOMPARE(qwLogin.toParams(), (QVariantMap {{"name", "n"}, {"pass", "p"}}));
 
         QWRegisterParamModel reg;
         reg.telephone = "1";
         reg.nickname = "k";
-        QCOMPARE(reg.toParams(), (QVariantMap{{"telephone", "1"}, {"nickname", "k"}}));
+        QCOMPARE(reg.toParams(), (QVariantMap {{"telephone", "1"}, {"nickname", "k"}}));
 
         const auto disease = Sysmajordisease::fromJson(json(R"({"id":"8","major":"M","disease":"D"})"));
         QCOMPARE(disease.diseaseID, 8);
@@ -112,7 +116,8 @@ private Q_SLOTS:
 
     void replyModels()
     {
-        const auto person = KXGetUserInfoModel::fromJson(json(R"({"id":" 31 ","name":7,"sex":"2","age":"1990-02-03"})"));
+        const auto person =
+            KXGetUserInfoModel::fromJson(json(R"({"id":" 31 ","name":7,"sex":"2","age":"1990-02-03"})"));
         QCOMPARE(person.memberID, 31);
         QCOMPARE(person.name, QString("7"));
         QCOMPARE(person.sex, 2);
@@ -138,7 +143,8 @@ private Q_SLOTS:
         QCOMPARE(list.newsList[0].ID, 9);
         QCOMPARE(list.newsList[0].publish_date, QString("20240102"));
 
-        const auto records = MedicalRecordModel::fromJson(json(R"({"recordList":[{"set_day":"d","hospital_id":"12"}]})"));
+        const auto records =
+            MedicalRecordModel::fromJson(json(R"({"recordList":[{"set_day":"d","hospital_id":"12"}]})"));
         QCOMPARE(records.recordList.size(), 1);
         QCOMPARE(records.recordList[0].hospital_id, 12);
     }
@@ -161,7 +167,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, open);
-        const auto info = KXLaunchInfo::fromJson(QJsonDocument::fromJson(R"({"open":)" + value + R"(,"time":"3"})").object());
+        const auto info =
+            KXLaunchInfo::fromJson(QJsonDocument::fromJson(R"({"open":)" + value + R"(,"time":"3"})").object());
         QCOMPARE(info.open, open);
         QCOMPARE(info.time, 3);
     }

@@ -24,7 +24,7 @@ private Q_SLOTS:
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << qint64(0);
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << qint64(0);
         QTest::newRow("bool") << QJsonValue(true) << qint64(0);
-        QTest::newRow("array") << QJsonValue(QJsonArray{1}) << qint64(0);
+        QTest::newRow("array") << QJsonValue(QJsonArray {1}) << qint64(0);
         QTest::newRow("huge number") << QJsonValue(1e300) << std::numeric_limits<qint64>::max();
     }
     void integers()
@@ -46,7 +46,7 @@ private Q_SLOTS:
         QTest::newRow("fraction 2.675") << QJsonValue(2.675) << QStringLiteral("2.675") << false;
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << QString() << true;
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString() << true;
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << QString() << true;
+        QTest::newRow("object") << QJsonValue(QJsonObject {{"a", 1}}) << QString() << true;
     }
     void texts()
     {
@@ -61,7 +61,7 @@ private Q_SLOTS:
     void objectsFromObjectsOrTheirText()
     {
         bool ok = false;
-        const QJsonObject direct = JsonMapper::toObject(QJsonObject{{"id", 3}}, &ok);
+        const QJsonObject direct = JsonMapper::toObject(QJsonObject {{"id", 3}}, &ok);
         QVERIFY(ok);
         QCOMPARE(direct.value("id").toInt(), 3);
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
     void compactTextHasNoSpaces()
     {
-        const QString text = JsonMapper::compactText(QJsonObject{{"id", 0}, {"value_r", 12}});
+        const QString text = JsonMapper::compactText(QJsonObject {{"id", 0}, {"value_r", 12}});
         QVERIFY(!text.contains(QLatin1Char(' ')));
         QVERIFY(!text.contains(QLatin1Char('\n')));
         QCOMPARE(QJsonDocument::fromJson(text.toUtf8()).object().value("value_r").toInt(), 12);

@@ -1,11 +1,11 @@
 // Screen kit: appearance order of screens in navigation stacks, tab bars, windows
 // and modal presentation.
+#include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
-#include "platform/UIAnimations.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -312,7 +312,9 @@ private slots:
         class Gate : public Screen
         {
         public:
-            Gate() : Screen("gate") {}
+            Gate()
+                : Screen("gate")
+            { }
             bool ask = true;
 
         protected:
@@ -338,7 +340,8 @@ private slots:
         QVERIFY(g_log.contains("login:didAppear"));
         g_log.clear();
         tabs->presentedViewController()->dismissViewController(true);
-        QCOMPARE(g_log, QStringList({"login:willDisappear", "gate:willAppear", "login:didDisappear", "gate:didAppear"}));
+        QCOMPARE(g_log,
+                 QStringList({"login:willDisappear", "gate:willAppear", "login:didDisappear", "gate:didAppear"}));
         QVERIFY(gate->isOnScreen());
     }
 

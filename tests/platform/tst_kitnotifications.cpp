@@ -48,9 +48,8 @@ private slots:
         QThread *deliveredOn = nullptr;
         center->addObserver(&screen, QStringLiteral("kNewDetectResultNotification"),
                             [&](const Notification &) { deliveredOn = QThread::currentThread(); });
-        QThread *worker = QThread::create([center] {
-            center->postNotification(QStringLiteral("kNewDetectResultNotification"));
-        });
+        QThread *worker =
+            QThread::create([center] { center->postNotification(QStringLiteral("kNewDetectResultNotification")); });
         worker->start();
         worker->wait();
         delete worker;

@@ -1,9 +1,9 @@
 // Screen kit: alerts, action sheets and the progress overlay, read and pressed as
 // a user would.
+#include "platform/UIAnimations.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/UIAnimations.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -61,12 +61,13 @@ private slots:
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<int>("press");
-        QTest::newRow("cancel and other") << "稍后再说" << QStringList{"现在就去"}
-                                          << QStringList{"稍后再说", "现在就去"} << 1;
-        QTest::newRow("cancel pressed") << "稍后再说" << QStringList{"现在就去"}
-                                        << QStringList{"稍后再说", "现在就去"} << 0;
-        QTest::newRow("one button") << "确定" << QStringList{} << QStringList{"确定"} << 0;
-        QTest::newRow("no cancel") << QString() << QStringList{"甲", "乙", "丙"} << QStringList{"甲", "乙", "丙"} << 2;
+        QTest::newRow("cancel and other")
+            << "稍后再说" << QStringList {"现在就去"} << QStringList {"稍后再说", "现在就去"} << 1;
+        QTest::newRow("cancel pressed") << "稍后再说" << QStringList {"现在就去"}
+                                        << QStringList {"稍后再说", "现在就去"} << 0;
+        QTest::newRow("one button") << "确定" << QStringList {} << QStringList {"确定"} << 0;
+        QTest::newRow("no cancel") << QString() << QStringList {"甲", "乙", "丙"} << QStringList {"甲", "乙", "丙"}
+                                   << 2;
     }
 
     void alertButtonIndices()
@@ -81,7 +82,8 @@ private slots:
         window.setRootViewController(screen);
         window.makeKeyAndVisible();
 
-        auto *alert = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整"), screen, cancel, others);
+        auto *alert =
+            new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整"), screen, cancel, others);
         alert->setTag(7);
         int handled = -1;
         alert->setClickedHandler([&](int i) { handled = i; });
@@ -142,9 +144,9 @@ private slots:
         QTest::addColumn<QString>("destructive");
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("clear cache") << QString() << "确认" << QStringList{"点错了"} << QStringList{"确认", "点错了"};
-        QTest::newRow("avatar") << "取消" << QString() << QStringList{"拍照", "从相册中选取"}
-                                << QStringList{"拍照", "从相册中选取", "取消"};
+        QTest::newRow("clear cache") << QString() << "确认" << QStringList {"点错了"} << QStringList {"确认", "点错了"};
+        QTest::newRow("avatar") << "取消" << QString() << QStringList {"拍照", "从相册中选取"}
+                                << QStringList {"拍照", "从相册中选取", "取消"};
     }
 
     void actionSheetIndices()
@@ -184,8 +186,8 @@ private slots:
         QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
         QCOMPARE(screen->sheetAnswers, QList<int>({2}));
 
-        auto *noCancel = new ActionSheet(QStringLiteral("确认清理缓存？"), screen, QString(), QStringLiteral("确认"),
-                                         {"点错了"});
+        auto *noCancel =
+            new ActionSheet(QStringLiteral("确认清理缓存？"), screen, QString(), QStringLiteral("确认"), {"点错了"});
         noCancel->showInView(screen);
         QTest::mouseClick(noCancel, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
         QCOMPARE(screen->sheetAnswers, QList<int>({2}));
@@ -225,8 +227,8 @@ private slots:
         QWidget view;
         view.resize(375, 600);
         view.show();
-        QPointer<ProgressHUD> notice = ProgressHUD::showText(&view, QStringLiteral("网络连接丢失"), 2000,
-                                                             ProgressHUD::kMaxOffset);
+        QPointer<ProgressHUD> notice =
+            ProgressHUD::showText(&view, QStringLiteral("网络连接丢失"), 2000, ProgressHUD::kMaxOffset);
         QCOMPARE(notice->mode(), ProgressHUD::Text);
         QCOMPARE(notice->labelText(), QStringLiteral("网络连接丢失"));
         QVERIFY(notice->boxRect().bottom() > view.height() - 60); // at the bottom edge

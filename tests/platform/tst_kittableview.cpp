@@ -1,10 +1,10 @@
 // Screen kit: the table view through a small list screen.
+#include "platform/UIAnimations.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "platform/UIAnimations.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -45,7 +45,10 @@ public:
     {
         return ip == IndexPath(1, 0) ? specialHeight : -1;
     }
-    qreal heightForHeaderInSection(TableView *, int section) override { return section == 1 ? 40 : 2.2250738585072014e-308; }
+    qreal heightForHeaderInSection(TableView *, int section) override
+    {
+        return section == 1 ? 40 : 2.2250738585072014e-308;
+    }
     QWidget *viewForHeaderInSection(TableView *, int section) override
     {
         return section == 1 ? new QLabel(QStringLiteral("第二组")) : nullptr;
@@ -197,7 +200,7 @@ private slots:
     {
         ListModel model;
         for (int i = 0; i < 30; ++i)
-            model.sections.isEmpty() ? model.sections.append(QStringList{QString::number(i)})
+            model.sections.isEmpty() ? model.sections.append(QStringList {QString::number(i)})
                                      : model.sections[0].append(QString::number(i));
         TableView table;
         table.resize(375, 400);

@@ -58,8 +58,8 @@ QString rawColumn(const QString &table, const QString &column, qint64 pk)
 {
     sqlite3 *db = nullptr;
     QString result = QStringLiteral("<missing>");
-    if (sqlite3_open_v2(QFile::encodeName(ObjectStore::databasePath()).constData(), &db,
-                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(ObjectStore::databasePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray sql = QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE pk = ?").arg(column, table).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
@@ -107,10 +107,10 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("count");
         QTest::newRow("absent and empty") << QString() << QStringLiteral("") << qint64(0);
         QTest::newRow("empty and absent") << QStringLiteral("") << QString() << qint64(-1);
-        QTest::newRow("quotes and SQL") << QStringLiteral("a'b\"c); DROP TABLE NoteModel; --")
-                                        << QStringLiteral("?, ?") << std::numeric_limits<qint64>::max();
-        QTest::newRow("Chinese and control characters") << QStringLiteral("张三\n\t李四") << QStringLiteral("😀")
-                                                        << std::numeric_limits<qint64>::min();
+        QTest::newRow("quotes and SQL") << QStringLiteral("a'b\"c); DROP TABLE NoteModel; --") << QStringLiteral("?, ?")
+                                        << std::numeric_limits<qint64>::max();
+        QTest::newRow("Chinese and control characters")
+            << QStringLiteral("张三\n\t李四") << QStringLiteral("😀") << std::numeric_limits<qint64>::min();
         QTest::newRow("number-like text") << QStringLiteral("0012") << QStringLiteral("1e3") << qint64(12);
     }
 

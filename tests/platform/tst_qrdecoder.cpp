@@ -34,8 +34,7 @@ const char *levelName(int writerLevel)
     return names[writerLevel / 2 - 1 < 0 ? 0 : writerLevel / 2 - 1];
 }
 
-Symbol encode(const std::string &text, int writerLevel,
-              ZXing::CharacterSet charset = ZXing::CharacterSet::Unknown)
+Symbol encode(const std::string &text, int writerLevel, ZXing::CharacterSet charset = ZXing::CharacterSet::Unknown)
 {
     Symbol s;
     const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
@@ -90,9 +89,8 @@ QImage drawSymbol(const Symbol &s, const QSize &size, const QTransform &moduleTo
 // The expected position points of a symbol drawn with moduleToPixel.
 QList<QPointF> expectedPoints(int side, const QTransform &moduleToPixel)
 {
-    QList<QPointF> pts{moduleToPixel.map(QPointF(3.5, side - 3.5)),
-                       moduleToPixel.map(QPointF(3.5, 3.5)),
-                       moduleToPixel.map(QPointF(side - 3.5, 3.5))};
+    QList<QPointF> pts {moduleToPixel.map(QPointF(3.5, side - 3.5)), moduleToPixel.map(QPointF(3.5, 3.5)),
+                        moduleToPixel.map(QPointF(side - 3.5, 3.5))};
     if (side >= 25)
         pts << moduleToPixel.map(QPointF(side - 6.5, side - 6.5));
     return pts;
@@ -137,8 +135,7 @@ private Q_SLOTS:
         QCOMPARE(s.side, 17 + 4 * version);
         const double px = version > 20 ? 3 : 4;
         const int size = int((s.side + 12) * px);
-        const QImage img = drawSymbol(s, QSize(size, size),
-                                      QTransform::fromTranslate(6 * px, 6 * px).scale(px, px));
+        const QImage img = drawSymbol(s, QSize(size, size), QTransform::fromTranslate(6 * px, 6 * px).scale(px, px));
         const QRDecodeResult r = QRDecoder::decode(img);
         QVERIFY2(r.success, qPrintable(r.error));
         QCOMPARE(r.ecLevel, QString::fromLatin1(levelName(writerLevel)));
@@ -168,8 +165,7 @@ private Q_SLOTS:
     void pointsFromCorners()
     {
         // Axis-aligned 25-module symbol, 10 pixels a module, at (40, 40).
-        const std::array<QPointF, 4> square{QPointF(40, 40), QPointF(290, 40), QPointF(290, 290),
-                                            QPointF(40, 290)};
+        const std::array<QPointF, 4> square {QPointF(40, 40), QPointF(290, 40), QPointF(290, 290), QPointF(40, 290)};
         const QList<QPointF> pts = QRDecoder::positionPoints(square, 25);
         QCOMPARE(pts.size(), 4);
         QCOMPARE(pts[0], QPointF(75, 255));  // bottom-left finder
@@ -184,14 +180,13 @@ private Q_SLOTS:
         QVERIFY(QRDecoder::positionPoints(square, 17).isEmpty());
         QVERIFY(QRDecoder::positionPoints(square, 181).isEmpty());
         // Collapsed corners give no points rather than infinities.
-        const std::array<QPointF, 4> dot{QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)};
+        const std::array<QPointF, 4> dot {QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)};
         QVERIFY(QRDecoder::positionPoints(dot, 25).isEmpty());
 
         // Under perspective the points follow the projective map, not an affine one.
-        const QPolygonF quad({QPointF(100, 80), QPointF(380, 120), QPointF(360, 400),
-                              QPointF(70, 330)});
+        const QPolygonF quad({QPointF(100, 80), QPointF(380, 120), QPointF(360, 400), QPointF(70, 330)});
         const QTransform t = squareOnto(29, quad);
-        const std::array<QPointF, 4> corners{quad[0], quad[1], quad[2], quad[3]};
+        const std::array<QPointF, 4> corners {quad[0], quad[1], quad[2], quad[3]};
         const QList<QPointF> got = QRDecoder::positionPoints(corners, 29);
         const QList<QPointF> want = expectedPoints(29, t);
         QCOMPARE(got.size(), 4);
@@ -217,8 +212,9 @@ private Q_SLOTS:
         const QSize s405(405, 405);
         const QPointF mid(202.5, 202.5);
         for (int version : {1, 2, 8}) {
-                        QTest::addRow("v%d upright large", version) << version << s405 << square(mid, 150, 0);
-            QTest::addRow("v%d upright small", version) << version << s405 << square(QPointF(150, 230), 60 + 8.0 * version, 0);
+            QTest::addRow("v%d upright large", version) << version << s405 << square(mid, 150, 0);
+            QTest::addRow("v%d upright small", version)
+                << version << s405 << square(QPointF(150, 230), 60 + 8.0 * version, 0);
             QTest::addRow("v%d fractional scale", version) << version << s405 << square(QPointF(201.3, 207.7), 97.3, 0);
             QTest::addRow("v%d rotated 17", version) << version << s405 << square(mid, 120, 17);
             QTest::addRow("v%d rotated 90", version) << version << s405 << square(mid, 130, 90);
@@ -263,8 +259,7 @@ private Q_SLOTS:
 
         const QList<QPointF> want = expectedPoints(s.side, t);
         QCOMPARE(r.points.size(), want.size());
-        const QPointF modules[4] = {QPointF(3.5, s.side - 3.5), QPointF(3.5, 3.5),
-                                    QPointF(s.side - 3.5, 3.5),
+        const QPointF modules[4] = {QPointF(3.5, s.side - 3.5), QPointF(3.5, 3.5), QPointF(s.side - 3.5, 3.5),
                                     QPointF(s.side - 6.5, s.side - 6.5)};
         for (int i = 0; i < want.size(); ++i) {
             const double tolerance = 0.5 * TestCardRenderer::modulePixelsAt(t, modules[i]);
@@ -308,8 +303,8 @@ private Q_SLOTS:
     {
         QFETCH(int, format);
         const Symbol s = encode("A2024121200000001", 6);
-        const QTransform t = squareOnto(
-            s.side, QPolygonF({QPointF(90, 60), QPointF(320, 80), QPointF(300, 330), QPointF(70, 300)}));
+        const QTransform t =
+            squareOnto(s.side, QPolygonF({QPointF(90, 60), QPointF(320, 80), QPointF(300, 330), QPointF(70, 300)}));
         const QImage reference = drawSymbol(s, QSize(401, 397), t);
         const QImage img = reference.convertToFormat(QImage::Format(format));
         QCOMPARE(img.format(), QImage::Format(format));
@@ -336,9 +331,8 @@ private Q_SLOTS:
         QByteArray bgra(stride * rgb.height(), char(0x5a));
         for (int y = 0; y < rgb.height(); ++y)
             memcpy(bgra.data() + y * stride, rgb.constScanLine(y), rgb.width() * 4);
-        QRDecodeResult r = QRDecoder::decode(reinterpret_cast<const uchar *>(bgra.constData()),
-                                             rgb.width(), rgb.height(), stride,
-                                             QRDecoder::PixelLayout::BGRA32);
+        QRDecodeResult r = QRDecoder::decode(reinterpret_cast<const uchar *>(bgra.constData()), rgb.width(),
+                                             rgb.height(), stride, QRDecoder::PixelLayout::BGRA32);
         QVERIFY2(r.success, qPrintable(r.error));
         for (int i = 0; i < 4; ++i)
             QVERIFY(distance(r.points[i], want[i]) <= 4.5);
@@ -347,8 +341,8 @@ private Q_SLOTS:
         QByteArray lum(grey.width() * grey.height(), 0);
         for (int y = 0; y < grey.height(); ++y)
             memcpy(lum.data() + y * grey.width(), grey.constScanLine(y), grey.width());
-        r = QRDecoder::decode(reinterpret_cast<const uchar *>(lum.constData()), grey.width(),
-                              grey.height(), 0, QRDecoder::PixelLayout::Luminance8);
+        r = QRDecoder::decode(reinterpret_cast<const uchar *>(lum.constData()), grey.width(), grey.height(), 0,
+                              QRDecoder::PixelLayout::Luminance8);
         QVERIFY2(r.success, qPrintable(r.error));
         QCOMPARE(r.text, QStringLiteral("A2024121200000001"));
         for (int i = 0; i < 4; ++i)
@@ -386,8 +380,9 @@ private Q_SLOTS:
         const QList<QPointF> want = expectedPoints(s.side, t);
         QCOMPARE(r.points.size(), 4);
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(distance(r.points[i], want[i]) <= 5.0,
-                     qPrintable(QStringLiteral("point %1 at (%2, %3)").arg(i).arg(r.points[i].x()).arg(r.points[i].y())));
+            QVERIFY2(
+                distance(r.points[i], want[i]) <= 5.0,
+                qPrintable(QStringLiteral("point %1 at (%2, %3)").arg(i).arg(r.points[i].x()).arg(r.points[i].y())));
     }
 
     void textIsUtf8()
@@ -457,12 +452,12 @@ private Q_SLOTS:
     void decodesOnSeveralThreadsAtOnce()
     {
         const Symbol s = encode("A2024121200000001", 6);
-        const QTransform t = squareOnto(
-            s.side, QPolygonF({QPointF(90, 60), QPointF(320, 80), QPointF(300, 330), QPointF(70, 300)}));
+        const QTransform t =
+            squareOnto(s.side, QPolygonF({QPointF(90, 60), QPointF(320, 80), QPointF(300, 330), QPointF(70, 300)}));
         const QImage img = drawSymbol(s, QSize(400, 400), t);
         const QRDecodeResult reference = QRDecoder::decode(img);
         QVERIFY(reference.success);
-        std::atomic<int> mismatches{0};
+        std::atomic<int> mismatches {0};
         std::vector<std::thread> threads;
         for (int n = 0; n < 4; ++n)
             threads.emplace_back([&] {

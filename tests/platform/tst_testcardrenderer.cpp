@@ -99,8 +99,8 @@ private Q_SLOTS:
         QCOMPARE(r.points.size(), 4);
 
         const QList<QPointF> truth = card.truth.decoderPoints();
-        const QList<QPointF> model{TestCardRenderer::modelBottomLeft(), TestCardRenderer::modelTopLeft(),
-                                   TestCardRenderer::modelTopRight(), TestCardRenderer::modelAlignment()};
+        const QList<QPointF> model {TestCardRenderer::modelBottomLeft(), TestCardRenderer::modelTopLeft(),
+                                    TestCardRenderer::modelTopRight(), TestCardRenderer::modelAlignment()};
         for (int i = 0; i < 4; ++i) {
             const QPointF got = r.points[i] + QPointF(area.topLeft());
             const double half = 0.5 * TestCardRenderer::modulePixelsAt(card.truth.modelToFrame, model[i]);
@@ -139,9 +139,9 @@ private Q_SLOTS:
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx) {
                     const QRgb got = pixelAt(card.frame, card.truth.patchCentres[i] + QPointF(dx, dy));
-                    QVERIFY2(got == want, qPrintable(QStringLiteral("patch %1: %2 instead of %3")
-                                                         .arg(i)
-                                                         .arg(rgbText(got), rgbText(want))));
+                    QVERIFY2(got == want,
+                             qPrintable(
+                                 QStringLiteral("patch %1: %2 instead of %3").arg(i).arg(rgbText(got), rgbText(want))));
                 }
         }
     }
@@ -165,9 +165,8 @@ private Q_SLOTS:
         QVERIFY(distance(card.truth.patchCentres[11], expect({51.5625, 51.5625})) < 1e-6);
         QVERIFY(distance(card.truth.qrCorners[0], expect({15.625, 15.625})) < 1e-6);
         QVERIFY(distance(card.truth.qrCorners[2], expect({40.625, 40.625})) < 1e-6);
-        QCOMPARE(card.truth.decoderPoints(),
-                 (QList<QPointF>{card.truth.bottomLeft, card.truth.topLeft, card.truth.topRight,
-                                 card.truth.alignment}));
+        QCOMPARE(card.truth.decoderPoints(), (QList<QPointF> {card.truth.bottomLeft, card.truth.topLeft,
+                                                              card.truth.topRight, card.truth.alignment}));
 
         // Turned clockwise by 90 degrees: the top-left finder moves to the top right.
         o.rotationDegrees = 90;

@@ -4,10 +4,10 @@
 
 #include "support/StandinServer.h"
 
-#include <QImage>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,8 +60,9 @@ class TestStandinAccount : public QObject
     QJsonObject sms(const QString &path, const QString &phone, const QString &code = QString(),
                     const QString &appKey = kSmsKey)
     {
-        Params params{{QStringLiteral("phone"), phone}, {QStringLiteral("zone"), QStringLiteral("86")},
-                      {QStringLiteral("appkey"), appKey}};
+        Params params {{QStringLiteral("phone"), phone},
+                       {QStringLiteral("zone"), QStringLiteral("86")},
+                       {QStringLiteral("appkey"), appKey}};
         if (!code.isNull())
             params.append({QStringLiteral("code"), code});
         return StandinServer::postForm(url(path), params).json();
@@ -74,7 +75,7 @@ class TestStandinAccount : public QObject
             return false;
         const QString smsCode = m_server->lastSmsCode(phone);
         return smsCode.size() == 4
-            && sms(QStringLiteral("/sms/verifyCode"), phone, smsCode).value(QStringLiteral("status")).toInt() == 200;
+               && sms(QStringLiteral("/sms/verifyCode"), phone, smsCode).value(QStringLiteral("status")).toInt() == 200;
     }
 
     // A new account signed in; returns its token.
@@ -83,8 +84,9 @@ class TestStandinAccount : public QObject
         const QString phone = freshPhone();
         if (!verifyPhone(phone))
             return QString();
-        const QJsonObject reply = post(QStringLiteral("/index/UserReg"),
-                                       {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}});
+        const QJsonObject reply =
+            post(QStringLiteral("/index/UserReg"),
+                 {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}});
         if (phoneOut)
             *phoneOut = phone;
         return info(reply).value(QStringLiteral("token")).toString();
@@ -95,14 +97,15 @@ class TestStandinAccount : public QObject
         return info(post(QStringLiteral("/index/UserLogin"),
                          {{QStringLiteral("phone"), StandinServer::demoPhone()},
                           {QStringLiteral("password"), StandinServer::demoPassword()}}))
-            .value(QStringLiteral("token")).toString();
+            .value(QStringLiteral("token"))
+            .toString();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_server = std::make_unique<StandinServer>(
-            QStringList{QStringLiteral("--post-key"), kKey, QStringLiteral("--sms-app-key"), kSmsKey});
+            QStringList {QStringLiteral("--post-key"), kKey, QStringLiteral("--sms-app-key"), kSmsKey});
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
     }
 
@@ -131,8 +134,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, key);
-        Params params{{QStringLiteral("phone"), StandinServer::demoPhone()},
-                      {QStringLiteral("password"), StandinServer::demoPassword()}};
+        Params params {{QStringLiteral("phone"), StandinServer::demoPhone()},
+                       {QStringLiteral("password"), StandinServer::demoPassword()}};
         if (!key.isEmpty())
             params.append({QStringLiteral("PostKey"), key});
         const QJsonObject reply = StandinServer::postForm(url(path), params).json();
@@ -143,8 +146,8 @@ private Q_SLOTS:
     void explanationPageNeedsTheKeyToo()
     {
         const StandinServer::Response refused = StandinServer::get(
-            url(QStringLiteral("/index/FindTestNotes")), {{QStringLiteral("type"), QStringLiteral("0")},
-                                                         {QStringLiteral("state"), QStringLiteral("1")}});
+            url(QStringLiteral("/index/FindTestNotes")),
+            {{QStringLiteral("type"), QStringLiteral("0")}, {QStringLiteral("state"), QStringLiteral("1")}});
         QVERIFY(!refused.contentType.startsWith("text/html"));
         QCOMPARE(message(refused.json()), QStringLiteral("非法请求"));
     }
@@ -153,7 +156,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("failure");   // empty: success
+        QTest::addColumn<QString>("failure"); // empty: success
         QTest::newRow("demo account") << StandinServer::demoPhone() << StandinServer::demoPassword() << QString();
         QTest::newRow("wrong password") << StandinServer::demoPhone() << QStringLiteral("kelvura124")
                                         << QStringLiteral("用户名或密码错误");
@@ -212,11 +215,12 @@ private Q_SLOTS:
 
     void phoneCheck()
     {
-        const QJsonObject taken = post(QStringLiteral("/index/VeriPhoneExist"),
-                                       {{QStringLiteral("phone"), StandinServer::demoPhone()}});
+        const QJsonObject taken =
+            post(QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), StandinServer::demoPhone()}});
         QCOMPARE(code(taken), QStringLiteral("Success"));
         QCOMPARE(message(taken), QStringLiteral("existed"));
-        const QJsonObject free = post(QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), freshPhone()}});
+        const QJsonObject free =
+            post(QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), freshPhone()}});
         QCOMPARE(code(free), QStringLiteral("Success"));
         QVERIFY(message(free) != QStringLiteral("existed"));
     }
@@ -230,8 +234,8 @@ private Q_SLOTS:
         QTest::newRow("accepted") << kSmsKey << QStringLiteral("13712345678") << 200 << QString();
         QTest::newRow("wrong appkey") << QStringLiteral("other") << QStringLiteral("13712345679") << 403
                                       << QStringLiteral("appkey无效");
-        QTest::newRow("not a mobile number") << kSmsKey << QStringLiteral("a@b.cn") << 457
-                                             << QStringLiteral("手机号码格式不正确");
+        QTest::newRow("not a mobile number")
+            << kSmsKey << QStringLiteral("a@b.cn") << 457 << QStringLiteral("手机号码格式不正确");
         QTest::newRow("no number") << kSmsKey << QString() << 400 << QStringLiteral("参数错误");
     }
     void smsCodeChecks()
@@ -265,7 +269,8 @@ private Q_SLOTS:
     void registrationNeedsACheckedCode()
     {
         const QString phone = freshPhone();
-        const Params params{{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}};
+        const Params params {{QStringLiteral("phone"), phone},
+                             {QStringLiteral("password"), QStringLiteral("secret123")}};
         QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
 
         // A code that was sent but not checked is not enough.
@@ -273,7 +278,9 @@ private Q_SLOTS:
         QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
 
         QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), phone, m_server->lastSmsCode(phone))
-                     .value(QStringLiteral("status")).toInt(), 200);
+                     .value(QStringLiteral("status"))
+                     .toInt(),
+                 200);
         const QJsonObject reply = post(QStringLiteral("/index/UserReg"), params);
         QCOMPARE(code(reply), QStringLiteral("Success"));
         const QString token = info(reply).value(QStringLiteral("token")).toString();
@@ -330,7 +337,8 @@ private Q_SLOTS:
         // A number checked more than 10 minutes ago can no longer register; within 10 minutes it can.
         QVERIFY(verifyPhone(phone));
         QVERIFY(m_server->advanceClock(601));
-        const Params params{{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}};
+        const Params params {{QStringLiteral("phone"), phone},
+                             {QStringLiteral("password"), QStringLiteral("secret123")}};
         QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
         QVERIFY(verifyPhone(phone));
         QVERIFY(m_server->advanceClock(540));
@@ -341,24 +349,28 @@ private Q_SLOTS:
     {
         QString phone;
         QVERIFY(!registerFresh(&phone).isEmpty());
-        const Params reset{{QStringLiteral("phone"), phone}, {QStringLiteral("new_password"), QStringLiteral("newpass456")}};
+        const Params reset {{QStringLiteral("phone"), phone},
+                            {QStringLiteral("new_password"), QStringLiteral("newpass456")}};
         QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("请先获取并验证短信验证码"));
         QVERIFY(verifyPhone(phone));
         QCOMPARE(code(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("Success"));
         // The check is used up by the reset.
         QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("请先获取并验证短信验证码"));
 
-        QCOMPARE(message(post(QStringLiteral("/index/UserLogin"),
-                              {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}})),
+        QCOMPARE(message(post(
+                     QStringLiteral("/index/UserLogin"),
+                     {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}})),
                  QStringLiteral("用户名或密码错误"));
-        QCOMPARE(code(post(QStringLiteral("/index/UserLogin"),
-                           {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("newpass456")}})),
-                 QStringLiteral("Success"));
+        QCOMPARE(
+            code(post(QStringLiteral("/index/UserLogin"),
+                      {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("newpass456")}})),
+            QStringLiteral("Success"));
 
         const QString unknown = freshPhone();
         QVERIFY(verifyPhone(unknown));
         QCOMPARE(message(post(QStringLiteral("/index/FindPass"),
-                              {{QStringLiteral("phone"), unknown}, {QStringLiteral("new_password"), QStringLiteral("newpass456")}})),
+                              {{QStringLiteral("phone"), unknown},
+                               {QStringLiteral("new_password"), QStringLiteral("newpass456")}})),
                  QStringLiteral("该号码未注册"));
     }
 
@@ -366,10 +378,12 @@ private Q_SLOTS:
     {
         const QString token = registerFresh();
         QVERIFY(!token.isEmpty());
-        QCOMPARE(code(post(QStringLiteral("/index/InsertPerson"),
-                           {{QStringLiteral("token"), token}, {QStringLiteral("name"), QStringLiteral("张三")},
-                            {QStringLiteral("sex"), QStringLiteral("2")}, {QStringLiteral("age"), QStringLiteral("1990-03-04")}})),
-                 QStringLiteral("Success"));
+        QCOMPARE(
+            code(post(QStringLiteral("/index/InsertPerson"), {{QStringLiteral("token"), token},
+                                                              {QStringLiteral("name"), QStringLiteral("张三")},
+                                                              {QStringLiteral("sex"), QStringLiteral("2")},
+                                                              {QStringLiteral("age"), QStringLiteral("1990-03-04")}})),
+            QStringLiteral("Success"));
         QJsonObject person = info(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}));
         const qint64 id = person.value(QStringLiteral("id")).toInteger();
         QVERIFY(id > 0);
@@ -379,23 +393,27 @@ private Q_SLOTS:
         QVERIFY(!person.value(QStringLiteral("create_time")).toString().isEmpty());
 
         // An update names the record; another id is refused; a missing name keeps the old one.
-        QCOMPARE(message(post(QStringLiteral("/index/InsertPerson"),
-                              {{QStringLiteral("token"), token}, {QStringLiteral("id"), QString::number(id + 1000)},
-                               {QStringLiteral("sex"), QStringLiteral("1")}})),
-                 QStringLiteral("个人信息不存在"));
-        QCOMPARE(code(post(QStringLiteral("/index/InsertPerson"),
-                           {{QStringLiteral("token"), token}, {QStringLiteral("id"), QString::number(id)},
-                            {QStringLiteral("sex"), QStringLiteral("1")}, {QStringLiteral("age"), QStringLiteral("1991-01-01")}})),
-                 QStringLiteral("Success"));
+        QCOMPARE(
+            message(post(QStringLiteral("/index/InsertPerson"), {{QStringLiteral("token"), token},
+                                                                 {QStringLiteral("id"), QString::number(id + 1000)},
+                                                                 {QStringLiteral("sex"), QStringLiteral("1")}})),
+            QStringLiteral("个人信息不存在"));
+        QCOMPARE(
+            code(post(QStringLiteral("/index/InsertPerson"), {{QStringLiteral("token"), token},
+                                                              {QStringLiteral("id"), QString::number(id)},
+                                                              {QStringLiteral("sex"), QStringLiteral("1")},
+                                                              {QStringLiteral("age"), QStringLiteral("1991-01-01")}})),
+            QStringLiteral("Success"));
         person = info(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}));
         QCOMPARE(person.value(QStringLiteral("id")).toInteger(), id);
         QCOMPARE(person.value(QStringLiteral("name")).toString(), QStringLiteral("张三"));
         QCOMPARE(person.value(QStringLiteral("sex")).toInt(), 1);
         QCOMPARE(person.value(QStringLiteral("age")).toString(), QStringLiteral("1991-01-01"));
 
-        QCOMPARE(message(post(QStringLiteral("/index/InsertPerson"),
-                              {{QStringLiteral("token"), token}, {QStringLiteral("age"), QStringLiteral("1991/01/01")}})),
-                 QStringLiteral("出生日期格式不正确"));
+        QCOMPARE(
+            message(post(QStringLiteral("/index/InsertPerson"),
+                         {{QStringLiteral("token"), token}, {QStringLiteral("age"), QStringLiteral("1991/01/01")}})),
+            QStringLiteral("出生日期格式不正确"));
     }
 
     void avatarUploadThenServed()
@@ -419,12 +437,14 @@ private Q_SLOTS:
                                      {{QStringLiteral("token"), token}, {QStringLiteral("url"), address}});
         QCOMPARE(code(set), QStringLiteral("Success"));
         QCOMPARE(info(set).value(QStringLiteral("avatar")).toString(), address);
-        const QJsonObject login = post(QStringLiteral("/index/UserLogin"),
-                                       {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}});
+        const QJsonObject login =
+            post(QStringLiteral("/index/UserLogin"),
+                 {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}});
         QCOMPARE(info(login).value(QStringLiteral("headimgurl")).toString(), address);
 
         QCOMPARE(message(post(QStringLiteral("/index/EditUserAvatar"),
-                              {{QStringLiteral("token"), token}, {QStringLiteral("url"), QStringLiteral("http://example.org/x.jpg")}})),
+                              {{QStringLiteral("token"), token},
+                               {QStringLiteral("url"), QStringLiteral("http://example.org/x.jpg")}})),
                  QStringLiteral("头像地址无效"));
     }
 
@@ -432,10 +452,12 @@ private Q_SLOTS:
     {
         const QString path = url(QStringLiteral("/fileupload/douploadimg/client"));
         QCOMPARE(message(StandinServer::postMultipart(path, {}, QStringLiteral("updoimgfile"), QStringLiteral("a.jpg"),
-                                                      "image/jpeg", "not a picture").json()),
+                                                      "image/jpeg", "not a picture")
+                             .json()),
                  QStringLiteral("图片格式不正确"));
         QCOMPARE(message(StandinServer::postMultipart(path, {}, QStringLiteral("otherpart"), QStringLiteral("a.jpg"),
-                                                      "image/jpeg", jpegBytes()).json()),
+                                                      "image/jpeg", jpegBytes())
+                             .json()),
                  QStringLiteral("请选择要上传的图片"));
         QCOMPARE(message(StandinServer::postForm(path, {{QStringLiteral("a"), QStringLiteral("b")}}).json()),
                  QStringLiteral("请选择要上传的图片"));
@@ -461,7 +483,8 @@ private Q_SLOTS:
             QVERIFY(!QImage::fromData(picture.body).isNull());
         }
 
-        const QJsonArray news = info(post(QStringLiteral("/index/IndexNews"), {})).value(QStringLiteral("list")).toArray();
+        const QJsonArray news =
+            info(post(QStringLiteral("/index/IndexNews"), {})).value(QStringLiteral("list")).toArray();
         QVERIFY(!news.isEmpty());
         const QJsonObject first = news.first().toObject();
         QVERIFY(first.value(QStringLiteral("id")).toInteger() > 0);
@@ -486,10 +509,10 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(int, state);
         QFETCH(QString, expected);
-        const StandinServer::Response page = StandinServer::get(
-            url(QStringLiteral("/index/FindTestNotes")), {{QStringLiteral("type"), QString::number(type)},
-                                                         {QStringLiteral("state"), QString::number(state)},
-                                                         {QStringLiteral("PostKey"), kKey}});
+        const StandinServer::Response page = StandinServer::get(url(QStringLiteral("/index/FindTestNotes")),
+                                                                {{QStringLiteral("type"), QString::number(type)},
+                                                                 {QStringLiteral("state"), QString::number(state)},
+                                                                 {QStringLiteral("PostKey"), kKey}});
         QCOMPARE(page.status, 200);
         QVERIFY(page.contentType.startsWith("text/html"));
         QVERIFY2(QString::fromUtf8(page.body).contains(expected), page.body.constData());
@@ -498,40 +521,51 @@ private Q_SLOTS:
     void stateSurvivesARestart()
     {
         QTemporaryDir data;
-        const QStringList arguments{QStringLiteral("--post-key"), kKey, QStringLiteral("--sms-app-key"), kSmsKey,
-                                    QStringLiteral("--data"), data.path()};
+        const QStringList arguments {QStringLiteral("--post-key"), kKey,       QStringLiteral("--sms-app-key"), kSmsKey,
+                                     QStringLiteral("--data"),     data.path()};
         const QString phone = QStringLiteral("13512345678");
         qint64 newestArticle = 0;
         {
             StandinServer first(arguments);
             QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
-            const Params send{{QStringLiteral("phone"), phone}, {QStringLiteral("zone"), QStringLiteral("86")},
-                              {QStringLiteral("appkey"), kSmsKey}};
+            const Params send {{QStringLiteral("phone"), phone},
+                               {QStringLiteral("zone"), QStringLiteral("86")},
+                               {QStringLiteral("appkey"), kSmsKey}};
             StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/sendCode"), send);
             Params verify = send;
             verify.append({QStringLiteral("code"), first.lastSmsCode(phone)});
             StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/verifyCode"), verify);
-            const QJsonObject reply = StandinServer::postForm(
-                first.accountBase() + QStringLiteral("/index/UserReg"),
-                {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")},
-                 {QStringLiteral("PostKey"), kKey}}).json();
+            const QJsonObject reply =
+                StandinServer::postForm(first.accountBase() + QStringLiteral("/index/UserReg"),
+                                        {{QStringLiteral("phone"), phone},
+                                         {QStringLiteral("password"), QStringLiteral("secret123")},
+                                         {QStringLiteral("PostKey"), kKey}})
+                    .json();
             QCOMPARE(code(reply), QStringLiteral("Success"));
             newestArticle = info(StandinServer::postForm(first.accountBase() + QStringLiteral("/index/IndexNews"),
-                                                         {{QStringLiteral("PostKey"), kKey}}).json())
-                                .value(QStringLiteral("list")).toArray().first().toObject()
-                                .value(QStringLiteral("id")).toInteger();
+                                                         {{QStringLiteral("PostKey"), kKey}})
+                                     .json())
+                                .value(QStringLiteral("list"))
+                                .toArray()
+                                .first()
+                                .toObject()
+                                .value(QStringLiteral("id"))
+                                .toInteger();
         }
         StandinServer second(arguments);
         QVERIFY2(second.isRunning(), qPrintable(second.errorString()));
-        const QJsonObject login = StandinServer::postForm(
-            second.accountBase() + QStringLiteral("/index/UserLogin"),
-            {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")},
-             {QStringLiteral("PostKey"), kKey}}).json();
+        const QJsonObject login = StandinServer::postForm(second.accountBase() + QStringLiteral("/index/UserLogin"),
+                                                          {{QStringLiteral("phone"), phone},
+                                                           {QStringLiteral("password"), QStringLiteral("secret123")},
+                                                           {QStringLiteral("PostKey"), kKey}})
+                                      .json();
         QCOMPARE(code(login), QStringLiteral("Success"));
         // Not seeded twice: the same articles.
         const QJsonArray news = info(StandinServer::postForm(second.accountBase() + QStringLiteral("/index/IndexNews"),
-                                                             {{QStringLiteral("PostKey"), kKey}}).json())
-                                    .value(QStringLiteral("list")).toArray();
+                                                             {{QStringLiteral("PostKey"), kKey}})
+                                         .json())
+                                    .value(QStringLiteral("list"))
+                                    .toArray();
         QCOMPARE(news.first().toObject().value(QStringLiteral("id")).toInteger(), newestArticle);
         QVERIFY(!second.output().contains("Seeded"));
     }
@@ -573,19 +607,19 @@ private Q_SLOTS:
         const QByteArray keyed = "PostKey=" + kKey.toUtf8() + "&phone=13800000000";
         QTest::newRow("JSON body") << QStringLiteral("/index/UserLogin") << QByteArray("application/json")
                                    << QByteArray("{\"phone\":\"13800000000\"}") << QStringLiteral("参数错误");
-        QTest::newRow("multipart without boundary") << QStringLiteral("/fileupload/douploadimg/client")
-                                                    << QByteArray("multipart/form-data") << QByteArray("--x\r\n")
-                                                    << QStringLiteral("参数错误");
-        QTest::newRow("truncated multipart") << QStringLiteral("/fileupload/douploadimg/client")
-                                             << QByteArray("multipart/form-data; boundary=zz")
-                                             << QByteArray("--zz\r\nContent-Disposition: form-data; name=\"updoimgfile\"; "
-                                                           "filename=\"a.jpg\"\r\n\r\n\xff\xd8")
-                                             << QStringLiteral("参数错误");
-        QTest::newRow("broken percent-encoding") << QStringLiteral("/index/VeriPhoneExist")
-                                                 << QByteArray("application/x-www-form-urlencoded")
-                                                 << QByteArray(keyed + "%zz%&&=&phone") << QStringLiteral("参数错误");
-        QTest::newRow("form without content type") << QStringLiteral("/index/VeriPhoneExist") << QByteArray()
-                                                    << keyed << QStringLiteral("existed");
+        QTest::newRow("multipart without boundary")
+            << QStringLiteral("/fileupload/douploadimg/client") << QByteArray("multipart/form-data")
+            << QByteArray("--x\r\n") << QStringLiteral("参数错误");
+        QTest::newRow("truncated multipart")
+            << QStringLiteral("/fileupload/douploadimg/client") << QByteArray("multipart/form-data; boundary=zz")
+            << QByteArray("--zz\r\nContent-Disposition: form-data; name=\"updoimgfile\"; "
+                          "filename=\"a.jpg\"\r\n\r\n\xff\xd8")
+            << QStringLiteral("参数错误");
+        QTest::newRow("broken percent-encoding")
+            << QStringLiteral("/index/VeriPhoneExist") << QByteArray("application/x-www-form-urlencoded")
+            << QByteArray(keyed + "%zz%&&=&phone") << QStringLiteral("参数错误");
+        QTest::newRow("form without content type")
+            << QStringLiteral("/index/VeriPhoneExist") << QByteArray() << keyed << QStringLiteral("existed");
     }
     void malformedBodies()
     {

@@ -19,9 +19,9 @@ const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 
 QString valueText(qint64 standardId, int r, int g, int b)
 {
-    const QJsonObject value{{QStringLiteral("id"), 0}, {QStringLiteral("standard_id"), standardId},
-                            {QStringLiteral("value_r"), r}, {QStringLiteral("value_g"), g},
-                            {QStringLiteral("value_b"), b}, {QStringLiteral("spot"), 0}};
+    const QJsonObject value {{QStringLiteral("id"), 0},      {QStringLiteral("standard_id"), standardId},
+                             {QStringLiteral("value_r"), r}, {QStringLiteral("value_g"), g},
+                             {QStringLiteral("value_b"), b}, {QStringLiteral("spot"), 0}};
     return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
 }
 
@@ -72,18 +72,20 @@ class TestStandinDetect : public QObject
     {
         return result(get(QStringLiteral("/detect/getDetect"),
                           signedIn({{QStringLiteral("user_id"), QString::number(m_userId)}})))
-            .value(QStringLiteral("detectValueList")).toArray();
+            .value(QStringLiteral("detectValueList"))
+            .toArray();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<StandinServer>(QStringList{QStringLiteral("--post-key"), kKey});
+        m_server = std::make_unique<StandinServer>(QStringList {QStringLiteral("--post-key"), kKey});
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
-        const QJsonObject login = StandinServer::postForm(
-            m_server->accountBase() + QStringLiteral("/index/UserLogin"),
-            {{QStringLiteral("phone"), StandinServer::demoPhone()},
-             {QStringLiteral("password"), StandinServer::demoPassword()}, {QStringLiteral("PostKey"), kKey}}).json();
+        const QJsonObject login = StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserLogin"),
+                                                          {{QStringLiteral("phone"), StandinServer::demoPhone()},
+                                                           {QStringLiteral("password"), StandinServer::demoPassword()},
+                                                           {QStringLiteral("PostKey"), kKey}})
+                                      .json();
         const QJsonObject info = login.value(QStringLiteral("return_info")).toObject();
         m_token = info.value(QStringLiteral("token")).toString();
         m_userId = info.value(QStringLiteral("id")).toInteger();
@@ -102,15 +104,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sid");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expectedCode");
-        for (const char *path : {"/customer/customerEdit", "/customer/customerGetRecord", "/detect/receiveDetect",
-                                 "/detect/getDetect"}) {
+        for (const char *path :
+             {"/customer/customerEdit", "/customer/customerGetRecord", "/detect/receiveDetect", "/detect/getDetect"}) {
             QTest::addRow("%s, unknown token", path) << QString::fromLatin1(path) << QStringLiteral("Session")
                                                      << QStringLiteral("nope") << QStringLiteral("10002");
-            QTest::addRow("%s, no sid", path) << QString::fromLatin1(path) << QString() << QStringLiteral("valid")
-                                              << QStringLiteral("10001");
+            QTest::addRow("%s, no sid", path)
+                << QString::fromLatin1(path) << QString() << QStringLiteral("valid") << QStringLiteral("10001");
         }
-        QTest::newRow("record insertion, unknown token") << QStringLiteral("/index/InsertRecord") << QString()
-                                                         << QStringLiteral("nope") << QStringLiteral("10002");
+        QTest::newRow("record insertion, unknown token")
+            << QStringLiteral("/index/InsertRecord") << QString() << QStringLiteral("nope") << QStringLiteral("10002");
     }
     void signInPairIsChecked()
     {
@@ -118,9 +120,11 @@ private Q_SLOTS:
         QFETCH(QString, sid);
         QFETCH(QString, token);
         QFETCH(QString, expectedCode);
-        Params params{{QStringLiteral("token"), token == QLatin1String("valid") ? m_token : token},
-                      {QStringLiteral("key"), QStringLiteral("realname")}, {QStringLiteral("val"), QStringLiteral("x")},
-                      {QStringLiteral("user_id"), QString::number(m_userId)}, {QStringLiteral("code"), QStringLiteral("K1")}};
+        Params params {{QStringLiteral("token"), token == QLatin1String("valid") ? m_token : token},
+                       {QStringLiteral("key"), QStringLiteral("realname")},
+                       {QStringLiteral("val"), QStringLiteral("x")},
+                       {QStringLiteral("user_id"), QString::number(m_userId)},
+                       {QStringLiteral("code"), QStringLiteral("K1")}};
         if (!sid.isEmpty())
             params.append({QStringLiteral("sid"), sid});
         const QJsonObject reply = get(path, params);
@@ -144,7 +148,8 @@ private Q_SLOTS:
             QCOMPARE(detect.value(QStringLiteral("user_id")).toInteger(), m_userId);
             QVERIFY(detect.value(QStringLiteral("qrcode")).toString().size() >= 16);
             for (int i = 1; i <= 12; ++i)
-                QVERIFY(record.value(QStringLiteral("value_%1").arg(i)).toObject().contains(QStringLiteral("standard_id")));
+                QVERIFY(
+                    record.value(QStringLiteral("value_%1").arg(i)).toObject().contains(QStringLiteral("standard_id")));
         }
     }
 
@@ -176,26 +181,26 @@ private Q_SLOTS:
         QCOMPARE(ids.size(), 12);
         QVERIFY(!ids.contains(0));
 
-        const QJsonObject record = get(QStringLiteral("/index/InsertRecord"),
-                                       {{QStringLiteral("code"), QStringLiteral("K2026UPLOADTEST000001")},
-                                        {QStringLiteral("token"), m_token}});
+        const QJsonObject record = get(
+            QStringLiteral("/index/InsertRecord"),
+            {{QStringLiteral("code"), QStringLiteral("K2026UPLOADTEST000001")}, {QStringLiteral("token"), m_token}});
         QCOMPARE(code(record), QStringLiteral("10000"));
     }
 
     void uploadRefusesBadInput_data()
     {
-        QTest::addColumn<QString>("drop");      // parameter left out
-        QTest::addColumn<QString>("replace");   // "key=value" replacing one
+        QTest::addColumn<QString>("drop");    // parameter left out
+        QTest::addColumn<QString>("replace"); // "key=value" replacing one
         QTest::addColumn<QString>("expectedCode");
         QTest::addColumn<QString>("expectedMessage");
-        QTest::newRow("someone else's user id") << QString() << QStringLiteral("user_id=999") << QStringLiteral("10003")
-                                                << QStringLiteral("用户不匹配");
+        QTest::newRow("someone else's user id")
+            << QString() << QStringLiteral("user_id=999") << QStringLiteral("10003") << QStringLiteral("用户不匹配");
         QTest::newRow("a value missing") << QStringLiteral("value_7") << QString() << QStringLiteral("10001")
                                          << QStringLiteral("参数错误");
         QTest::newRow("value not JSON") << QString() << QStringLiteral("value_3={oops") << QStringLiteral("10001")
                                         << QStringLiteral("参数错误");
-        QTest::newRow("score not a number") << QString() << QStringLiteral("score=high") << QStringLiteral("10001")
-                                            << QStringLiteral("参数错误");
+        QTest::newRow("score not a number")
+            << QString() << QStringLiteral("score=high") << QStringLiteral("10001") << QStringLiteral("参数错误");
         QTest::newRow("bad date") << QString() << QStringLiteral("detect_date=yesterday") << QStringLiteral("10001")
                                   << QStringLiteral("参数错误");
         QTest::newRow("no qrcode") << QStringLiteral("qrcode") << QString() << QStringLiteral("10001")
@@ -227,7 +232,8 @@ private Q_SLOTS:
 
     void historyOfSomeoneElseIsRefused()
     {
-        const QJsonObject reply = get(QStringLiteral("/detect/getDetect"), signedIn({{QStringLiteral("user_id"), QStringLiteral("999")}}));
+        const QJsonObject reply =
+            get(QStringLiteral("/detect/getDetect"), signedIn({{QStringLiteral("user_id"), QStringLiteral("999")}}));
         QCOMPARE(code(reply), QStringLiteral("10003"));
         QCOMPARE(message(reply), QStringLiteral("用户不匹配"));
     }
@@ -252,10 +258,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("val");
         QTest::addColumn<QString>("expectedCode");
         QTest::addColumn<QString>("expectedMessage");
-        QTest::newRow("name") << QStringLiteral("realname") << QStringLiteral("王小明") << QStringLiteral("10000") << QString();
+        QTest::newRow("name") << QStringLiteral("realname") << QStringLiteral("王小明") << QStringLiteral("10000")
+                              << QString();
         QTest::newRow("gender") << QStringLiteral("sex") << QStringLiteral("2") << QStringLiteral("10000") << QString();
-        QTest::newRow("province") << QStringLiteral("province_id") << QStringLiteral("11") << QStringLiteral("10000") << QString();
-        QTest::newRow("e-mail") << QStringLiteral("email") << QStringLiteral("demo@example.cn") << QStringLiteral("10000") << QString();
+        QTest::newRow("province") << QStringLiteral("province_id") << QStringLiteral("11") << QStringLiteral("10000")
+                                  << QString();
+        QTest::newRow("e-mail") << QStringLiteral("email") << QStringLiteral("demo@example.cn")
+                                << QStringLiteral("10000") << QString();
         QTest::newRow("bad gender") << QStringLiteral("sex") << QStringLiteral("5") << QStringLiteral("10001")
                                     << QStringLiteral("参数错误");
         QTest::newRow("bad e-mail") << QStringLiteral("email") << QStringLiteral("demo") << QStringLiteral("10003")
@@ -279,12 +288,15 @@ private Q_SLOTS:
     void nameEditReachesThePersonRecord()
     {
         QCOMPARE(code(get(QStringLiteral("/customer/customerEdit"),
-                          signedIn({{QStringLiteral("key"), QStringLiteral("realname")}, {QStringLiteral("val"), QStringLiteral("赵六")}}))),
+                          signedIn({{QStringLiteral("key"), QStringLiteral("realname")},
+                                    {QStringLiteral("val"), QStringLiteral("赵六")}}))),
                  QStringLiteral("10000"));
-        const QJsonObject person = StandinServer::postForm(
-            m_server->accountBase() + QStringLiteral("/index/FindHomeItem"),
-            {{QStringLiteral("token"), m_token}, {QStringLiteral("PostKey"), kKey}}).json()
-            .value(QStringLiteral("return_info")).toObject();
+        const QJsonObject person =
+            StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/FindHomeItem"),
+                                    {{QStringLiteral("token"), m_token}, {QStringLiteral("PostKey"), kKey}})
+                .json()
+                .value(QStringLiteral("return_info"))
+                .toObject();
         QCOMPARE(person.value(QStringLiteral("name")).toString(), QStringLiteral("赵六"));
     }
 
@@ -303,11 +315,11 @@ private Q_SLOTS:
         QFETCH(int, classid);
         QFETCH(int, classid1);
         auto page = [&](qint64 anchor, int d) {
-            const QJsonObject reply = get(QStringLiteral("/news/getNews"),
-                                          {{QStringLiteral("classid"), QString::number(classid)},
-                                           {QStringLiteral("classid1"), QString::number(classid1)},
-                                           {QStringLiteral("id"), QString::number(anchor)},
-                                           {QStringLiteral("d"), QString::number(d)}});
+            const QJsonObject reply =
+                get(QStringLiteral("/news/getNews"), {{QStringLiteral("classid"), QString::number(classid)},
+                                                      {QStringLiteral("classid1"), QString::number(classid1)},
+                                                      {QStringLiteral("id"), QString::number(anchor)},
+                                                      {QStringLiteral("d"), QString::number(d)}});
             [&] { QCOMPARE(code(reply), QStringLiteral("200")); }();
             QList<qint64> ids;
             const QJsonArray list = result(reply).value(QStringLiteral("news.list")).toArray();
@@ -359,24 +371,27 @@ private Q_SLOTS:
     {
         QFETCH(QString, classid);
         QFETCH(QString, classid1);
-        const QJsonObject reply = get(QStringLiteral("/news/getNews"),
-                                      {{QStringLiteral("classid"), classid}, {QStringLiteral("classid1"), classid1},
-                                       {QStringLiteral("id"), QStringLiteral("0")}, {QStringLiteral("d"), QStringLiteral("0")}});
+        const QJsonObject reply = get(QStringLiteral("/news/getNews"), {{QStringLiteral("classid"), classid},
+                                                                        {QStringLiteral("classid1"), classid1},
+                                                                        {QStringLiteral("id"), QStringLiteral("0")},
+                                                                        {QStringLiteral("d"), QStringLiteral("0")}});
         QCOMPARE(code(reply), QStringLiteral("400"));
         QVERIFY(!message(reply).isEmpty());
     }
 
     void articlePages()
     {
-        const QJsonArray list = result(get(QStringLiteral("/news/getNews"),
-                                           {{QStringLiteral("classid"), QStringLiteral("102")},
-                                            {QStringLiteral("classid1"), QStringLiteral("2")},
-                                            {QStringLiteral("id"), QStringLiteral("0")},
-                                            {QStringLiteral("d"), QStringLiteral("0")}}))
-                                    .value(QStringLiteral("news.list")).toArray();
+        const QJsonArray list =
+            result(get(QStringLiteral("/news/getNews"), {{QStringLiteral("classid"), QStringLiteral("102")},
+                                                         {QStringLiteral("classid1"), QStringLiteral("2")},
+                                                         {QStringLiteral("id"), QStringLiteral("0")},
+                                                         {QStringLiteral("d"), QStringLiteral("0")}}))
+                .value(QStringLiteral("news.list"))
+                .toArray();
         const QJsonObject article = list.first().toObject();
         const StandinServer::Response page = StandinServer::get(
-            url(QStringLiteral("/news/showNews")), {{QStringLiteral("id"), QString::number(article.value(QStringLiteral("id")).toInteger())}});
+            url(QStringLiteral("/news/showNews")),
+            {{QStringLiteral("id"), QString::number(article.value(QStringLiteral("id")).toInteger())}});
         QCOMPARE(page.status, 200);
         QVERIFY(page.contentType.startsWith("text/html"));
         QVERIFY(QString::fromUtf8(page.body).contains(article.value(QStringLiteral("title")).toString()));
@@ -385,8 +400,14 @@ private Q_SLOTS:
         const StandinServer::Response picture = StandinServer::get(article.value(QStringLiteral("img_url")).toString());
         QCOMPARE(picture.contentType, QByteArray("image/png"));
 
-        QCOMPARE(StandinServer::get(url(QStringLiteral("/news/showNews")), {{QStringLiteral("id"), QStringLiteral("99999")}}).status, 404);
-        QCOMPARE(StandinServer::get(url(QStringLiteral("/news/showNews")), {{QStringLiteral("id"), QStringLiteral("x")}}).status, 400);
+        QCOMPARE(
+            StandinServer::get(url(QStringLiteral("/news/showNews")), {{QStringLiteral("id"), QStringLiteral("99999")}})
+                .status,
+            404);
+        QCOMPARE(
+            StandinServer::get(url(QStringLiteral("/news/showNews")), {{QStringLiteral("id"), QStringLiteral("x")}})
+                .status,
+            400);
     }
 
     void avatarOfTheDetectionServer()
@@ -397,9 +418,10 @@ private Q_SLOTS:
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPEG", 50);
-        const QJsonObject reply = StandinServer::postMultipart(
-            url(QStringLiteral("/customer/customerSetFace")), signedIn(), QStringLiteral("imagefile"),
-            QStringLiteral("avatar.jpg"), "image/jpeg", jpeg).json();
+        const QJsonObject reply =
+            StandinServer::postMultipart(url(QStringLiteral("/customer/customerSetFace")), signedIn(),
+                                         QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"), "image/jpeg", jpeg)
+                .json();
         QCOMPARE(code(reply), QStringLiteral("10000"));
         const QString name = result(reply).value(QStringLiteral("faceurl")).toString();
         QVERIFY(!name.isEmpty());

@@ -23,13 +23,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("addresses");
         QTest::newRow("empty array") << QStringList();
-        QTest::newRow("one address") << QStringList{"http://a.example/1.png"};
-        QTest::newRow("one empty text") << QStringList{""};
-        QTest::newRow("in banner order") << QStringList{"http://a.example/3.png", "http://a.example/1.png",
+        QTest::newRow("one address") << QStringList {"http://a.example/1.png"};
+        QTest::newRow("one empty text") << QStringList {""};
+        QTest::newRow("in banner order") << QStringList {"http://a.example/3.png", "http://a.example/1.png",
                                                          "http://a.example/2.png"};
         QTest::newRow("awkward characters")
-            << QStringList{"http://a.example/p?x=1,2;y=\"3\"", QStringLiteral("http://图片.example/横幅 1.jpg"),
-                           "@Invalid()", "  padded  ", "back\\slash"};
+            << QStringList {"http://a.example/p?x=1,2;y=\"3\"", QStringLiteral("http://图片.example/横幅 1.jpg"),
+                            "@Invalid()", "  padded  ", "back\\slash"};
     }
 
     void arraysComeBackWhole()
@@ -74,9 +74,9 @@ private Q_SLOTS:
         TestHome home;
         KXCacheManager::setBottomBannerImage({"a", "b", "c"});
         KXCacheManager::setBottomBannerImage({"d"});
-        QCOMPARE(KXCacheManager::getBottomBannerImage(), std::optional<QStringList>(QStringList{"d"}));
+        QCOMPARE(KXCacheManager::getBottomBannerImage(), std::optional<QStringList>(QStringList {"d"}));
         KXCacheManager::setTopBannerImage({"t"});
-        QCOMPARE(KXCacheManager::getBottomBannerImage(), std::optional<QStringList>(QStringList{"d"}));
+        QCOMPARE(KXCacheManager::getBottomBannerImage(), std::optional<QStringList>(QStringList {"d"}));
     }
 
     void cacheFollowsTheHome()

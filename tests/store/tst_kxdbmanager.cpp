@@ -9,8 +9,8 @@
 #include <QSet>
 #include <QTest>
 
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +23,8 @@ namespace {
 // names an item that does not exist. Product 90 ("Z") has items 901..912 on its
 // patches, product 91's type is a double quote, product 92 has no patch row.
 const char *const kFixture =
-    "INSERT INTO SysDetectItem (id, item, item_hint, reaction, standard_range, unit, department, disease_id, disease_full)\n"
+    "INSERT INTO SysDetectItem (id, item, item_hint, reaction, standard_range, unit, department, disease_id, "
+    "disease_full)\n"
     "  VALUES (901, '测试项', '提示', '反应', '阴性', 'mmol/L', '肾内科', 7, '肾病'),\n"
     "         (902, '无范围项', NULL, NULL, NULL, 'g/L', '内科', 0, NULL),\n"
     "         (903, '无单位项', NULL, NULL, '5-8', NULL, NULL, 0, NULL);\n"
@@ -33,7 +34,8 @@ const char *const kFixture =
     "         (9003, 901, 180, 150, 100, 50, '++', '中症'),\n"
     "         (9004, 901, 120, 80, 40, 10, '+++', '重症'),\n"
     "         (9005, 999, 10, 10, 10, 0, '++++', '重症');\n"
-    "INSERT INTO SysProduct (id, type, description) VALUES (90, 'Z', 'Z 测试卡'), (91, '\"', '引号卡'), (92, 'Y', '无贴片卡');\n"
+    "INSERT INTO SysProduct (id, type, description) VALUES (90, 'Z', 'Z 测试卡'), (91, '\"', '引号卡'), (92, 'Y', "
+    "'无贴片卡');\n"
     "INSERT INTO SysProductDetect (product_id, item_id1, item_id2, item_id3, item_id4, item_id5, item_id6,\n"
     "                              item_id7, item_id8, item_id9, item_id10, item_id11, item_id12)\n"
     "  VALUES (90, 901, 902, 903, 904, 905, 906, 907, 908, 909, 910, 911, 912);\n";
@@ -88,8 +90,8 @@ class TestKXDBManager : public QObject
                           const QString &detail = QStringLiteral("PellundDetail"))
     {
         KXDetectTableModel row;
-        qint64 *ids[12] = {&row.value_id1, &row.value_id2, &row.value_id3, &row.value_id4,
-                           &row.value_id5, &row.value_id6, &row.value_id7, &row.value_id8,
+        qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
+                           &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
                            &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
         for (int i = 0; i < 12; ++i)
             *ids[i] = KXDBManager::addItemValueWithStandardID(standardIDs.value(i, 9001), 10 + i, 20 + i, 30 + i);
@@ -140,7 +142,7 @@ class TestKXDBManager : public QObject
         for (int n = 1; n <= 12; ++n)
             refs << QStringLiteral("SELECT value_id%1 FROM Detect").arg(n);
         return scalar(QStringLiteral("SELECT count(*) FROM DetectItemValue WHERE id NOT IN (%1)")
-                              .arg(refs.join(QStringLiteral(" UNION "))));
+                          .arg(refs.join(QStringLiteral(" UNION "))));
     }
 
 private Q_SLOTS:
@@ -152,10 +154,7 @@ private Q_SLOTS:
         exec(QString::fromUtf8(kFixture));
     }
 
-    void cleanup()
-    {
-        m_home.reset();
-    }
+    void cleanup() { m_home.reset(); }
 
     void wrapperKeepsAbsentTextApartFromEmpty()
     {
@@ -283,7 +282,7 @@ private Q_SLOTS:
             ids << s.ID;
             QCOMPARE(s.itemID, 901);
         }
-        QCOMPARE(ids, (QList<qint64>{9001, 9002, 9003, 9004}));
+        QCOMPARE(ids, (QList<qint64> {9001, 9002, 9003, 9004}));
         const KXDetectItemStandardModel &severe = list.at(3);
         QCOMPARE(severe.standardR, 120);
         QCOMPARE(severe.standardG, 80);
@@ -344,9 +343,9 @@ private Q_SLOTS:
     {
         // patches: 正常, 轻症, 中症, 重症, six 正常, a standard whose item is missing, a
         // standard that does not exist
-        const qint64 id = storeDetection(7, "Z0123456789ABCDEF",
-                                         standards({9001, 9002, 9003, 9004, 9001, 9001, 9001, 9001,
-                                                    9001, 9001, 9005, 777777}));
+        const qint64 id =
+            storeDetection(7, "Z0123456789ABCDEF",
+                           standards({9001, 9002, 9003, 9004, 9001, 9001, 9001, 9001, 9001, 9001, 9005, 777777}));
         QVERIFY(id > 0);
         const DetectResultModelPtr model = KXDBManager::getLatestDetectResultForUser(7);
         QVERIFY(model);
@@ -367,7 +366,7 @@ private Q_SLOTS:
         for (const ResultValue &v : model->detailResults)
             degrees << v.valueDegree;
         // 重症 stays, 中症 reads 轻症, 轻症 reads 正常; nothing reads 中症.
-        QCOMPARE(degrees.mid(0, 3), (QStringList{"重症", "重症", "轻症"}));
+        QCOMPARE(degrees.mid(0, 3), (QStringList {"重症", "重症", "轻症"}));
         QCOMPARE(degrees.count(QStringLiteral("正常")), 9);
         QVERIFY(!degrees.contains(QStringLiteral("中症")));
         QCOMPARE(model->valueDegree, QStringLiteral("重症"));
@@ -476,7 +475,7 @@ private Q_SLOTS:
             }
             page = KXDBManager::getLatestDetectResults(10, seen.last(), 7);
         }
-        QCOMPARE(pageSizes, (QList<int>{10, 10, 5}));
+        QCOMPARE(pageSizes, (QList<int> {10, 10, 5}));
         QCOMPARE(seen, mine); // highest first, every one once
         QCOMPARE(KXDBManager::getLatestDetectResultForUser(7)->ID, mine.first());
         QVERIFY(!KXDBManager::getLatestDetectResultForUser(9));
@@ -497,7 +496,7 @@ private Q_SLOTS:
             values << QString::number(valueIDs.at(12 - n));
         }
         exec(QStringLiteral("INSERT INTO Detect (user_id, qrcode, %1) VALUES (7, 'ORDER', %2)")
-                     .arg(columns.join(", "), values.join(", ")));
+                 .arg(columns.join(", "), values.join(", ")));
         const qint64 id = scalar("SELECT id FROM Detect WHERE qrcode='ORDER'");
         exec("CREATE TABLE DeleteLog (n INTEGER PRIMARY KEY, tbl TEXT, row INTEGER);"
              "CREATE TRIGGER log_value AFTER DELETE ON DetectItemValue BEGIN "
@@ -525,10 +524,16 @@ private Q_SLOTS:
         const qint64 high = qint64(1) << 32;
         const qint64 valueID = KXDBManager::addItemValueWithStandardID(9004, 0, 0, 0);
         exec(QStringLiteral("UPDATE DetectItemValue SET value_r = %1, spot = %2 WHERE id = %3")
-                     .arg(high + 12).arg(high + 1).arg(valueID));
+                 .arg(high + 12)
+                 .arg(high + 1)
+                 .arg(valueID));
         exec(QStringLiteral("INSERT INTO Detect (user_id, home_id, qrcode, product_id, qualified, "
                             "detect_age_month, score, value_id1) VALUES (7, %1, 'WIDE', %2, 1, %3, %4, %5)")
-                     .arg(high + 5).arg(high + 90).arg(high + 400).arg(high + 61).arg(high + valueID));
+                 .arg(high + 5)
+                 .arg(high + 90)
+                 .arg(high + 400)
+                 .arg(high + 61)
+                 .arg(high + valueID));
         const DetectResultModelPtr model = KXDBManager::getLatestDetectResultForUser(7);
         QVERIFY(model);
         QCOMPARE(model->home_id, 5);
@@ -613,7 +618,8 @@ private Q_SLOTS:
         }
         // Values in patch order with the server's colours.
         QCOMPARE(scalar(QStringLiteral("SELECT value_r FROM DetectItemValue WHERE id = "
-                                       "(SELECT value_id12 FROM Detect WHERE qrcode='SERVER')")), 111);
+                                       "(SELECT value_id12 FROM Detect WHERE qrcode='SERVER')")),
+                 111);
         // The local detection still shows its own values.
         const DetectResultModelPtr after = both.at(1);
         QCOMPARE(after->ID, local);
@@ -624,9 +630,8 @@ private Q_SLOTS:
     {
         storeDetection(7, "Q3", standards({}));
         ScannedResult noCode = serverRecord(7, QString());
-        KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "Q1"), serverRecord(7, "Q1"),
-                                                   serverRecord(8, "Q1"), serverRecord(7, "Q2"),
-                                                   serverRecord(7, "Q3"), noCode, noCode});
+        KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "Q1"), serverRecord(7, "Q1"), serverRecord(8, "Q1"),
+                                                   serverRecord(7, "Q2"), serverRecord(7, "Q3"), noCode, noCode});
         QCOMPARE(scalar("SELECT count(*) FROM Detect WHERE user_id=7 AND qrcode='Q1'"), 1);
         QCOMPARE(scalar("SELECT count(*) FROM Detect WHERE user_id=8 AND qrcode='Q1'"), 1);
         QCOMPARE(scalar("SELECT count(*) FROM Detect WHERE qrcode='Q2'"), 1);
@@ -638,7 +643,8 @@ private Q_SLOTS:
 
         // Stored in list order: local id order is the order of the list.
         QCOMPARE(scalar("SELECT count(*) FROM Detect d1 JOIN Detect d2 ON d1.qrcode='Q1' AND "
-                        "d2.qrcode='Q2' AND d1.user_id=7 AND d1.id < d2.id"), 1);
+                        "d2.qrcode='Q2' AND d1.user_id=7 AND d1.id < d2.id"),
+                 1);
     }
 
     void failedServerRecordLeavesNothing()
@@ -654,8 +660,8 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtDebugMsg, "Fail to insert Detect.");
         QTest::ignoreMessage(QtDebugMsg, "Fail to insert DetectItemValue(id 105).");
-        KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "OK1"), serverRecord(7, "FAIL"),
-                                                   badValue, short11, serverRecord(7, "OK2")});
+        KXDBManager::addDetectItemValuesWithItems(
+            {serverRecord(7, "OK1"), serverRecord(7, "FAIL"), badValue, short11, serverRecord(7, "OK2")});
 
         QCOMPARE(scalar("SELECT count(*) FROM Detect"), 2);
         QCOMPARE(scalar("SELECT count(*) FROM Detect WHERE qrcode IN ('OK1', 'OK2')"), 2);
@@ -692,13 +698,12 @@ private Q_SLOTS:
         for (qint64 i = 14; i >= 5; --i)
             keptTen << i;
         QTest::newRow("9 stored plus 5 new keep the 10 highest") << nine << fiveNew << keptTen;
-        QTest::newRow("10 after the inserts stay")
-                << QList<qint64>{1, 2, 3, 4, 5, 6} << QList<qint64>{7, 8, 9, 10}
-                << QList<qint64>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("10 after the inserts stay") << QList<qint64> {1, 2, 3, 4, 5, 6} << QList<qint64> {7, 8, 9, 10}
+                                                   << QList<qint64> {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
         QTest::newRow("new low ids are trimmed first")
-                << QList<qint64>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59} << QList<qint64>{1, 2}
-                << QList<qint64>{59, 58, 57, 56, 55, 54, 53, 52, 51, 50};
-        QTest::newRow("empty list") << QList<qint64>{} << QList<qint64>{} << QList<qint64>{};
+            << QList<qint64> {50, 51, 52, 53, 54, 55, 56, 57, 58, 59} << QList<qint64> {1, 2}
+            << QList<qint64> {59, 58, 57, 56, 55, 54, 53, 52, 51, 50};
+        QTest::newRow("empty list") << QList<qint64> {} << QList<qint64> {} << QList<qint64> {};
     }
 
     void newsCache()
@@ -880,7 +885,7 @@ private Q_SLOTS:
         KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "RO2")});
         KXDBManager::deleteItemFromDB(stored, 7);
         KXDBManager::clearCache();
-        KXDBManager::updateInformationListWithList(BriefInformationList{{BriefInformationModel()}}, 0);
+        KXDBManager::updateInformationListWithList(BriefInformationList {{BriefInformationModel()}}, 0);
 
         QCOMPARE(KXDBManager::getLatestDetectResults(10, 7).size(), 1);
         QVERIFY(!KXDBManager::checkIfQRExists("RO2"));
@@ -909,7 +914,7 @@ private:
         QCOMPARE(KXDBManager::getDetectItemValueByID(1, nullptr), ResultValue());
         KXDBManager::deleteItemFromDB(1, 7);
         KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "S")});
-        KXDBManager::updateInformationListWithList(BriefInformationList{{BriefInformationModel()}}, 0);
+        KXDBManager::updateInformationListWithList(BriefInformationList {{BriefInformationModel()}}, 0);
         KXDBManager::clearCache();
     }
 };

@@ -35,14 +35,13 @@ std::array<double, 3> toLab(int red, int green, int blue)
 
 double cie76(const std::array<double, 3> &p, const std::array<double, 3> &q)
 {
-    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
-                     + (p[2] - q[2]) * (p[2] - q[2]));
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
 }
 
 int degreeRank(const QString &word)
 {
-    static const QStringList words{QStringLiteral("正常"), QStringLiteral("轻症"),
-                                   QStringLiteral("中症"), QStringLiteral("重症")};
+    static const QStringList words {QStringLiteral("正常"), QStringLiteral("轻症"), QStringLiteral("中症"),
+                                    QStringLiteral("重症")};
     return int(words.indexOf(word));
 }
 
@@ -101,8 +100,8 @@ class TestSeedData : public QObject
         for (const QStringList &row : rows("select id, standard_r, standard_g, standard_b, score, quantify, "
                                            "determine from DetectItemStandard where item_id=?",
                                            {itemId})) {
-            list.push_back({row[0].toLongLong(), row[1].toInt(), row[2].toInt(), row[3].toInt(),
-                            row[4].toInt(), row[5], row[6]});
+            list.push_back(
+                {row[0].toLongLong(), row[1].toInt(), row[2].toInt(), row[3].toInt(), row[4].toInt(), row[5], row[6]});
         }
         return list;
     }
@@ -119,7 +118,7 @@ class TestSeedData : public QObject
             xml.readNext();
             if (xml.isStartElement()) {
                 path << xml.name().toString();
-                if (path == QStringList{"plist", "array", "string"})
+                if (path == QStringList {"plist", "array", "string"})
                     names << xml.readElementText(), path.removeLast();
             } else if (xml.isEndElement()) {
                 path.removeLast();
@@ -145,39 +144,38 @@ private Q_SLOTS:
         QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     }
 
-    void cleanupTestCase()
-    {
-        sqlite3_close(m_db);
-    }
+    void cleanupTestCase() { sqlite3_close(m_db); }
 
     // The columns the database manager reads and writes, table by table.
     void tablesHaveTheirColumns_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("columns");
-        QStringList detect{"id", "user_id", "home_id", "detect_date", "detect_age_month", "qrcode",
-                           "product_id", "detail"};
-        QStringList productDetect{"product_id"};
+        QStringList detect {"id",     "user_id",    "home_id", "detect_date", "detect_age_month",
+                            "qrcode", "product_id", "detail"};
+        QStringList productDetect {"product_id"};
         for (int n = 1; n <= 12; ++n) {
             detect << QString("value_id%1").arg(n);
             productDetect << QString("item_id%1").arg(n);
         }
-        detect << "qualified" << "score" << "upload_flag";
-        QTest::newRow("SysProvince") << "SysProvince" << QStringList{"id", "province"};
-        QTest::newRow("SysCity") << "SysCity" << QStringList{"city_id", "city", "province_id"};
-        QTest::newRow("SysProduct") << "SysProduct" << QStringList{"id", "type", "description"};
+        detect << "qualified"
+               << "score"
+               << "upload_flag";
+        QTest::newRow("SysProvince") << "SysProvince" << QStringList {"id", "province"};
+        QTest::newRow("SysCity") << "SysCity" << QStringList {"city_id", "city", "province_id"};
+        QTest::newRow("SysProduct") << "SysProduct" << QStringList {"id", "type", "description"};
         QTest::newRow("SysProductDetect") << "SysProductDetect" << productDetect;
         QTest::newRow("SysDetectItem") << "SysDetectItem"
-                                       << QStringList{"id", "item", "item_hint", "reaction", "standard_range",
-                                                      "unit", "department", "disease_id", "disease_full"};
+                                       << QStringList {"id",         "item",           "item_hint",
+                                                       "reaction",   "standard_range", "unit",
+                                                       "department", "disease_id",     "disease_full"};
         QTest::newRow("DetectItemStandard")
-            << "DetectItemStandard"
-            << QStringList{"id", "item_id", "standard_r", "standard_g", "standard_b", "score", "quantify", "determine"};
+            << "DetectItemStandard" << QStringList {"id",         "item_id", "standard_r", "standard_g",
+                                                    "standard_b", "score",   "quantify",   "determine"};
         QTest::newRow("DetectItemValue") << "DetectItemValue"
-                                         << QStringList{"id", "standard_id", "value_r", "value_g", "value_b", "spot"};
+                                         << QStringList {"id", "standard_id", "value_r", "value_g", "value_b", "spot"};
         QTest::newRow("Detect") << "Detect" << detect;
-        QTest::newRow("News") << "News"
-                              << QStringList{"id", "title", "img_url", "type", "content", "publish_date"};
+        QTest::newRow("News") << "News" << QStringList {"id", "title", "img_url", "type", "content", "publish_date"};
     }
 
     void tablesHaveTheirColumns()
@@ -209,7 +207,7 @@ private Q_SLOTS:
     void referencesResolve()
     {
         QCOMPARE(rows("PRAGMA foreign_key_check").size(), 0);
-        QCOMPARE(rows("PRAGMA integrity_check"), QList<QStringList>{QStringList{"ok"}});
+        QCOMPARE(rows("PRAGMA integrity_check"), QList<QStringList> {QStringList {"ok"}});
     }
 
     // The reads that run per scan, per history page and per duplicate check find
@@ -218,17 +216,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("sql");
         QTest::addColumn<QString>("index");
-        QTest::newRow("newest of a user") << QByteArray("SELECT * FROM Detect WHERE user_id = 7 ORDER BY id DESC LIMIT 10")
-                                          << "Detect_user_id";
-        QTest::newRow("next page") << QByteArray("SELECT * FROM Detect WHERE id < 50 AND user_id = 7 ORDER BY `id` DESC LIMIT 10")
+        QTest::newRow("newest of a user")
+            << QByteArray("SELECT * FROM Detect WHERE user_id = 7 ORDER BY id DESC LIMIT 10") << "Detect_user_id";
+        QTest::newRow("next page") << QByteArray(
+            "SELECT * FROM Detect WHERE id < 50 AND user_id = 7 ORDER BY `id` DESC LIMIT 10")
                                    << "Detect_user_id";
-        QTest::newRow("qrcode of a user") << QByteArray("SELECT id FROM Detect WHERE user_id = 7 AND qrcode = 'A123'")
-                                          << "Detect_qrcode";
+        QTest::newRow("qrcode of a user")
+            << QByteArray("SELECT id FROM Detect WHERE user_id = 7 AND qrcode = 'A123'") << "Detect_qrcode";
         QTest::newRow("qrcode") << QByteArray("SELECT * FROM Detect WHERE qrcode='A123'") << "Detect_qrcode";
-        QTest::newRow("standards of an item") << QByteArray("select * from DetectItemStandard where item_id=3")
-                                              << "DetectItemStandard_item";
-        QTest::newRow("cities of a province") << QByteArray("SELECT * FROM SysCity WHERE province_id=44")
-                                              << "SysCity_province";
+        QTest::newRow("standards of an item")
+            << QByteArray("select * from DetectItemStandard where item_id=3") << "DetectItemStandard_item";
+        QTest::newRow("cities of a province")
+            << QByteArray("SELECT * FROM SysCity WHERE province_id=44") << "SysCity_province";
         QTest::newRow("product by type") << QByteArray("select * from SysProduct where type=\"A\"") << "";
         QTest::newRow("item value by id") << QByteArray("select * from DetectItemValue where id=12") << "";
         QTest::newRow("patches of a product") << QByteArray("select * from SysProductDetect where product_id=1") << "";
@@ -280,7 +279,8 @@ private Q_SLOTS:
 
     void citiesBelongToTheirProvince()
     {
-        const auto orphans = rows("SELECT city_id, city FROM SysCity WHERE province_id NOT IN (SELECT id FROM SysProvince)");
+        const auto orphans =
+            rows("SELECT city_id, city FROM SysCity WHERE province_id NOT IN (SELECT id FROM SysProvince)");
         QVERIFY2(orphans.isEmpty(), qPrintable(orphans.value(0).join(',')));
         const auto empty = rows("SELECT province FROM SysProvince WHERE id NOT IN (SELECT province_id FROM SysCity)");
         QVERIFY2(empty.isEmpty(), qPrintable(empty.value(0).join(',')));
@@ -305,14 +305,22 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("provinceId");
         QTest::addColumn<QString>("province");
         QTest::addColumn<QString>("city");
-        QTest::newRow("Beijing") << qint64(11) << "北京市" << "北京市";
-        QTest::newRow("Shenzhen") << qint64(44) << "广东省" << "深圳市";
-        QTest::newRow("Suzhou") << qint64(32) << "江苏省" << "苏州市";
-        QTest::newRow("Yanbian") << qint64(22) << "吉林省" << "延边朝鲜族自治州";
-        QTest::newRow("Qionghai") << qint64(46) << "海南省" << "琼海市";
-        QTest::newRow("Lhasa") << qint64(54) << "西藏自治区" << "拉萨市";
-        QTest::newRow("Urumqi") << qint64(65) << "新疆维吾尔自治区" << "乌鲁木齐市";
-        QTest::newRow("Hong Kong") << qint64(81) << "香港特别行政区" << "香港";
+        QTest::newRow("Beijing") << qint64(11) << "北京市"
+                                 << "北京市";
+        QTest::newRow("Shenzhen") << qint64(44) << "广东省"
+                                  << "深圳市";
+        QTest::newRow("Suzhou") << qint64(32) << "江苏省"
+                                << "苏州市";
+        QTest::newRow("Yanbian") << qint64(22) << "吉林省"
+                                 << "延边朝鲜族自治州";
+        QTest::newRow("Qionghai") << qint64(46) << "海南省"
+                                  << "琼海市";
+        QTest::newRow("Lhasa") << qint64(54) << "西藏自治区"
+                               << "拉萨市";
+        QTest::newRow("Urumqi") << qint64(65) << "新疆维吾尔自治区"
+                                << "乌鲁木齐市";
+        QTest::newRow("Hong Kong") << qint64(81) << "香港特别行政区"
+                                   << "香港";
     }
 
     void knownPlaces()
@@ -369,7 +377,8 @@ private Q_SLOTS:
             if (i > 0) {
                 const Standard &before = list[i - 1];
                 QVERIFY2(s.id > before.id, qPrintable(where + ": not in id order"));
-                QVERIFY2(degreeRank(s.determine) >= degreeRank(before.determine), qPrintable(where + ": milder than before"));
+                QVERIFY2(degreeRank(s.determine) >= degreeRank(before.determine),
+                         qPrintable(where + ": milder than before"));
                 QVERIFY2(s.score <= before.score, qPrintable(where + ": scores higher than before"));
             }
         }
@@ -377,7 +386,9 @@ private Q_SLOTS:
             for (size_t j = i + 1; j < list.size(); ++j) {
                 const double d = cie76(toLab(list[i].r, list[i].g, list[i].b), toLab(list[j].r, list[j].g, list[j].b));
                 QVERIFY2(d >= 10.0, qPrintable(QString("standards %1 and %2 only %3 apart")
-                                                   .arg(list[i].id).arg(list[j].id).arg(d, 0, 'f', 2)));
+                                                   .arg(list[i].id)
+                                                   .arg(list[j].id)
+                                                   .arg(d, 0, 'f', 2)));
             }
         }
     }

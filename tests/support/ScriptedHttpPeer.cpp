@@ -3,14 +3,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
-ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::make(int status, const QByteArray &contentType,
-                                                      const QByteArray &body)
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::make(int status, const QByteArray &contentType, const QByteArray &body)
 {
     Reply r;
     r.status = status;
@@ -235,8 +234,7 @@ void ScriptedHttpPeer::onReadyRead(QTcpSocket *socket)
             const QByteArray line = lines.at(i).trimmed();
             const int colon = line.indexOf(':');
             if (colon > 0)
-                request.headers.insert(line.left(colon).trimmed().toLower(),
-                                       line.mid(colon + 1).trimmed());
+                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
         if (buffer.size() < headerEnd + 4 + length)

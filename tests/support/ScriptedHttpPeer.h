@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
 #include <functional>
-#include <QMetaType>
 
 class QTcpServer;
 class QTcpSocket;
@@ -30,10 +30,10 @@ public:
     struct Reply
     {
         enum Action {
-            Respond,      // send status, headers and body, then close
-            Raw,          // send the body bytes as they are, then close
-            Close,        // close the connection without a byte
-            NeverAnswer,  // keep the connection open and never answer
+            Respond,     // send status, headers and body, then close
+            Raw,         // send the body bytes as they are, then close
+            Close,       // close the connection without a byte
+            NeverAnswer, // keep the connection open and never answer
         };
         Action action = Respond;
         int status = 200;
@@ -50,8 +50,8 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target;  // as received ("/path?query")
-        QString path;       // decoded path
+        QByteArray target; // as received ("/path?query")
+        QString path;      // decoded path
         QByteArray rawQuery;
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;

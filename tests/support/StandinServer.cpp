@@ -55,10 +55,9 @@ StandinServer::StandinServer(const QStringList &extraArguments)
         m_error = QStringLiteral("stand-in server not found at %1 (set KELVURA_STANDIN)").arg(program);
         return;
     }
-    QStringList arguments{QStringLiteral("--data"), m_data.path(),
-                          QStringLiteral("--account-port"), QStringLiteral("0"),
-                          QStringLiteral("--detect-port"), QStringLiteral("0"),
-                          QStringLiteral("--test-hooks")};
+    QStringList arguments {
+        QStringLiteral("--data"),        m_data.path(),       QStringLiteral("--account-port"), QStringLiteral("0"),
+        QStringLiteral("--detect-port"), QStringLiteral("0"), QStringLiteral("--test-hooks")};
     arguments += extraArguments;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, arguments);
@@ -146,7 +145,7 @@ QByteArray encodeParams(const StandinServer::Params &params)
 
 QNetworkRequest requestFor(const QString &url)
 {
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request {QUrl(url)};
     request.setTransferTimeout(kRequestTimeoutMs);
     return request;
 }
@@ -214,7 +213,9 @@ QString StandinServer::lastSmsCode(const QString &phone) const
     if (!isRunning())
         return QString();
     return get(accountBase() + QStringLiteral("/sms/lastCode"), {{QStringLiteral("phone"), phone}})
-        .json().value(QStringLiteral("code")).toString();
+        .json()
+        .value(QStringLiteral("code"))
+        .toString();
 }
 
 bool StandinServer::advanceClock(qint64 seconds) const
@@ -222,7 +223,8 @@ bool StandinServer::advanceClock(qint64 seconds) const
     if (!isRunning())
         return false;
     const QJsonObject reply = get(accountBase() + QStringLiteral("/test/advanceClock"),
-                                  {{QStringLiteral("seconds"), QString::number(seconds)}}).json();
+                                  {{QStringLiteral("seconds"), QString::number(seconds)}})
+                                  .json();
     return reply.value(QStringLiteral("status")).toInt() == 200;
 }
 

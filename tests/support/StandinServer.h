@@ -82,10 +82,10 @@ public:
     // tests). Each call blocks for at most 10 s while running the event loop.
     struct Response
     {
-        int status = 0;            // HTTP status, 0 when no reply came
+        int status = 0; // HTTP status, 0 when no reply came
         QByteArray contentType;
         QByteArray body;
-        QJsonObject json() const;  // the body as a JSON object (empty when it is none)
+        QJsonObject json() const; // the body as a JSON object (empty when it is none)
     };
     using Params = QList<QPair<QString, QString>>;
     // GET with the parameters in the query string.
@@ -99,7 +99,6 @@ public:
                                   const QString &fileName, const QByteArray &contentType, const QByteArray &data);
 
 private:
-
     QTemporaryDir m_data;
     mutable QProcess m_process;
     mutable QByteArray m_output;

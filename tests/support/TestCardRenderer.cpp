@@ -39,7 +39,7 @@ struct Camera
     QPointF centre;
     double s = 12.0;
     double cosRot = 1.0, sinRot = 0.0;
-    double ux = 1.0, uy = 0.0;     // tilt axis in card coordinates
+    double ux = 1.0, uy = 0.0; // tilt axis in card coordinates
     double cosTilt = 1.0, sinTilt = 0.0;
 
     // Returns false when the point lies at or behind the camera.
@@ -204,14 +204,12 @@ QImage jpegRoundTrip(const QImage &img, int quality)
 
 // Fills the card (paper, patches, code) in model coordinates on a painter whose
 // transform maps model modules to pixels.
-void paintCard(QPainter &p, const TestCardOptions &o, const QList<bool> &modules, int side,
-               const QList<QColor> &colors)
+void paintCard(QPainter &p, const TestCardOptions &o, const QList<bool> &modules, int side, const QList<QColor> &colors)
 {
     const double m = o.cardMargin;
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(-m, -m, TestCardRenderer::modelCardSize + 2 * m,
-                      TestCardRenderer::modelCardSize + 2 * m));
+    p.drawRect(QRectF(-m, -m, TestCardRenderer::modelCardSize + 2 * m, TestCardRenderer::modelCardSize + 2 * m));
 
     const auto centres = TestCardRenderer::modelPatchCentres();
     const double half = o.patchSize / 2.0;
@@ -253,8 +251,7 @@ QList<QPointF> TestCardGroundTruth::decoderPoints() const
 bool TestCardGroundTruth::allPatchesInside(const QRectF &rect) const
 {
     for (const QPointF &p : patchCentres) {
-        if (!(p.x() >= rect.left() && p.x() < rect.right() && p.y() >= rect.top()
-              && p.y() < rect.bottom()))
+        if (!(p.x() >= rect.left() && p.x() < rect.right() && p.y() >= rect.top() && p.y() < rect.bottom()))
             return false;
     }
     return true;
@@ -355,9 +352,8 @@ TestCardRender TestCardRenderer::render(const TestCardOptions &o)
     Camera cam;
     cam.f = o.focalLength;
     cam.s = o.modulePixels;
-    cam.centre = (o.centre.x() < 0 || o.centre.y() < 0)
-                     ? QPointF(o.frameSize.width() / 2.0, o.frameSize.height() / 2.0)
-                     : o.centre;
+    cam.centre = (o.centre.x() < 0 || o.centre.y() < 0) ? QPointF(o.frameSize.width() / 2.0, o.frameSize.height() / 2.0)
+                                                        : o.centre;
     const double rot = o.rotationDegrees * kPi / 180.0;
     cam.cosRot = std::cos(rot);
     cam.sinRot = std::sin(rot);
@@ -427,10 +423,9 @@ TestCardRender TestCardRenderer::render(const TestCardOptions &o)
 
 QList<QColor> TestCardRenderer::samplePatchColors()
 {
-    return {QColor(230, 60, 60),  QColor(240, 150, 40), QColor(240, 220, 60),
-            QColor(120, 200, 70), QColor(40, 160, 90),  QColor(60, 190, 190),
-            QColor(50, 110, 210), QColor(110, 70, 190), QColor(200, 80, 170),
-            QColor(150, 100, 60), QColor(245, 190, 170), QColor(90, 90, 90)};
+    return {QColor(230, 60, 60),  QColor(240, 150, 40), QColor(240, 220, 60),  QColor(120, 200, 70),
+            QColor(40, 160, 90),  QColor(60, 190, 190), QColor(50, 110, 210),  QColor(110, 70, 190),
+            QColor(200, 80, 170), QColor(150, 100, 60), QColor(245, 190, 170), QColor(90, 90, 90)};
 }
 
 QImage TestCardRenderer::toSensorOrientation(const QImage &upright)

@@ -59,7 +59,7 @@ struct TestCardOptions
     int qrVersion = 2;
 
     // --- placement in the frame ---------------------------------------------------
-    QSize frameSize = QSize(1080, 1920);  // upright camera frame
+    QSize frameSize = QSize(1080, 1920);    // upright camera frame
     QColor background = QColor(70, 62, 55); // table top around the card
     // Frame pixels per module at the card's centre (model point (28.125, 28.125)).
     // 12 puts the 25-module code (300 px) inside the 405-pixel QR square that the scan
@@ -107,17 +107,17 @@ struct TestCardGroundTruth
     // The model-to-frame mapping (a projective QTransform); model points in modules.
     QTransform modelToFrame;
     // Patch centres 0..11 in frame pixels.
-    std::array<QPointF, 12> patchCentres{};
+    std::array<QPointF, 12> patchCentres {};
     // Reference points in frame pixels.
-    QPointF topLeft;     // top-left finder-pattern centre
-    QPointF topRight;    // top-right finder-pattern centre
-    QPointF bottomLeft;  // bottom-left finder-pattern centre
-    QPointF alignment;   // alignment-pattern centre (version-2 code)
+    QPointF topLeft;    // top-left finder-pattern centre
+    QPointF topRight;   // top-right finder-pattern centre
+    QPointF bottomLeft; // bottom-left finder-pattern centre
+    QPointF alignment;  // alignment-pattern centre (version-2 code)
     // Outer corners of the code's module grid: top-left, top-right, bottom-right,
     // bottom-left.
-    std::array<QPointF, 4> qrCorners{};
+    std::array<QPointF, 4> qrCorners {};
     // Corners of the card (paper edge) in the same order.
-    std::array<QPointF, 4> cardCorners{};
+    std::array<QPointF, 4> cardCorners {};
     // Frame pixels per module at the card's centre (the modulePixels option).
     double modulePixels = 0.0;
     // The colours that were asked for (12 entries, missing ones filled in).
@@ -134,8 +134,8 @@ struct TestCardGroundTruth
 struct TestCardRender
 {
     bool ok = false;
-    QString error;             // why nothing was rendered (e.g. text does not fit)
-    QImage frame;              // QImage::Format_RGB32 (BGRA bytes in memory), frameSize
+    QString error; // why nothing was rendered (e.g. text does not fit)
+    QImage frame;  // QImage::Format_RGB32 (BGRA bytes in memory), frameSize
     TestCardGroundTruth truth;
 };
 
@@ -184,7 +184,7 @@ public:
     static QPointF modelTopRight() { return {37.125, 19.125}; }
     static QPointF modelBottomLeft() { return {19.125, 37.125}; }
     static QPointF modelAlignment() { return {34.125, 34.125}; }
-    static constexpr double modelQrOrigin = 15.625;  // first module of the code
-    static constexpr double modelQrSize = 25.0;      // modules covered by the code
-    static constexpr double modelCardSize = 56.25;   // the patch grid's extent
+    static constexpr double modelQrOrigin = 15.625; // first module of the code
+    static constexpr double modelQrSize = 25.0;     // modules covered by the code
+    static constexpr double modelCardSize = 56.25;  // the patch grid's extent
 };

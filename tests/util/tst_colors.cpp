@@ -31,21 +31,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("hash") << "#FF0000" << "255,0,0,255";
-        QTest::newRow("white space around") << " \t#FF0000\n " << "255,0,0,255";
-        QTest::newRow("lower-case 0x") << "0xff0000" << "255,0,0,255";
-        QTest::newRow("upper-case 0X") << "0X00FF00" << "0,255,0,255";
-        QTest::newRow("no prefix") << "81c345" << "129,195,69,255";
-        QTest::newRow("palette grey") << "#636363" << "99,99,99,255";
-        QTest::newRow("three digits") << "#FFF" << "0,0,0,0";
-        QTest::newRow("empty") << "" << "0,0,0,0";
+        QTest::newRow("hash") << "#FF0000"
+                              << "255,0,0,255";
+        QTest::newRow("white space around") << " \t#FF0000\n "
+                                            << "255,0,0,255";
+        QTest::newRow("lower-case 0x") << "0xff0000"
+                                       << "255,0,0,255";
+        QTest::newRow("upper-case 0X") << "0X00FF00"
+                                       << "0,255,0,255";
+        QTest::newRow("no prefix") << "81c345"
+                                   << "129,195,69,255";
+        QTest::newRow("palette grey") << "#636363"
+                                      << "99,99,99,255";
+        QTest::newRow("three digits") << "#FFF"
+                                      << "0,0,0,0";
+        QTest::newRow("empty") << ""
+                               << "0,0,0,0";
         QTest::newRow("absent") << QString() << "0,0,0,0";
-        QTest::newRow("two hashes") << "##FF0000" << "0,0,0,0";
-        QTest::newRow("only one prefix dropped") << "#0XFF00" << "0,255,0,255";
-        QTest::newRow("eight digits") << "#FF000080" << "0,0,0,0";
-        QTest::newRow("space inside counts") << "#FF 000" << "255,0,0,255";
-        QTest::newRow("bad pair gives 0") << "#GG8000" << "0,128,0,255";
-        QTest::newRow("sign is not a digit") << "#+F8000" << "0,128,0,255";
+        QTest::newRow("two hashes") << "##FF0000"
+                                    << "0,0,0,0";
+        QTest::newRow("only one prefix dropped") << "#0XFF00"
+                                                 << "0,255,0,255";
+        QTest::newRow("eight digits") << "#FF000080"
+                                      << "0,0,0,0";
+        QTest::newRow("space inside counts") << "#FF 000"
+                                             << "255,0,0,255";
+        QTest::newRow("bad pair gives 0") << "#GG8000"
+                                          << "0,128,0,255";
+        QTest::newRow("sign is not a digit") << "#+F8000"
+                                             << "0,128,0,255";
     }
 
     void hexText()
@@ -68,8 +82,9 @@ private Q_SLOTS:
         QVERIFY(ColorHexString::colorWithHexString(QStringLiteral("#000000"), 7.0).isValid());
         QCOMPARE(ColorHexString::colorWithHexString(QStringLiteral("#000000"), 7.0).alpha(), 255);
         QCOMPARE(ColorHexString::colorWithHexString(QStringLiteral("#000000"), -1.0).alpha(), 0);
-        QCOMPARE(ColorHexString::colorWithHexString(QStringLiteral("#000000"),
-                                                    std::numeric_limits<double>::quiet_NaN()).alpha(), 0);
+        QCOMPARE(ColorHexString::colorWithHexString(QStringLiteral("#000000"), std::numeric_limits<double>::quiet_NaN())
+                     .alpha(),
+                 0);
     }
 
     void palette()

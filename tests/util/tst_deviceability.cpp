@@ -16,20 +16,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("name");
-        QTest::newRow("4 first") << "iPhone3,1" << "iPhone 4";
-        QTest::newRow("4 second") << "iPhone3,3" << "iPhone 4";
-        QTest::newRow("4S") << "iPhone4,1" << "iPhone 4S";
-        QTest::newRow("5") << "iPhone5,2" << "iPhone 5";
-        QTest::newRow("5C") << "iPhone5,4" << "iPhone 5C";
-        QTest::newRow("5S") << "iPhone6,1" << "iPhone 5S";
-        QTest::newRow("6") << "iPhone7,2" << "iPhone 6";
-        QTest::newRow("6 Plus") << "iPhone7,1" << "iPhone 6 Plus";
-        QTest::newRow("6S") << "iPhone8,1" << "iPhone 6S";
-        QTest::newRow("6S Plus") << "iPhone8,2" << "iPhone 6S Plus";
-        QTest::newRow("SE") << "iPhone8,4" << "iPhone SE";
-        QTest::newRow("iPad") << "iPad1,1" << "iPad";
-        QTest::newRow("iPad 2") << "iPad2,3" << "iPad 2";
-        QTest::newRow("iPad Mini") << "iPad4,7" << "iPad Mini";
+        QTest::newRow("4 first") << "iPhone3,1"
+                                 << "iPhone 4";
+        QTest::newRow("4 second") << "iPhone3,3"
+                                  << "iPhone 4";
+        QTest::newRow("4S") << "iPhone4,1"
+                            << "iPhone 4S";
+        QTest::newRow("5") << "iPhone5,2"
+                           << "iPhone 5";
+        QTest::newRow("5C") << "iPhone5,4"
+                            << "iPhone 5C";
+        QTest::newRow("5S") << "iPhone6,1"
+                            << "iPhone 5S";
+        QTest::newRow("6") << "iPhone7,2"
+                           << "iPhone 6";
+        QTest::newRow("6 Plus") << "iPhone7,1"
+                                << "iPhone 6 Plus";
+        QTest::newRow("6S") << "iPhone8,1"
+                            << "iPhone 6S";
+        QTest::newRow("6S Plus") << "iPhone8,2"
+                                 << "iPhone 6S Plus";
+        QTest::newRow("SE") << "iPhone8,4"
+                            << "iPhone SE";
+        QTest::newRow("iPad") << "iPad1,1"
+                              << "iPad";
+        QTest::newRow("iPad 2") << "iPad2,3"
+                                << "iPad 2";
+        QTest::newRow("iPad Mini") << "iPad4,7"
+                                   << "iPad Mini";
     }
 
     void deviceNames()

@@ -1,6 +1,6 @@
 // The score ring, looked at as a picture.
-#include "platform/ui/PieChartView.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/PieChartView.h"
 #include "util/ui/QWPieChartView.h"
 
 #include <QtTest>
@@ -68,9 +68,9 @@ private slots:
         QTest::addColumn<int>("score");
         QTest::addColumn<QList<qreal>>("highAngles");
         QTest::addColumn<QList<qreal>>("backAngles");
-        QTest::newRow("0") << 0 << QList<qreal>{} << QList<qreal>{3, 90, 180, 270, 357};
-        QTest::newRow("85") << 85 << QList<qreal>{5, 90, 180, 270, 300} << QList<qreal>{312, 330, 355};
-        QTest::newRow("100") << 100 << QList<qreal>{3, 90, 180, 270, 357} << QList<qreal>{};
+        QTest::newRow("0") << 0 << QList<qreal> {} << QList<qreal> {3, 90, 180, 270, 357};
+        QTest::newRow("85") << 85 << QList<qreal> {5, 90, 180, 270, 300} << QList<qreal> {312, 330, 355};
+        QTest::newRow("100") << 100 << QList<qreal> {3, 90, 180, 270, 357} << QList<qreal> {};
     }
 
     void ringAtScores()

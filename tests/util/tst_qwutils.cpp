@@ -16,7 +16,8 @@ class TimeZoneScope
 {
 public:
     explicit TimeZoneScope(const char *zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
@@ -211,11 +212,21 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         bool result = false;
         switch (check) {
-        case 0: result = QWUtils::checkTelNumber(text); break;
-        case 1: result = QWUtils::checkPassword(text); break;
-        case 2: result = QWUtils::checkVerifyCode(text); break;
-        case 3: result = QWUtils::checkEMail(text); break;
-        default: result = QWUtils::checkIdentityCard(text); break;
+        case 0:
+            result = QWUtils::checkTelNumber(text);
+            break;
+        case 1:
+            result = QWUtils::checkPassword(text);
+            break;
+        case 2:
+            result = QWUtils::checkVerifyCode(text);
+            break;
+        case 3:
+            result = QWUtils::checkEMail(text);
+            break;
+        default:
+            result = QWUtils::checkIdentityCard(text);
+            break;
         }
         QCOMPARE(result, accepted);
     }
@@ -287,9 +298,10 @@ private Q_SLOTS:
         framed.fill(255);
         for (int y = 0; y < image.height(); ++y)
             memcpy(framed.scanLine(y + 20) + 20, image.constScanLine(y), image.width());
-        const ZXing::ImageView view(framed.constBits(), framed.width(), framed.height(),
-                                    ZXing::ImageFormat::Lum, int(framed.bytesPerLine()));
-        const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+        const ZXing::ImageView view(framed.constBits(), framed.width(), framed.height(), ZXing::ImageFormat::Lum,
+                                    int(framed.bytesPerLine()));
+        const ZXing::Result result =
+            ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
         QVERIFY(result.isValid());
         QCOMPARE(QString::fromStdString(result.text()), text);
     }

@@ -23,8 +23,14 @@ public:
     uint32_t *data() { return m_pixels.data(); }
     const uint32_t *data() const { return m_pixels.data(); }
 
-    uint32_t pixel(int32_t x, int32_t y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
-    void setPixel(int32_t x, int32_t y, uint32_t word) { m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = word; }
+    uint32_t pixel(int32_t x, int32_t y) const
+    {
+        return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    }
+    void setPixel(int32_t x, int32_t y, uint32_t word)
+    {
+        m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = word;
+    }
 
     static uint32_t pack(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha = 255)
     {

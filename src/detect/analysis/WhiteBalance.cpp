@@ -48,7 +48,7 @@ double WhiteBalance::calWhite(const uint32_t *buffer, int32_t width, int32_t hei
     if (!buffer || width <= 0 || height <= 0 || channel < 0 || channel > 3)
         return 0.0;
 
-    Histogram histogram{};
+    Histogram histogram {};
     const size_t count = size_t(width) * size_t(height);
     const int shift = 8 * channel;
     for (size_t i = 0; i < count; ++i)
@@ -73,7 +73,7 @@ PixelBuffer WhiteBalance::getWhiteBalance(PixelBuffer &&picture)
     const uint32_t *in = picture.data();
 
     // The three histograms of calWhite in one pass over the pixels.
-    std::array<Histogram, 3> histograms{};
+    std::array<Histogram, 3> histograms {};
     for (size_t i = 0; i < count; ++i) {
         const uint32_t word = in[i];
         ++histograms[0][word & 0xFFu];
@@ -85,7 +85,7 @@ PixelBuffer WhiteBalance::getWhiteBalance(PixelBuffer &&picture)
     const double reference = max(levels[0], levels[1], levels[2]);
 
     // gain x value depends only on the 8-bit value: tabulate it once per channel.
-    std::array<std::array<uint32_t, 256>, 3> table{};
+    std::array<std::array<uint32_t, 256>, 3> table {};
     for (int c = 0; c < 3; ++c) {
         const double gain = reference / levels[c];
         for (int v = 0; v < 256; ++v) {
@@ -106,8 +106,7 @@ PixelBuffer WhiteBalance::getWhiteBalance(PixelBuffer &&picture)
     uint32_t *out = balanced.data();
     for (size_t i = 0; i < count; ++i) {
         const uint32_t word = out[i];
-        out[i] = table[0][word & 0xFFu] | table[1][(word >> 8) & 0xFFu] | table[2][(word >> 16) & 0xFFu]
-                 | 0xFF000000u;
+        out[i] = table[0][word & 0xFFu] | table[1][(word >> 8) & 0xFFu] | table[2][(word >> 16) & 0xFFu] | 0xFF000000u;
     }
     return balanced;
 }

@@ -8,8 +8,8 @@ class ZXPerspectiveTransform_vqe
 {
 public:
     // The coefficients column by column.
-    ZXPerspectiveTransform_vqe(float a11, float a21, float a31, float a12, float a22, float a32, float a13,
-                               float a23, float a33);
+    ZXPerspectiveTransform_vqe(float a11, float a21, float a31, float a12, float a22, float a32, float a13, float a23,
+                               float a33);
 
     // Maps x0, y0, x1, y1, ... in place; pointsLen is the number of floats (even).
     void transformPoints(float *points, int pointsLen) const;
@@ -23,15 +23,15 @@ public:
 
     // Maps (x0, y0) ... (x3, y3) onto (x0p, y0p) ... (x3p, y3p), point i onto point i.
     static ZXPerspectiveTransform_vqe quadrilateralToQuadrilateral(float x0, float y0, float x1, float y1, float x2,
-                                                                   float y2, float x3, float y3, float x0p,
-                                                                   float y0p, float x1p, float y1p, float x2p,
-                                                                   float y2p, float x3p, float y3p);
+                                                                   float y2, float x3, float y3, float x0p, float y0p,
+                                                                   float x1p, float y1p, float x2p, float y2p,
+                                                                   float x3p, float y3p);
     // Maps the unit square's corners (0,0), (1,0), (1,1), (0,1) onto points 0 to 3.
-    static ZXPerspectiveTransform_vqe squareToQuadrilateral(float x0, float y0, float x1, float y1, float x2,
-                                                            float y2, float x3, float y3);
+    static ZXPerspectiveTransform_vqe squareToQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2,
+                                                            float x3, float y3);
     // Maps points 0 to 3 onto the unit square's corners.
-    static ZXPerspectiveTransform_vqe quadrilateralToSquare(float x0, float y0, float x1, float y1, float x2,
-                                                            float y2, float x3, float y3);
+    static ZXPerspectiveTransform_vqe quadrilateralToSquare(float x0, float y0, float x1, float y1, float x2, float y2,
+                                                            float x3, float y3);
 
     float a11() const { return m_a11; }
     float a12() const { return m_a12; }

@@ -10,7 +10,10 @@ struct IndexPath
     int row = -1;
 
     constexpr IndexPath() = default;
-    constexpr IndexPath(int s, int r) : section(s), row(r) {}
+    constexpr IndexPath(int s, int r)
+        : section(s)
+        , row(r)
+    { }
     constexpr bool isValid() const { return section >= 0 && row >= 0; }
     friend constexpr bool operator==(const IndexPath &a, const IndexPath &b)
     {

@@ -157,10 +157,11 @@ void NavigationBar::updateBackButton()
     const bool show = !m_backTitle.isNull() && !m_shownLeft && !(m_item && m_item->hidesBackButton());
     const Appearance &a = appearance();
     m_back->setIcon(a.backIndicatorImage.isNull() ? chevronIcon(a.tintColor)
-                                                   : QIcon(QPixmap::fromImage(a.backIndicatorImage)));
-    const QSize iconSize = a.backIndicatorImage.isNull()
-                               ? QSize(24, 24)
-                               : (QSizeF(a.backIndicatorImage.size()) / a.backIndicatorImage.devicePixelRatio()).toSize();
+                                                  : QIcon(QPixmap::fromImage(a.backIndicatorImage)));
+    const QSize iconSize =
+        a.backIndicatorImage.isNull()
+            ? QSize(24, 24)
+            : (QSizeF(a.backIndicatorImage.size()) / a.backIndicatorImage.devicePixelRatio()).toSize();
     m_back->setIconSize(iconSize);
     m_back->setText(a.backButtonTitleVisible ? m_backTitle : QString());
     m_back->setToolButtonStyle(a.backButtonTitleVisible ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
@@ -208,8 +209,8 @@ void NavigationBar::layoutContent()
     const QRect titleRect(side, top, std::max(0, w - 2 * side), h);
     if (m_shownTitleView) {
         const QSize s = m_shownTitleView->sizeHint().boundedTo(titleRect.size());
-        m_shownTitleView->setGeometry(QRect(QPoint(0, 0), s).translated(
-            titleRect.center().x() - s.width() / 2, top + (h - s.height()) / 2));
+        m_shownTitleView->setGeometry(
+            QRect(QPoint(0, 0), s).translated(titleRect.center().x() - s.width() / 2, top + (h - s.height()) / 2));
     }
     m_title->setGeometry(titleRect);
 }

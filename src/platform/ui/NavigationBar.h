@@ -24,14 +24,14 @@ class NavigationBar : public QWidget
 public:
     struct Appearance
     {
-        std::optional<QColor> barTintColor;     // fill of the bar; white when absent
+        std::optional<QColor> barTintColor; // fill of the bar; white when absent
         QColor titleColor = Qt::black;
-        QFont titleFont;                        // the application font at 17 points by default
+        QFont titleFont;                             // the application font at 17 points by default
         QColor tintColor = QColor(0x21, 0x94, 0xd3); // back arrow and bar buttons without a look of their own
-        std::optional<QImage> backgroundImage;  // an empty picture: no background
-        std::optional<QImage> shadowImage;      // an empty picture: no line under the bar
-        QImage backIndicatorImage;              // the back arrow; a drawn chevron when null
-        bool backButtonTitleVisible = true;     // the previous screen's title beside the arrow
+        std::optional<QImage> backgroundImage;       // an empty picture: no background
+        std::optional<QImage> shadowImage;           // an empty picture: no line under the bar
+        QImage backIndicatorImage;                   // the back arrow; a drawn chevron when null
+        bool backButtonTitleVisible = true;          // the previous screen's title beside the arrow
     };
     static Appearance &appearance();
 

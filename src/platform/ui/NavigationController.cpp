@@ -1,8 +1,8 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/UIAnimations.h"
 
 #include <QResizeEvent>
 #include <QVariantAnimation>
@@ -53,7 +53,7 @@ ViewController *NavigationController::rootViewController() const
 QList<ViewController *> NavigationController::childrenForAppearance() const
 {
     ViewController *top = topViewController();
-    return top ? QList<ViewController *>{top} : QList<ViewController *>{};
+    return top ? QList<ViewController *> {top} : QList<ViewController *> {};
 }
 
 bool NavigationController::isTransitioning() const
@@ -115,8 +115,7 @@ void NavigationController::updateBar()
     ViewController *top = list.isEmpty() ? nullptr : list.last();
     QString backTitle;
     if (list.size() > 1)
-        backTitle = list.at(list.size() - 2)->title().isNull() ? QStringLiteral("")
-                                                                : list.at(list.size() - 2)->title();
+        backTitle = list.at(list.size() - 2)->title().isNull() ? QStringLiteral("") : list.at(list.size() - 2)->title();
     m_bar->setItem(top ? top->navigationItem() : nullptr, top ? top->title() : QString(), backTitle);
 }
 

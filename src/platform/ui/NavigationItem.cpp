@@ -4,8 +4,7 @@
 
 NavigationItem::NavigationItem(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 NavigationItem::~NavigationItem()
 {

@@ -5,7 +5,7 @@
 namespace {
 constexpr qreal kDot = 7.0;
 constexpr qreal kGap = 9.0;
-}
+} // namespace
 
 PageControl::PageControl(QWidget *parent)
     : QWidget(parent)

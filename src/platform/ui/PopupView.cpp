@@ -125,7 +125,13 @@ bool PopupView::eventFilter(QObject *watched, QEvent *event)
         setGeometry(m_host->rect());
     if (watched == m_host && event->type() == QEvent::ChildAdded && m_shown) {
         // Stay above screens presented after the popup was shown.
-        QMetaObject::invokeMethod(this, [this] { if (m_shown) raise(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_shown)
+                    raise();
+            },
+            Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -52,7 +52,7 @@ protected:
     virtual void reportToDelegate(int index) = 0;
 
     // Popups of type T on screen, oldest first.
-    template <class T>
+    template<class T>
     static QList<T *> shownPopups()
     {
         QList<T *> out;
@@ -68,7 +68,7 @@ protected:
     void close();
     // The rectangle of the content box; the rest is the dimmed veil.
     virtual QRect boxRect() const = 0;
-    virtual void veilTapped() {}
+    virtual void veilTapped() { }
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

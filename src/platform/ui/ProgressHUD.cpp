@@ -191,7 +191,13 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize)
             setGeometry(m_view->rect());
         else if (event->type() == QEvent::ChildAdded && !m_hiding)
-            QMetaObject::invokeMethod(this, [this] { if (!m_hiding) raise(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_hiding)
+                        raise();
+                },
+                Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

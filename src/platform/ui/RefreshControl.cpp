@@ -6,8 +6,7 @@ RefreshControl::RefreshControl(Kind kind, std::function<void()> callback, QObjec
     : QObject(parent)
     , m_kind(kind)
     , m_callback(std::move(callback))
-{
-}
+{ }
 
 void RefreshControl::beginRefreshing()
 {

@@ -18,11 +18,11 @@ class TabBar : public QWidget
 public:
     struct Appearance
     {
-        QColor titleColor = QColor(0x8e, 0x8e, 0x93);           // normal state
-        QColor selectedTitleColor = QColor(0x21, 0x94, 0xd3);   // selected state
+        QColor titleColor = QColor(0x8e, 0x8e, 0x93);         // normal state
+        QColor selectedTitleColor = QColor(0x21, 0x94, 0xd3); // selected state
         QColor barTintColor = QColor(0xf9, 0xf9, 0xf9);
-        std::optional<QImage> backgroundImage;  // an empty picture: no default background
-        std::optional<QImage> shadowImage;      // line above the bar; a thin grey line when absent
+        std::optional<QImage> backgroundImage; // an empty picture: no default background
+        std::optional<QImage> shadowImage;     // line above the bar; a thin grey line when absent
     };
     static Appearance &appearance();
 

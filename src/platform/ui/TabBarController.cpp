@@ -28,7 +28,7 @@ ViewController *TabBarController::selectedViewController() const
 QList<ViewController *> TabBarController::childrenForAppearance() const
 {
     ViewController *vc = selectedViewController();
-    return vc ? QList<ViewController *>{vc} : QList<ViewController *>{};
+    return vc ? QList<ViewController *> {vc} : QList<ViewController *> {};
 }
 
 void TabBarController::setViewControllers(const QList<ViewController *> &controllers)
@@ -52,8 +52,7 @@ void TabBarController::setViewControllers(const QList<ViewController *> &control
         m_controllers.append(vc);
         items.append(vc->tabBarItem());
         if (auto *nav = qobject_cast<NavigationController *>(vc))
-            connect(nav, &NavigationController::stackChanged, this, &TabBarController::relayout,
-                    Qt::UniqueConnection);
+            connect(nav, &NavigationController::stackChanged, this, &TabBarController::relayout, Qt::UniqueConnection);
     }
     m_tabBar->setItems(items);
     m_selected = -1;

@@ -1,10 +1,10 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/UIAnimations.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "platform/UIAnimations.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -45,8 +45,7 @@ public:
     explicit TableContentWidget(TableView *table)
         : QWidget(nullptr)
         , m_table(table)
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -697,12 +696,13 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPa
         return;
     hideDeleteConfirmation();
     TableViewDelegate *d = delegate();
-    const QString title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(this, indexPath)
-                            : QStringLiteral("删除");
+    const QString title =
+        d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(this, indexPath) : QStringLiteral("删除");
     auto *button = new QPushButton(title, m_content);
     button->setObjectName(QStringLiteral("deleteConfirmationButton"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #ff3b30; color: white; border: none; font-size: 16px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: #ff3b30; color: white; border: none; font-size: 16px; }"));
     m_deleteButton = button;
     m_deleteRow = indexPath;
     connect(button, &QPushButton::clicked, this, [this] {

@@ -26,7 +26,8 @@ public:
     // A plain header text for a section; an absent text means none.
     virtual QString titleForHeaderInSection(TableView *tableView, int section)
     {
-        Q_UNUSED(tableView) Q_UNUSED(section)
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
         return QString();
     }
 
@@ -39,20 +40,23 @@ public:
     }
     virtual int sectionForSectionIndexTitle(TableView *tableView, const QString &title, int index)
     {
-        Q_UNUSED(tableView) Q_UNUSED(title)
+        Q_UNUSED(tableView)
+        Q_UNUSED(title)
         return index;
     }
 
     // Rows that can be deleted with the row's delete button.
     virtual bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
     {
-        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
         return false;
     }
     // The delete button of a row was pressed: remove the item, then call
     // TableView::deleteRowsAtIndexPaths().
     virtual void commitDeleteForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
     {
-        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
     }
 };

@@ -16,38 +16,44 @@ public:
 
     virtual qreal heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
     {
-        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
         return -1;
     }
     virtual qreal heightForHeaderInSection(TableView *tableView, int section)
     {
-        Q_UNUSED(tableView) Q_UNUSED(section)
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
         return -1;
     }
     virtual qreal heightForFooterInSection(TableView *tableView, int section)
     {
-        Q_UNUSED(tableView) Q_UNUSED(section)
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
         return -1;
     }
     // A new view for the header or footer of a section (the table takes it), or null.
     virtual QWidget *viewForHeaderInSection(TableView *tableView, int section)
     {
-        Q_UNUSED(tableView) Q_UNUSED(section)
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
         return nullptr;
     }
     virtual QWidget *viewForFooterInSection(TableView *tableView, int section)
     {
-        Q_UNUSED(tableView) Q_UNUSED(section)
+        Q_UNUSED(tableView)
+        Q_UNUSED(section)
         return nullptr;
     }
     virtual void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
     {
-        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
     }
-    virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView,
-                                                                      const IndexPath &indexPath)
+    virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
     {
-        Q_UNUSED(tableView) Q_UNUSED(indexPath)
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
         return QStringLiteral("删除");
     }
 };

@@ -1,10 +1,10 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/UIAnimations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
-#include "platform/UIAnimations.h"
 
 #include <QEvent>
 #include <QPropertyAnimation>

@@ -57,15 +57,14 @@ public:
     // outermost container of this one; it disappears while the presented screen
     // is shown. Presenting while already presenting does nothing (a warning is
     // logged). The completion runs when the transition has ended.
-    void presentViewController(ViewController *controller, bool animated,
-                               const std::function<void()> &completion = {});
+    void presentViewController(ViewController *controller, bool animated, const std::function<void()> &completion = {});
     // Dismisses the screen presented by this one (or, when it presents nothing,
     // this screen's own presentation, with everything it presents in turn).
     void dismissViewController(bool animated, const std::function<void()> &completion = {});
     ViewController *presentingViewController() const;
     ViewController *presentedViewController() const;
 
-    virtual void didReceiveMemoryWarning() {}
+    virtual void didReceiveMemoryWarning() { }
 
     // Appearance transitions, for containers: begin calls viewWillAppear or
     // viewWillDisappear (loading the view first when it appears), end calls the
@@ -83,7 +82,7 @@ signals:
     void titleChanged(const QString &title);
 
 protected:
-    virtual void viewDidLoad() {}
+    virtual void viewDidLoad() { }
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated) }

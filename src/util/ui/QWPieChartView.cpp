@@ -114,10 +114,13 @@ void QWPieChartView::setNeedsLayout()
     if (m_layoutPending)
         return;
     m_layoutPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_layoutPending)
-            layoutSubviews();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_layoutPending)
+                layoutSubviews();
+        },
+        Qt::QueuedConnection);
 }
 
 void QWPieChartView::resizeEvent(QResizeEvent *event)
