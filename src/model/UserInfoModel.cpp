@@ -1,5 +1,6 @@
 #include "model/UserInfoModel.h"
 
+#include "model/StoreEvents.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
 
@@ -28,12 +29,15 @@ UserInfoModel *UserInfoModel::sharedInstance()
 
 void UserInfoModel::reset()
 {
-    QMutexLocker lock(&g_instanceMutex);
-    if (!g_instance)
-        return;
-    const qint64 key = g_instance->pk;
-    *g_instance = UserInfoModel();
-    g_instance->pk = key;
+    {
+        QMutexLocker lock(&g_instanceMutex);
+        if (!g_instance)
+            return;
+        const qint64 key = g_instance->pk;
+        *g_instance = UserInfoModel();
+        g_instance->pk = key;
+    }
+    emit storeEvents()->currentUserChanged();
 }
 
 void UserInfoModel::resetSharedInstanceForTesting()
@@ -48,10 +52,20 @@ bool UserInfoModel::saveOrUpdate()
     // save that fails wrote no row, so the key stays what it was.
     const qint64 before = pk;
     pk = kUserRow;
-    if (ObjectStore::saveOrUpdate(*this))
-        return true;
-    pk = before;
-    return false;
+    const bool saved = ObjectStore::saveOrUpdate(*this);
+    if (!saved)
+        pk = before;
+    // Saving the current user is how its changes are made final, and a user whose
+    // save failed is still the user in memory: either way the listeners learn of it.
+    if (isSharedInstance())
+        emit storeEvents()->currentUserChanged();
+    return saved;
+}
+
+bool UserInfoModel::isSharedInstance() const
+{
+    QMutexLocker lock(&g_instanceMutex);
+    return g_instance.get() == this;
 }
 
 std::unique_ptr<UserInfoModel> UserInfoModel::findByPK(qint64 pk)

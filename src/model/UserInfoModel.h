@@ -57,6 +57,8 @@ public:
     static void resetSharedInstanceForTesting();
 
     // Writes this user as row 1 of the store (inserted when missing); pk becomes 1.
+    // Saving the single instance announces currentUserChanged (also when the write
+    // fails: the user in memory changed all the same); reset() announces it too.
     bool saveOrUpdate() override;
 
     // The stored row with that key as a new instance, or null.
@@ -74,4 +76,7 @@ public:
 
     QString tableName() const override;
     QList<ObjectStore::Field> fields() override;
+
+private:
+    bool isSharedInstance() const;
 };

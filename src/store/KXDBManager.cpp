@@ -1,8 +1,11 @@
 #include "store/KXDBManager.h"
 
+#include "model/StoreEvents.h"
 #include "util/QWUtils.h"
 
 #include <QDebug>
+
+#include <optional>
 
 namespace {
 
@@ -179,28 +182,37 @@ QString KXDBManager::addressStringWithProvinceID(qint64 provinceID, qint64 cityI
 void KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
 {
     Q_UNUSED(userID);
-    SqliteDatabase db = kelvuraLocalDB();
-    if (!openDatabase(db))
-        return;
-    QList<qint64> valueIDs;
+    // The owner of the deleted row, announced once the connection is closed.
+    std::optional<qint64> owner;
     {
-        SqliteStatement detect = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id=?"));
-        detect.bind(1, ID);
-        if (detect.step() != SqliteStatement::Row)
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
             return;
-        const Columns row {detect};
-        for (int n = 1; n <= 12; ++n)
-            valueIDs.append(row.int32(QStringLiteral("value_id%1").arg(n).toLatin1().constData()));
+        QList<qint64> valueIDs;
+        qint64 rowUser = 0;
+        {
+            SqliteStatement detect = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id=?"));
+            detect.bind(1, ID);
+            if (detect.step() != SqliteStatement::Row)
+                return;
+            const Columns row {detect};
+            rowUser = detect.columnInt64(detect.columnIndex(QStringLiteral("user_id")));
+            for (int n = 1; n <= 12; ++n)
+                valueIDs.append(row.int32(QStringLiteral("value_id%1").arg(n).toLatin1().constData()));
+        }
+        SqliteStatement deleteValue = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id=?"));
+        for (qint64 valueID : valueIDs) {
+            deleteValue.reset();
+            deleteValue.bind(1, valueID);
+            deleteValue.exec();
+        }
+        SqliteStatement deleteDetect = db.prepare(QStringLiteral("DELETE FROM Detect WHERE id=?"));
+        deleteDetect.bind(1, ID);
+        if (deleteDetect.exec() && db.changes() > 0)
+            owner = rowUser;
     }
-    SqliteStatement deleteValue = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id=?"));
-    for (qint64 valueID : valueIDs) {
-        deleteValue.reset();
-        deleteValue.bind(1, valueID);
-        deleteValue.exec();
-    }
-    SqliteStatement deleteDetect = db.prepare(QStringLiteral("DELETE FROM Detect WHERE id=?"));
-    deleteDetect.bind(1, ID);
-    deleteDetect.exec();
+    if (owner)
+        emit storeEvents()->detectionsChanged(*owner);
 }
 
 DetectResultModelPtr KXDBManager::getLatestDetectResultForUser(qint64 userID)
@@ -344,21 +356,36 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
 
 void KXDBManager::addDetectItemValuesWithItems(const QList<ScannedResult> &items)
 {
-    SqliteDatabase db = kelvuraLocalDB();
-    if (!openDatabase(db))
-        return;
-    for (const ScannedResult &item : items)
-        storeScannedResult(item, db);
-    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // Users whose records were stored, announced once each after the connection is
+    // closed, in the order their first record was stored.
+    QList<qint64> changed;
+    {
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
+            return;
+        for (const ScannedResult &item : items) {
+            if (storeScannedResult(item, db) && !changed.contains(item.user_id))
+                changed.append(item.user_id);
+        }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
+    for (qint64 user : std::as_const(changed))
+        emit storeEvents()->detectionsChanged(user);
 }
 
 bool KXDBManager::setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database)
 {
-    BorrowedConnection connection(database);
-    SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
-    if (!db)
-        return false;
-    return storeScannedResult(model, *db);
+    bool stored = false;
+    {
+        BorrowedConnection connection(database);
+        SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
+        if (!db)
+            return false;
+        stored = storeScannedResult(model, *db);
+    }
+    if (stored)
+        emit storeEvents()->detectionsChanged(model.user_id);
+    return stored;
 }
 
 bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase &db)
@@ -578,6 +605,14 @@ qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR,
 
 bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
 {
+    if (!insertDetectRow(model))
+        return false;
+    emit storeEvents()->detectionsChanged(model.user_id);
+    return true;
+}
+
+bool KXDBManager::insertDetectRow(const KXDetectTableModel &model)
+{
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return false;
@@ -705,10 +740,21 @@ bool KXDBManager::removeItemValuesWithIDs(const QList<qint64> &ids)
 
 void KXDBManager::clearCache()
 {
-    SqliteDatabase db = kelvuraLocalDB();
-    if (!openDatabase(db))
-        return;
-    db.exec(QStringLiteral("DELETE FROM News"));
-    db.exec(QStringLiteral("DELETE FROM Detect"));
-    db.exec(QStringLiteral("DELETE FROM DetectItemValue"));
+    // Every user who had stored detections learns of it, once the connection is closed.
+    QList<qint64> owners;
+    {
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
+            return;
+        {
+            SqliteStatement users = db.prepare(QStringLiteral("SELECT DISTINCT user_id FROM Detect ORDER BY user_id"));
+            while (users.step() == SqliteStatement::Row)
+                owners.append(users.columnInt64(0));
+        }
+        db.exec(QStringLiteral("DELETE FROM News"));
+        db.exec(QStringLiteral("DELETE FROM Detect"));
+        db.exec(QStringLiteral("DELETE FROM DetectItemValue"));
+    }
+    for (qint64 user : std::as_const(owners))
+        emit storeEvents()->detectionsChanged(user);
 }

@@ -25,6 +25,10 @@
 // be opened (missing, unreadable or not a database file) gives the empty result of
 // the operation (empty list, null model, null text, -1 or false) and a debug line.
 // Connections run in WAL mode with synchronous=NORMAL.
+//
+// Each operation that changes stored detections (a new detection's Detect row, a
+// deletion, stored server history, clearCache) announces it once per user through
+// storeEvents()->detectionsChanged(userID), after its connection is closed.
 class KXDBManager
 {
 public:
@@ -98,4 +102,5 @@ private:
     static bool openDatabase(SqliteDatabase &db);
     static QList<DetectResultModelPtr> readDetectResults(SqliteDatabase &db, SqliteStatement &query);
     static bool storeScannedResult(const ScannedResult &model, SqliteDatabase &db);
+    static bool insertDetectRow(const KXDetectTableModel &model);
 };
