@@ -12,5 +12,12 @@ foreach(sql IN LISTS SQL)
     message(FATAL_ERROR "seed database: ${sql} failed: ${err}${out}")
   endif()
 endforeach()
-execute_process(COMMAND "${SQLITE3}" "${tmp}" "PRAGMA integrity_check; VACUUM;" RESULT_VARIABLE rc)
+# The check answers "ok" when the database is sound; that answer is read here, not
+# printed, so a good build is silent.
+execute_process(COMMAND "${SQLITE3}" "${tmp}" "PRAGMA integrity_check; VACUUM;"
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR err OR NOT out STREQUAL "ok")
+  file(REMOVE "${tmp}")
+  message(FATAL_ERROR "seed database: the integrity check failed: ${err}${out}")
+endif()
 file(RENAME "${tmp}" "${OUT}")

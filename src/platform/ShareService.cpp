@@ -1,6 +1,6 @@
 #include "platform/ShareService.h"
 
-#include <QDebug>
+#include "platform/Logging.h"
 
 namespace {
 struct State
@@ -66,7 +66,7 @@ void ShareService::registerApp(const QString &appKey, const QList<int> &activePl
             onConfigure(type, config);
         s.configurations.insert(type, config);
     }
-    qDebug() << "Sharing service registered for platform types" << activePlatforms;
+    qCInfo(lcKelvura) << "Sharing service registered for platform types" << activePlatforms;
 }
 
 bool ShareService::isRegistered()

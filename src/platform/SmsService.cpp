@@ -1,6 +1,6 @@
 #include "platform/SmsService.h"
 
-#include <QDebug>
+#include "platform/Logging.h"
 
 namespace {
 struct State
@@ -23,7 +23,7 @@ void SmsService::registerApp(const QString &appKey, const QString &appSecret)
     s.registered = true;
     s.key = appKey;
     s.secret = appSecret;
-    qDebug() << "SMS service registered, key set:" << !appKey.isEmpty() << "secret set:" << !appSecret.isEmpty();
+    qCInfo(lcKelvura) << "SMS service registered, key set:" << !appKey.isEmpty() << "secret set:" << !appSecret.isEmpty();
 }
 
 bool SmsService::isRegistered()

@@ -1,6 +1,7 @@
 #include "store/KXDBManager.h"
 
 #include "model/StoreEvents.h"
+#include "platform/Logging.h"
 #include "util/QWUtils.h"
 
 #include <QDebug>
@@ -405,7 +406,7 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
         stored.bind(2, model.user_id);
         const SqliteStatement::StepResult found = stored.step();
         if (found == SqliteStatement::Row) {
-            qDebug() << "History record already stored, skipped.";
+            qCInfo(lcKelvura) << "History record already stored, skipped.";
             return false;
         }
         if (found == SqliteStatement::Error) {
