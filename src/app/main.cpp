@@ -1,5 +1,7 @@
+#include "KelvuraConfig.h"
 #include "app/AppDelegate.h"
 #include "app/AppScenes.h"
+#include "app/CommandLine.h"
 #include "app/ScreenshotTour.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 // With --startup-probe the application prints "first-frame" when the tab bar
@@ -63,40 +64,30 @@ private:
     bool m_seen = false;
 };
 
-QString argumentAfter(int argc, char *argv[], const char *flag, bool *present)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], flag) == 0) {
-            *present = true;
-            return i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
-        }
-    }
-    *present = false;
-    return QString();
-}
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    bool tour = false;
-    bool probe = false;
-    const QString tourDir = argumentAfter(argc, argv, "--screenshot-tour", &tour);
-    argumentAfter(argc, argv, "--startup-probe", &probe);
+    // The command line comes first: help, version and mistakes need no display.
+    const CommandLine::Result command = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+    if (command.exitCode >= 0) {
+        std::fputs(command.out.toLocal8Bit().constData(), stdout);
+        std::fputs(command.err.toLocal8Bit().constData(), stderr);
+        return command.exitCode;
+    }
+    const LaunchOptions &options = command.options;
+    const bool tour = !options.screenshotTourDir.isEmpty();
     if (tour && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvura"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVURA_VERSION));
     AppScenes::registerAll();
 
-    if (tour) {
-        if (tourDir.isEmpty()) {
-            std::fprintf(stderr, "usage: kelvura --screenshot-tour DIR\n");
-            return 2;
-        }
-        return ScreenshotTour::run(tourDir);
-    }
-    if (probe)
+    if (tour)
+        return ScreenshotTour::run(options.screenshotTourDir);
+    if (options.startupProbe)
         new StartupProbe(&app);
 
     AppDelegate delegate;
