@@ -14,7 +14,7 @@ struct OptionRow
 {
     QStringList names;
     QString help;
-    QString valueName;                                                 // empty for a switch
+    QString valueName;                                                   // empty for a switch
     std::variant<QString LaunchOptions::*, bool LaunchOptions::*> field; // where it goes
 };
 
@@ -24,11 +24,15 @@ const std::vector<OptionRow> &optionTable()
     static const std::vector<OptionRow> table = {
         {{QStringLiteral("screenshot-tour")},
          QStringLiteral("write a picture of each main screen into DIR (offscreen, in a fresh home) and quit"),
-         QStringLiteral("DIR"), &LaunchOptions::screenshotTourDir},
-        {{QStringLiteral("camera-frames")}, QStringLiteral("play one picture or a folder of pictures as the camera"),
-         QStringLiteral("PATH"), &LaunchOptions::cameraFrames},
+         QStringLiteral("DIR"),
+         &LaunchOptions::screenshotTourDir},
+        {{QStringLiteral("camera-frames")},
+         QStringLiteral("play one picture or a folder of pictures as the camera"),
+         QStringLiteral("PATH"),
+         &LaunchOptions::cameraFrames},
         {{QStringLiteral("startup-probe")},
-         QStringLiteral("print \"first-frame\" once the tab bar shows, then the memory in use, and quit"), QString(),
+         QStringLiteral("print \"first-frame\" once the tab bar shows, then the memory in use, and quit"),
+         QString(),
          &LaunchOptions::startupProbe},
     };
     return table;
@@ -57,8 +61,8 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Kelvura reads a home urine test card with the camera. Without options it opens its window."));
+    parser.setApplicationDescription(
+        QStringLiteral("Kelvura reads a home urine test card with the camera. Without options it opens its window."));
     // Our own help and version switches: Qt's would need the application object,
     // and its --help-all the window system.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},

@@ -23,7 +23,8 @@ void SmsService::registerApp(const QString &appKey, const QString &appSecret)
     s.registered = true;
     s.key = appKey;
     s.secret = appSecret;
-    qCInfo(lcKelvura) << "SMS service registered, key set:" << !appKey.isEmpty() << "secret set:" << !appSecret.isEmpty();
+    qCInfo(lcKelvura) << "SMS service registered, key set:" << !appKey.isEmpty()
+                      << "secret set:" << !appSecret.isEmpty();
 }
 
 bool SmsService::isRegistered()

@@ -70,8 +70,8 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.startsWith(QStringLiteral("Usage: kelvura [options]\n")), qPrintable(r.out));
         // One line for each option, with its value's name where it takes one.
-        for (const char *option : {"--help", "--version", "--screenshot-tour <DIR>", "--camera-frames <PATH>",
-                                   "--startup-probe"}) {
+        for (const char *option :
+             {"--help", "--version", "--screenshot-tour <DIR>", "--camera-frames <PATH>", "--startup-probe"}) {
             const QStringList lines = r.out.split(QLatin1Char('\n')).filter(QString::fromLatin1(option));
             QVERIFY2(lines.size() == 1, option);
             QVERIFY2(lines.first().size() > int(qstrlen(option)) + 10, qPrintable(lines.first())); // it has a help text
@@ -91,11 +91,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
-        QTest::newRow("unknown after a good one") << QStringList{"--startup-probe", "--nope"} << "Unknown option 'nope'";
-        QTest::newRow("no value") << QStringList{"--screenshot-tour"} << "Missing value after '--screenshot-tour'";
-        QTest::newRow("empty value") << QStringList{"--camera-frames", ""} << "--camera-frames needs a PATH";
-        QTest::newRow("stray argument") << QStringList{"pictures"} << "unexpected argument 'pictures'";
+        QTest::newRow("unknown option") << QStringList {"--bogus"} << "Unknown option 'bogus'";
+        QTest::newRow("unknown after a good one")
+            << QStringList {"--startup-probe", "--nope"} << "Unknown option 'nope'";
+        QTest::newRow("no value") << QStringList {"--screenshot-tour"} << "Missing value after '--screenshot-tour'";
+        QTest::newRow("empty value") << QStringList {"--camera-frames", ""} << "--camera-frames needs a PATH";
+        QTest::newRow("stray argument") << QStringList {"pictures"} << "unexpected argument 'pictures'";
     }
 
     void aMistakeEndsWithTheUsageLine()
