@@ -2,17 +2,18 @@
 
 #include "KelvuraConfig.h"
 #include "app/IntroViewController.h"
+#include "model/AppKeys.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ShareService.h"
 #include "platform/SmsService.h"
+#include "platform/SystemColors.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
-#include "util/ColorHexString.h"
 #include "util/QWImageExtension.h"
 #include "util/QWUtils.h"
 
@@ -77,7 +78,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     setWindow(window);
 
     ViewController *root = nullptr;
-    if (UserDefaults::contains(QStringLiteral("hideInforView")))
+    if (UserDefaults::contains(AppKeys::kHideInforViewKey))
         root =
             QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Main"), QStringLiteral("MainTabbarController"));
     else
@@ -159,20 +160,20 @@ void AppDelegate::setupSharingService()
 void AppDelegate::setupAppearances()
 {
     TabBar::Appearance &tab = TabBar::appearance();
-    tab.titleColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f); // the system grey; light grey below is 2/3
-    tab.selectedTitleColor = ColorHexString::colorWithHexString(QStringLiteral("#3a76a5"));
+    tab.titleColor = SystemColors::gray();
+    tab.selectedTitleColor = SystemColors::tabSelectedBlue();
     // A light-grey line above the tab bar, as wide as the screen and 0.3 points high
     // (drawn at ten pixels per point so that both sizes are whole pixels).
     constexpr int kLinePixelsPerPoint = 10;
-    QImage line = QWImageExtension::imageWithColor(QColor::fromRgbF(0.667f, 0.667f, 0.667f),
-                                                   QSize(kScreenWidth * kLinePixelsPerPoint, 3));
+    QImage line =
+        QWImageExtension::imageWithColor(SystemColors::lightGray(), QSize(kScreenWidth * kLinePixelsPerPoint, 3));
     line.setDevicePixelRatio(kLinePixelsPerPoint);
     tab.shadowImage = line;
     tab.backgroundImage = QImage();
 
     NavigationBar::Appearance &nav = NavigationBar::appearance();
     nav.shadowImage = QImage();
-    nav.barTintColor = ColorHexString::colorWithHexString(QStringLiteral("#2194D3"));
+    nav.barTintColor = SystemColors::barBlue();
     nav.titleColor = Qt::white;
     QFont title = QApplication::font();
     title.setPixelSize(19);
@@ -191,7 +192,7 @@ void AppDelegate::applicationDidEnterBackground()
 
 void AppDelegate::applicationWillEnterForeground()
 {
-    NotificationCenter::defaultCenter()->postNotification(QStringLiteral("EnterForeground"), this);
+    NotificationCenter::defaultCenter()->postNotification(AppKeys::kEnterForegroundNotification, this);
 }
 
 void AppDelegate::applicationDidBecomeActive()

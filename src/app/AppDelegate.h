@@ -7,7 +7,7 @@
 #include "platform/ui/Window.h"
 
 // The application delegate: runs the launch sequence once, then announces every
-// return of the application to the foreground with "EnterForeground".
+// return of the application to the foreground with AppKeys::kEnterForegroundNotification.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
 
     void applicationWillResignActive();
     void applicationDidEnterBackground();
-    // Posts "EnterForeground" with this delegate as object.
+    // Posts AppKeys::kEnterForegroundNotification with this delegate as object.
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
     void applicationWillTerminate();

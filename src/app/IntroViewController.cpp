@@ -1,6 +1,7 @@
 #include "app/IntroViewController.h"
 
 #include "app/ABCIntroView.h"
+#include "model/AppKeys.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -37,7 +38,7 @@ void IntroViewController::resizeEvent(QResizeEvent *event)
 
 void IntroViewController::onDoneButtonPressed()
 {
-    UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+    UserDefaults::setValue(AppKeys::kHideInforViewKey, QStringLiteral("YES"));
     if (!UserDefaults::synchronize())
         qDebug() << "The preferences could not be written.";
 

@@ -1,10 +1,11 @@
 #include "app/PlaceholderViewController.h"
+#include "util/KXColorHelper.h"
 
 PlaceholderViewController::PlaceholderViewController(const QString &title, QWidget *parent)
     : ViewController(parent)
 {
     setTitle(title);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xe2, 0xea, 0xeb));
+    pal.setColor(QPalette::Window, KXColorHelper::kelvuraBackColor());
     setPalette(pal);
 }

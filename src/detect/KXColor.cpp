@@ -1,5 +1,6 @@
 #include "detect/KXColor.h"
 
+#include "model/Degree.h"
 #include "util/KXColorHelper.h"
 
 KXColor::KXColor()
@@ -10,13 +11,13 @@ KXColor::KXColor()
 KXColor KXColor::colorForValueDegree(const QString &degree)
 {
     KXColor color;
-    if (degree == QStringLiteral("重症")) {
+    if (degree == Degree::severe) {
         color.setForeColor(KXColorHelper::systemRed());
         color.setBackColor(KXColorHelper::systemBackColorForRed());
-    } else if (degree == QStringLiteral("中症")) {
+    } else if (degree == Degree::moderate) {
         color.setForeColor(KXColorHelper::systemOrange());
         color.setBackColor(KXColorHelper::systemBackColorForOrange());
-    } else if (degree == QStringLiteral("轻症")) {
+    } else if (degree == Degree::mild) {
         color.setForeColor(KXColorHelper::systemYellow());
         color.setBackColor(KXColorHelper::systemBackColorforYellow());
     }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // The foreground and background colours of a degree word, as every result screen
-// shows them: red for "重症", orange for "中症", yellow for "轻症", green otherwise.
+// shows them: red for Degree::severe, orange for moderate, yellow for mild, green
+// otherwise.
 class KXColor
 {
 public:

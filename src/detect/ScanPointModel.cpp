@@ -1,5 +1,6 @@
 #include "detect/ScanPointModel.h"
 
+#include "model/Degree.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "store/DetectionHistory.h"
@@ -11,14 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-const QString kMild = QStringLiteral("轻症");
-const QString kModerate = QStringLiteral("中症");
-const QString kSevere = QStringLiteral("重症");
-
-} // namespace
 
 ScanPointModel::ScanPointModel(const float *positions, qint64 productID, const QString &qrString)
     : m_qrString(qrString)
@@ -64,9 +57,9 @@ void ScanPointModel::calculateAverageScore()
     qint64 normal = 0;
     for (const KXPoint &point : m_points) {
         const QString determine = point.determine();
-        if (determine == kSevere)
+        if (determine == Degree::severe)
             ++severe;
-        if (determine != kMild && determine != kModerate && determine != kSevere)
+        if (determine != Degree::mild && determine != Degree::moderate && determine != Degree::severe)
             ++normal;
     }
 

@@ -1,5 +1,6 @@
 #include "model/DetectResultModel.h"
 
+#include "model/Degree.h"
 #include "platform/AppEnvironment.h"
 #include "util/QWUtils.h"
 
@@ -10,11 +11,11 @@ namespace {
 
 QString letterForDegree(const QString &degree)
 {
-    if (degree == QStringLiteral("重症"))
+    if (degree == Degree::severe)
         return QStringLiteral("A");
-    if (degree == QStringLiteral("中症"))
+    if (degree == Degree::moderate)
         return QStringLiteral("B");
-    if (degree == QStringLiteral("轻症"))
+    if (degree == Degree::mild)
         return QStringLiteral("C");
     return QStringLiteral("D");
 }
@@ -22,12 +23,12 @@ QString letterForDegree(const QString &degree)
 QString degreeForLetter(const QString &letter)
 {
     if (letter == QStringLiteral("A"))
-        return QStringLiteral("重症");
+        return Degree::severe.toString();
     if (letter == QStringLiteral("B"))
-        return QStringLiteral("中症");
+        return Degree::moderate.toString();
     if (letter == QStringLiteral("C"))
-        return QStringLiteral("轻症");
-    return QStringLiteral("正常");
+        return Degree::mild.toString();
+    return Degree::normal.toString();
 }
 
 } // namespace
@@ -60,7 +61,7 @@ void DetectResultModel::convertValueLetter2DegreeString()
 
 bool DetectResultModel::eachItemNormal() const
 {
-    return valueDegree == QStringLiteral("正常");
+    return valueDegree == Degree::normal;
 }
 
 QString DetectResultModel::timeIntervalSinceNow() const

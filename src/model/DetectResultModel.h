@@ -26,16 +26,16 @@ public:
     QString detail;
     QList<ResultValue> detailResults; // twelve items, most severe first after resetResultsOrder
 
-    // Sorts the items most severe first ("重症", "中症", "轻症", then everything else as
-    // "正常") and takes department and degree from the first item. Items of the same
-    // degree keep their order.
+    // Sorts the items most severe first (Degree::severe, moderate, mild, then everything
+    // else as normal) and takes department and degree from the first item. Items of the
+    // same degree keep their order.
     void resetResultsOrder();
-    // Each item's degree word becomes its sort letter: "重症" A, "中症" B, "轻症" C, else D.
+    // Each item's degree word becomes its sort letter: severe A, moderate B, mild C, else D.
     void convertValueDegreeString2Letter();
-    // Each sort letter goes back to its word: A "重症", B "中症", C "轻症", else "正常".
+    // Each sort letter goes back to its word: A severe, B moderate, C mild, else normal.
     void convertValueLetter2DegreeString();
 
-    // True exactly when the detection's degree is "正常".
+    // True exactly when the detection's degree is Degree::normal.
     bool eachItemNormal() const;
     // "%d天": whole days from the detection to now (0 for an unreadable date).
     QString timeIntervalSinceNow() const;

@@ -10,7 +10,7 @@ public:
     QString detectionValue; // value label of the matched standard
     QString standardRange;  // normal range followed by its unit
     QString department;
-    QString valueDegree; // degree word ("正常", "轻症", "中症", "重症")
+    QString valueDegree; // degree word (Degree.h)
     QString disease_full;
     qint64 item_id = 0;
     qint64 standard_id = 0;

@@ -11,8 +11,8 @@
 // inside the change, before the caller's own follow-up (the scan, for example,
 // restores DetectionHistory after the Detect row is written). A listener that reads
 // DetectionHistory rather than the store connects with Qt::QueuedConnection, so it
-// reads after that follow-up. The named notifications ("kNewDetectResultNotification",
-// "kUserInfoUpdateNotification", ...) are still posted where they always were.
+// reads after that follow-up. The named notifications (AppKeys.h) are still posted
+// where they always were.
 //
 // It sits in model/, not store/, because the current user (UserInfoModel) lives here
 // and the store is built on top of this library.

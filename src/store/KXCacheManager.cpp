@@ -1,5 +1,6 @@
 #include "store/KXCacheManager.h"
 
+#include "model/AppKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
@@ -7,9 +8,6 @@
 #include <QVariantList>
 
 namespace {
-
-const QString kTopBannerImageKey = QStringLiteral("kTopBannerImageKey");
-const QString kBottomBannerImageKey = QStringLiteral("kBottomBannerImageKey");
 
 // Stored as a list of texts, so that an empty array and a one-element array come back
 // as arrays.
@@ -45,20 +43,20 @@ std::optional<QStringList> load(const QString &key)
 
 void KXCacheManager::setTopBannerImage(const QStringList &addresses)
 {
-    store(kTopBannerImageKey, addresses);
+    store(AppKeys::kTopBannerImageKey, addresses);
 }
 
 std::optional<QStringList> KXCacheManager::getTopBannerImage()
 {
-    return load(kTopBannerImageKey);
+    return load(AppKeys::kTopBannerImageKey);
 }
 
 void KXCacheManager::setBottomBannerImage(const QStringList &addresses)
 {
-    store(kBottomBannerImageKey, addresses);
+    store(AppKeys::kBottomBannerImageKey, addresses);
 }
 
 std::optional<QStringList> KXCacheManager::getBottomBannerImage()
 {
-    return load(kBottomBannerImageKey);
+    return load(AppKeys::kBottomBannerImageKey);
 }

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The banner-address caches in the preferences ("kTopBannerImageKey",
-// "kBottomBannerImageKey"), so that the home pages can show their banners before the
+// The banner-address caches in the preferences (AppKeys::kTopBannerImageKey and
+// kBottomBannerImageKey), so that the home pages can show their banners before the
 // server answers. Each entry is written whole and read whole; an entry that was never
 // written reads as none.
 class KXCacheManager

@@ -1,5 +1,6 @@
 #include "store/KXDBManager.h"
 
+#include "model/Degree.h"
 #include "model/StoreEvents.h"
 #include "platform/Logging.h"
 #include "util/QWUtils.h"
@@ -24,13 +25,13 @@ struct Columns
     QString text(const char *name) const { return stmt.columnText(stmt.columnIndex(QLatin1String(name))); }
 };
 
-// A stored degree reads one step milder: "轻症" as "正常", "中症" as "轻症".
+// A stored degree reads one step milder: mild as normal, moderate as mild.
 QString degreeOnReading(const QString &stored)
 {
-    if (stored == QStringLiteral("轻症"))
-        return QStringLiteral("正常");
-    if (stored == QStringLiteral("中症"))
-        return QStringLiteral("轻症");
+    if (stored == Degree::mild)
+        return Degree::normal.toString();
+    if (stored == Degree::moderate)
+        return Degree::mild.toString();
     return stored;
 }
 

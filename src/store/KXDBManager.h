@@ -54,8 +54,8 @@ public:
     static QList<DetectResultModelPtr> getDetectResultWithQueryString(const QString &query);
 
     // One item of a stored detection, read on the given open connection (left open).
-    // Always a value: missing rows leave the fields empty. A stored "轻症" reads as
-    // "正常" and "中症" as "轻症".
+    // Always a value: missing rows leave the fields empty. A stored Degree::mild reads
+    // as normal and moderate as mild.
     static ResultValue getDetectItemValueByID(qint64 ID, SqliteDatabase *database);
 
     // Stores server history on one connection, record by record in list order.

@@ -13,5 +13,5 @@ public:
     qint64 standardB = 0;
     qint64 score = 0;
     QString quantify;  // value label ("阴性(-)", "+", ...)
-    QString determine; // degree word ("正常", "轻症", "中症", "重症")
+    QString determine; // degree word (Degree.h)
 };

@@ -7,6 +7,8 @@ QColor hex(const char *text)
 {
     return ColorHexString::colorWithHexString(QString::fromLatin1(text));
 }
+// The palette's grey: text, separators (at alpha 0.2) and borders.
+const char *const kGrey = "#636363";
 } // namespace
 
 QColor KXColorHelper::kelvuraBackColor()
@@ -15,7 +17,7 @@ QColor KXColorHelper::kelvuraBackColor()
 }
 QColor KXColorHelper::systemBlack()
 {
-    return hex("#636363");
+    return hex(kGrey);
 }
 QColor KXColorHelper::systemBlue()
 {
@@ -23,11 +25,11 @@ QColor KXColorHelper::systemBlue()
 }
 QColor KXColorHelper::systemGrayWithTransparency()
 {
-    return ColorHexString::colorWithHexString(QStringLiteral("#636363"), 0.2);
+    return ColorHexString::colorWithHexString(QString::fromLatin1(kGrey), 0.2);
 }
 QColor KXColorHelper::systemGray()
 {
-    return hex("#636363");
+    return hex(kGrey);
 }
 QColor KXColorHelper::systemRed()
 {
@@ -39,7 +41,7 @@ QColor KXColorHelper::systemLightRed()
 }
 QColor KXColorHelper::systemLightBlue()
 {
-    return hex("#e2eaeb");
+    return kelvuraBackColor(); // the same colour under a second name
 }
 QColor KXColorHelper::systemBackColorForRed()
 {

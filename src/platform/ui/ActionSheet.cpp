@@ -1,4 +1,5 @@
 #include "platform/ui/ActionSheet.h"
+#include "platform/SystemColors.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -32,12 +33,13 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, co
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QPalette tp = m_titleLabel->palette();
-    tp.setColor(QPalette::WindowText, QColor(0x8f, 0x8f, 0x8f));
+    tp.setColor(QPalette::WindowText, SystemColors::sheetTitleGray());
     m_titleLabel->setPalette(tp);
     m_titleLabel->setVisible(!title.isEmpty());
     const int destructiveIndex = m_destructiveIndex;
     addButtons(titles, cancelIndex, QStringLiteral("sheetButton"), [cancelIndex, destructiveIndex](int i) {
-        const QString colour = i == destructiveIndex ? QStringLiteral("#ff3b30") : QStringLiteral("#1a7ee6");
+        const QString colour =
+            (i == destructiveIndex ? SystemColors::destructiveRed() : SystemColors::buttonBlue()).name();
         return QStringLiteral("QPushButton { border: none; color: %1; font-size: 20px; %2 }"
                               "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
             .arg(colour, i == cancelIndex ? QStringLiteral("font-weight: bold;") : QString());
@@ -117,13 +119,13 @@ void ActionSheet::paintEvent(QPaintEvent *event)
     const int groupH = box.height() - (cancelButtonIndex() >= 0 ? kMargin + kButtonHeight : 0);
     QPainterPath group;
     group.addRoundedRect(QRect(box.x(), box.y(), box.width(), groupH), 13, 13);
-    p.fillPath(group, QColor(248, 248, 248));
+    p.fillPath(group, SystemColors::sheetBackgroundGray());
     int y = box.y() + (m_titleLabel->isVisible() ? kTitleHeight : 0);
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (i == cancelButtonIndex())
             continue;
         if (y > box.y())
-            p.fillRect(QRect(box.x(), y, box.width(), 1), QColor(0xd0, 0xd0, 0xd4));
+            p.fillRect(QRect(box.x(), y, box.width(), 1), SystemColors::sheetLineGray());
         y += kButtonHeight;
     }
     if (cancelButtonIndex() >= 0) {

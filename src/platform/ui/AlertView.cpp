@@ -1,4 +1,5 @@
 #include "platform/ui/AlertView.h"
+#include "platform/SystemColors.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -44,9 +45,10 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
     m_messageLabel->setVisible(!message.isEmpty());
 
     addButtons(titles, cancelIndex, QStringLiteral("alertButton"), [cancelIndex](int i) {
-        return QStringLiteral("QPushButton { border: none; color: #1a7ee6; font-size: 17px; %1 }"
+        return QStringLiteral("QPushButton { border: none; color: %1; font-size: 17px; %2 }"
                               "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
-            .arg(i == cancelIndex ? QStringLiteral("font-weight: bold;") : QString());
+            .arg(SystemColors::buttonBlue().name(),
+                 i == cancelIndex ? QStringLiteral("font-weight: bold;") : QString());
     });
 }
 
@@ -130,9 +132,9 @@ void AlertView::paintEvent(QPaintEvent *event)
     const QRect box = boxRect();
     QPainterPath path;
     path.addRoundedRect(box, 12, 12);
-    p.fillPath(path, QColor(248, 248, 248));
+    p.fillPath(path, SystemColors::sheetBackgroundGray());
     // Hairlines above and between the buttons.
-    const QColor line(0xc8, 0xc7, 0xcc);
+    const QColor line = SystemColors::separatorGray();
     const int rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
     int y = box.bottom() + 1 - rows * kButtonHeight;
     for (int i = 0; i < rows; ++i, y += kButtonHeight)

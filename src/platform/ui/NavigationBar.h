@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemColors.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -26,12 +28,12 @@ public:
     {
         std::optional<QColor> barTintColor; // fill of the bar; white when absent
         QColor titleColor = Qt::black;
-        QFont titleFont;                             // the application font at 17 points by default
-        QColor tintColor = QColor(0x21, 0x94, 0xd3); // back arrow and bar buttons without a look of their own
-        std::optional<QImage> backgroundImage;       // an empty picture: no background
-        std::optional<QImage> shadowImage;           // an empty picture: no line under the bar
-        QImage backIndicatorImage;                   // the back arrow; a drawn chevron when null
-        bool backButtonTitleVisible = true;          // the previous screen's title beside the arrow
+        QFont titleFont;                            // the application font at 17 points by default
+        QColor tintColor = SystemColors::barBlue(); // back arrow and bar buttons without a look of their own
+        std::optional<QImage> backgroundImage;      // an empty picture: no background
+        std::optional<QImage> shadowImage;          // an empty picture: no line under the bar
+        QImage backIndicatorImage;                  // the back arrow; a drawn chevron when null
+        bool backButtonTitleVisible = true;         // the previous screen's title beside the arrow
     };
     static Appearance &appearance();
 

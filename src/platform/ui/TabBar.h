@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemColors.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -18,9 +20,9 @@ class TabBar : public QWidget
 public:
     struct Appearance
     {
-        QColor titleColor = QColor(0x8e, 0x8e, 0x93);         // normal state
-        QColor selectedTitleColor = QColor(0x21, 0x94, 0xd3); // selected state
-        QColor barTintColor = QColor(0xf9, 0xf9, 0xf9);
+        QColor titleColor = SystemColors::secondaryTextGray(); // normal state
+        QColor selectedTitleColor = SystemColors::barBlue();   // selected state
+        QColor barTintColor = SystemColors::barBackgroundGray();
         std::optional<QImage> backgroundImage; // an empty picture: no default background
         std::optional<QImage> shadowImage;     // line above the bar; a thin grey line when absent
     };

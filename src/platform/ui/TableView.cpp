@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/SystemColors.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewCell.h"
@@ -32,7 +33,7 @@ QLabel *makeIndicator(QWidget *parent)
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x8e, 0x8e, 0x93));
+    pal.setColor(QPalette::WindowText, SystemColors::secondaryTextGray());
     l->setPalette(pal);
     l->hide();
     return l;
@@ -93,7 +94,7 @@ protected:
         f.setPixelSize(11);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(QColor(0x21, 0x94, 0xd3));
+        p.setPen(SystemColors::barBlue());
         for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
             p.drawText(letterRect(i), Qt::AlignCenter, m_table->m_indexTitles.at(i));
     }
@@ -121,7 +122,7 @@ TableView::TableView(Style style, QWidget *parent)
     : QScrollArea(parent)
     , m_style(style)
 {
-    m_background = style == Grouped ? QColor(0xef, 0xef, 0xf4) : QColor(Qt::white);
+    m_background = style == Grouped ? SystemColors::groupedBackgroundGray() : QColor(Qt::white);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -337,7 +338,7 @@ void TableView::buildSectionDecorations(int section)
             l->setContentsMargins(15, 0, 15, 4);
             l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
             QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, QColor(0x6d, 0x6d, 0x72));
+            pal.setColor(QPalette::WindowText, SystemColors::sectionTextGray());
             l->setPalette(pal);
             header = l;
         }
@@ -701,8 +702,8 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPa
     auto *button = new QPushButton(title, m_content);
     button->setObjectName(QStringLiteral("deleteConfirmationButton"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: #ff3b30; color: white; border: none; font-size: 16px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; font-size: 16px; }")
+                              .arg(SystemColors::destructiveRed().name()));
     m_deleteButton = button;
     m_deleteRow = indexPath;
     connect(button, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemColors.h"
 #include "platform/ui/IndexPath.h"
 
 #include <QColor>
@@ -169,7 +170,7 @@ private:
     qreal m_sectionHeaderHeight = -1;
     qreal m_sectionFooterHeight = -1;
     SeparatorStyle m_separatorStyle = SeparatorStyleSingleLine;
-    QColor m_separatorColor = QColor(0xc8, 0xc7, 0xcc);
+    QColor m_separatorColor = SystemColors::separatorGray();
     int m_separatorInset = 15;
     QColor m_background;
     bool m_allowsSelection = true;

@@ -1,4 +1,5 @@
 #include "platform/ui/TableViewCell.h"
+#include "platform/SystemColors.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -36,7 +37,7 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier, QWidge
     df.setPixelSize(style == Subtitle ? 12 : 16);
     m_detail->setFont(df);
     QPalette dp = m_detail->palette();
-    dp.setColor(QPalette::WindowText, QColor(0x8e, 0x8e, 0x93));
+    dp.setColor(QPalette::WindowText, SystemColors::secondaryTextGray());
     m_detail->setPalette(dp);
     m_detail->setAlignment(style == Value1 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
 }
@@ -145,17 +146,17 @@ void TableViewCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool marked = (m_selected || m_highlighted) && m_selectionStyle != SelectionStyleNone;
-    p.fillRect(rect(), marked ? QColor(0xd9, 0xd9, 0xd9) : m_background);
+    p.fillRect(rect(), marked ? SystemColors::highlightGray() : m_background);
     if (m_accessoryView || m_accessoryType == AccessoryNone)
         return;
     p.setRenderHint(QPainter::Antialiasing);
     const qreal cx = width() - kMargin - kAccessoryWidth / 2.0;
     const qreal cy = height() / 2.0;
     if (m_accessoryType == DisclosureIndicator) {
-        p.setPen(QPen(QColor(0xc7, 0xc7, 0xcc), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(SystemColors::chevronGray(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(cx - 2, cy - 6), QPointF(cx + 4, cy), QPointF(cx - 2, cy + 6)}));
     } else {
-        p.setPen(QPen(QColor(0x21, 0x94, 0xd3), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(SystemColors::barBlue(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(cx - 6, cy), QPointF(cx - 1, cy + 5), QPointF(cx + 7, cy - 5)}));
     }
 }
