@@ -15,7 +15,7 @@ const QString kFail = QStringLiteral("Fail");
 
 Reply envelope(const QString &code, const QString &message, const QJsonValue &info = QJsonObject())
 {
-    QJsonObject object{{QStringLiteral("return_code"), code}, {QStringLiteral("return_msg"), message}};
+    QJsonObject object {{QStringLiteral("return_code"), code}, {QStringLiteral("return_msg"), message}};
     if (!info.isUndefined())
         object.insert(QStringLiteral("return_info"), info);
     return Reply::json(object);
@@ -39,9 +39,9 @@ const QString kNotVerified = QStringLiteral("请先获取并验证短信验证�
 
 QJsonObject signInInfo(const QString &token, const Account &account)
 {
-    return QJsonObject{{QStringLiteral("token"), token},
-                       {QStringLiteral("headimgurl"), account.avatar},
-                       {QStringLiteral("id"), account.id}};
+    return QJsonObject {{QStringLiteral("token"), token},
+                        {QStringLiteral("headimgurl"), account.avatar},
+                        {QStringLiteral("id"), account.id}};
 }
 
 QString pictureUrl(const Request &r, const QString &file)
@@ -59,7 +59,8 @@ QString plainHtml(const QString &title, const QString &text)
 } // namespace
 
 AccountServer::AccountServer(StandinContext context, QObject *parent)
-    : HttpService(QStringLiteral("account"), parent), m_context(std::move(context))
+    : HttpService(QStringLiteral("account"), parent)
+    , m_context(std::move(context))
 {
     route(QStringLiteral("/index/UserLogin"), "POST", keyed(&AccountServer::login));
     route(QStringLiteral("/index/UserReg"), "POST", keyed(&AccountServer::registerAccount));
@@ -89,7 +90,7 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
 bool AccountServer::keyMatches(const Request &r) const
 {
     return r.has(QStringLiteral("PostKey"))
-        && Credentials::equalConstantTime(r.value(QStringLiteral("PostKey")).toUtf8(), m_context.postKey.toUtf8());
+           && Credentials::equalConstantTime(r.value(QStringLiteral("PostKey")).toUtf8(), m_context.postKey.toUtf8());
 }
 
 HttpService::Handler AccountServer::keyed(Reply (AccountServer::*handler)(const Request &))
@@ -188,11 +189,11 @@ Reply AccountServer::findPerson(const Request &r)
     const auto person = m_context.store->personOfAccount(account->id);
     if (!person)
         return fail(QStringLiteral("没有绑定个人信息"));
-    return ok(QJsonObject{{QStringLiteral("id"), person->id},
-                          {QStringLiteral("name"), person->name},
-                          {QStringLiteral("sex"), person->sex},
-                          {QStringLiteral("age"), person->age},
-                          {QStringLiteral("create_time"), person->createTime}});
+    return ok(QJsonObject {{QStringLiteral("id"), person->id},
+                           {QStringLiteral("name"), person->name},
+                           {QStringLiteral("sex"), person->sex},
+                           {QStringLiteral("age"), person->age},
+                           {QStringLiteral("create_time"), person->createTime}});
 }
 
 Reply AccountServer::insertPerson(const Request &r)
@@ -230,7 +231,7 @@ Reply AccountServer::insertPerson(const Request &r)
     const qint64 id = m_context.store->savePerson(account->id, person);
     if (id == 0)
         return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    return ok(QJsonObject{{QStringLiteral("id"), id}}, QStringLiteral("保存成功"));
+    return ok(QJsonObject {{QStringLiteral("id"), id}}, QStringLiteral("保存成功"));
 }
 
 Reply AccountServer::uploadImage(const Request &r)
@@ -244,8 +245,9 @@ Reply AccountServer::uploadImage(const Request &r)
     const QString name = ServedFiles::storePicture(m_context.faceDir, *it, &error);
     if (name.isEmpty())
         return fail(error);
-    return ok(QJsonObject{{QStringLiteral("file_path"), ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name}},
-              QStringLiteral("上传成功"));
+    return ok(
+        QJsonObject {{QStringLiteral("file_path"), ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name}},
+        QStringLiteral("上传成功"));
 }
 
 Reply AccountServer::editAvatar(const Request &r)
@@ -258,7 +260,7 @@ Reply AccountServer::editAvatar(const Request &r)
         return fail(QStringLiteral("头像地址无效"));
     if (!m_context.store->setAvatar(account->id, url))
         return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    return ok(QJsonObject{{QStringLiteral("avatar"), url}}, QStringLiteral("头像修改成功"));
+    return ok(QJsonObject {{QStringLiteral("avatar"), url}}, QStringLiteral("头像修改成功"));
 }
 
 Reply AccountServer::banners(const Request &r)
@@ -266,12 +268,12 @@ Reply AccountServer::banners(const Request &r)
     QJsonArray top, bottom;
     const QList<Banner> all = m_context.store->banners();
     for (const Banner &b : all) {
-        const QJsonObject item{{QStringLiteral("url"), pictureUrl(r, b.image)},
-                               {QStringLiteral("value"), b.value},
-                               {QStringLiteral("mark"), b.mark}};
+        const QJsonObject item {{QStringLiteral("url"), pictureUrl(r, b.image)},
+                                {QStringLiteral("value"), b.value},
+                                {QStringLiteral("mark"), b.mark}};
         (b.position == QLatin1String("LtAdvert") ? bottom : top).append(item);
     }
-    return ok(QJsonObject{{QStringLiteral("IndexAdvert"), top}, {QStringLiteral("LtAdvert"), bottom}});
+    return ok(QJsonObject {{QStringLiteral("IndexAdvert"), top}, {QStringLiteral("LtAdvert"), bottom}});
 }
 
 Reply AccountServer::homeNews(const Request &r)
@@ -279,20 +281,20 @@ Reply AccountServer::homeNews(const Request &r)
     QJsonArray list;
     const QList<Article> news = m_context.store->articles(101, 0, 0, 0, 6);
     for (const Article &a : news) {
-        list.append(QJsonObject{{QStringLiteral("id"), a.id},
-                                {QStringLiteral("title"), a.title},
-                                {QStringLiteral("content"), a.content},
-                                {QStringLiteral("img_url"), pictureUrl(r, a.image)}});
+        list.append(QJsonObject {{QStringLiteral("id"), a.id},
+                                 {QStringLiteral("title"), a.title},
+                                 {QStringLiteral("content"), a.content},
+                                 {QStringLiteral("img_url"), pictureUrl(r, a.image)}});
     }
-    return ok(QJsonObject{{QStringLiteral("list"), list}});
+    return ok(QJsonObject {{QStringLiteral("list"), list}});
 }
 
 Reply AccountServer::launchAdvert(const Request &r)
 {
     const QList<Banner> all = m_context.store->banners();
-    return ok(QJsonObject{{QStringLiteral("open"), false},
-                          {QStringLiteral("url"), all.isEmpty() ? QString() : pictureUrl(r, all.first().image)},
-                          {QStringLiteral("time"), 3}});
+    return ok(QJsonObject {{QStringLiteral("open"), false},
+                           {QStringLiteral("url"), all.isEmpty() ? QString() : pictureUrl(r, all.first().image)},
+                           {QStringLiteral("time"), 3}});
 }
 
 Reply AccountServer::testNotes(const Request &r)
@@ -303,8 +305,8 @@ Reply AccountServer::testNotes(const Request &r)
         return Reply::html(plainHtml(QStringLiteral("参数错误"), QStringLiteral("请求缺少检测项目或检测状态。")), 400);
     // 3 severe, 2 mild, anything else normal.
     const int page = state == 3 ? 3 : state == 2 ? 2 : 1;
-    const QString html = (type >= 0 && type < SeedContent::kItemTypes)
-        ? m_context.store->explanation(int(type), page) : QString();
+    const QString html =
+        (type >= 0 && type < SeedContent::kItemTypes) ? m_context.store->explanation(int(type), page) : QString();
     if (html.isEmpty())
         return Reply::html(plainHtml(QStringLiteral("暂无说明"), QStringLiteral("暂无该检测项目的说明。")));
     return Reply::html(html);

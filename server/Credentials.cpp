@@ -42,7 +42,7 @@ namespace Credentials {
 PasswordHash hashPassword(const QString &password)
 {
     const QByteArray salt = randomBytes(16);
-    return PasswordHash{salt.toHex(), pbkdf2(password.toUtf8(), salt).toHex()};
+    return PasswordHash {salt.toHex(), pbkdf2(password.toUtf8(), salt).toHex()};
 }
 
 bool verifyPassword(const QString &password, const QByteArray &saltHex, const QByteArray &hashHex)

@@ -10,8 +10,8 @@ namespace Credentials {
 
 struct PasswordHash
 {
-    QByteArray salt;   // hex
-    QByteArray hash;   // hex
+    QByteArray salt; // hex
+    QByteArray hash; // hex
 };
 
 PasswordHash hashPassword(const QString &password);

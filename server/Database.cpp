@@ -15,7 +15,8 @@ bool Database::open(const QString &path)
     if (m_db)
         return true;
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
         qWarning().noquote() << "Cannot open state database:" << lastError();
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -52,7 +52,7 @@ public:
     bool run();
 
     qint64 integer(int column) const;
-    QString text(int column) const;   // null QString for SQL NULL
+    QString text(int column) const; // null QString for SQL NULL
     QByteArray blob(int column) const;
     bool isNull(int column) const;
 

@@ -9,9 +9,10 @@
 
 namespace {
 
-Reply envelope(const QString &code, const QString &message, const QJsonValue &result = QJsonValue(QJsonValue::Undefined))
+Reply envelope(const QString &code, const QString &message,
+               const QJsonValue &result = QJsonValue(QJsonValue::Undefined))
 {
-    QJsonObject object{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+    QJsonObject object {{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
     if (!result.isUndefined())
         object.insert(QStringLiteral("result"), result);
     return Reply::json(object);
@@ -50,29 +51,26 @@ bool jsonInteger(const QJsonValue &value, qint64 *out)
 
 QJsonObject valueJson(const DetectValue &v)
 {
-    return QJsonObject{{QStringLiteral("id"), v.id},
-                       {QStringLiteral("standard_id"), v.standardId},
-                       {QStringLiteral("value_r"), v.r},
-                       {QStringLiteral("value_g"), v.g},
-                       {QStringLiteral("value_b"), v.b},
-                       {QStringLiteral("spot"), v.spot}};
+    return QJsonObject {{QStringLiteral("id"), v.id},     {QStringLiteral("standard_id"), v.standardId},
+                        {QStringLiteral("value_r"), v.r}, {QStringLiteral("value_g"), v.g},
+                        {QStringLiteral("value_b"), v.b}, {QStringLiteral("spot"), v.spot}};
 }
 
 QString articlePage(const Article &a, const QString &base)
 {
-    return QStringLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-               "<style>body{font-family:sans-serif;color:#333;margin:12px;line-height:1.7}"
-               "h2{font-size:19px}.meta{color:#999;font-size:12px}.note{color:#999;font-size:12px}"
-               "img{max-width:100%}</style></head><body>"
-               "<p><img src=\"%2/media/%3\" width=\"240\" height=\"180\" alt=\"\"></p>%4</body></html>")
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                          "<style>body{font-family:sans-serif;color:#333;margin:12px;line-height:1.7}"
+                          "h2{font-size:19px}.meta{color:#999;font-size:12px}.note{color:#999;font-size:12px}"
+                          "img{max-width:100%}</style></head><body>"
+                          "<p><img src=\"%2/media/%3\" width=\"240\" height=\"180\" alt=\"\"></p>%4</body></html>")
         .arg(a.title.toHtmlEscaped(), base, a.image, a.body);
 }
 
 QString messagePage(const QString &title)
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                          "<body><h3>%1</h3></body></html>").arg(title.toHtmlEscaped());
+                          "<body><h3>%1</h3></body></html>")
+        .arg(title.toHtmlEscaped());
 }
 
 // The stored avatar below "/p/FacePic/" ("name.jpg"), or an empty text when the
@@ -87,7 +85,8 @@ QString faceFileName(const QString &avatar)
 } // namespace
 
 DetectServer::DetectServer(StandinContext context, QObject *parent)
-    : HttpService(QStringLiteral("detect"), parent), m_context(std::move(context))
+    : HttpService(QStringLiteral("detect"), parent)
+    , m_context(std::move(context))
 {
     auto bind = [this](Reply (DetectServer::*handler)(const Request &)) -> Handler {
         return [this, handler](const Request &r) {
@@ -134,16 +133,16 @@ std::optional<Account> DetectServer::signedIn(const Request &r, Reply *failure)
 QJsonObject DetectServer::customerJson(const Account &a)
 {
     const auto person = m_context.store->personOfAccount(a.id);
-    return QJsonObject{{QStringLiteral("id"), a.id},
-                       {QStringLiteral("realname"), a.realname},
-                       {QStringLiteral("gender"), a.sex},
-                       {QStringLiteral("telephone"), a.telephone},
-                       {QStringLiteral("email"), a.email},
-                       {QStringLiteral("avatar_url"), faceFileName(a.avatar)},
-                       {QStringLiteral("province_id"), a.provinceId},
-                       {QStringLiteral("city_id"), a.cityId},
-                       {QStringLiteral("birthday"), person ? person->age : QString()},
-                       {QStringLiteral("registday"), a.registTime}};
+    return QJsonObject {{QStringLiteral("id"), a.id},
+                        {QStringLiteral("realname"), a.realname},
+                        {QStringLiteral("gender"), a.sex},
+                        {QStringLiteral("telephone"), a.telephone},
+                        {QStringLiteral("email"), a.email},
+                        {QStringLiteral("avatar_url"), faceFileName(a.avatar)},
+                        {QStringLiteral("province_id"), a.provinceId},
+                        {QStringLiteral("city_id"), a.cityId},
+                        {QStringLiteral("birthday"), person ? person->age : QString()},
+                        {QStringLiteral("registday"), a.registTime}};
 }
 
 Reply DetectServer::customerEdit(const Request &r)
@@ -175,8 +174,7 @@ Reply DetectServer::customerEdit(const Request &r)
             return envelope(kRefusedCode, QStringLiteral("该邮箱已注册"));
     } else if (key == QLatin1String("sex") || key == QLatin1String("province_id") || key == QLatin1String("city_id")) {
         qint64 number = 0;
-        if (!Validation::toInteger(val, &number) || number < 0
-            || (key == QLatin1String("sex") && number > 2))
+        if (!Validation::toInteger(val, &number) || number < 0 || (key == QLatin1String("sex") && number > 2))
             return envelope(kBadParametersCode, kBadParameters);
         stored = number;
     } else {
@@ -194,7 +192,7 @@ Reply DetectServer::customerEdit(const Request &r)
             m_context.store->savePerson(account->id, *person);
         }
     }
-    return ok(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("val"), val}});
+    return ok(QJsonObject {{QStringLiteral("key"), key}, {QStringLiteral("val"), val}});
 }
 
 Reply DetectServer::medicalRecords(const Request &r)
@@ -206,12 +204,13 @@ Reply DetectServer::medicalRecords(const Request &r)
     QJsonArray list;
     const QList<MedicalRecord> records = m_context.store->medicalRecordsOf(account->id);
     for (const MedicalRecord &m : records) {
-        list.append(QJsonObject{{QStringLiteral("set_day"), m.setDay},
-                                {QStringLiteral("hospital_id"), m.hospitalId},
-                                {QStringLiteral("department"), m.department},
-                                {QStringLiteral("realname"), m.realname}});
+        list.append(QJsonObject {{QStringLiteral("set_day"), m.setDay},
+                                 {QStringLiteral("hospital_id"), m.hospitalId},
+                                 {QStringLiteral("department"), m.department},
+                                 {QStringLiteral("realname"), m.realname}});
     }
-    return envelope(QStringLiteral("10006"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("record.list"), list}});
+    return envelope(QStringLiteral("10006"), QStringLiteral("操作成功"),
+                    QJsonObject {{QStringLiteral("record.list"), list}});
 }
 
 Reply DetectServer::newsList(const Request &r)
@@ -237,13 +236,14 @@ Reply DetectServer::newsList(const Request &r)
     const QList<Article> page = m_context.store->articles(classid, classid1, anchor, d, kPageSize);
     const QString base = ServedFiles::baseOf(r);
     for (const Article &a : page) {
-        list.append(QJsonObject{{QStringLiteral("id"), a.id},
-                                {QStringLiteral("publish_date"), a.publishDate},
-                                {QStringLiteral("title"), a.title},
-                                {QStringLiteral("content"), a.content},
-                                {QStringLiteral("img_url"), base + QStringLiteral("/media/") + a.image}});
+        list.append(QJsonObject {{QStringLiteral("id"), a.id},
+                                 {QStringLiteral("publish_date"), a.publishDate},
+                                 {QStringLiteral("title"), a.title},
+                                 {QStringLiteral("content"), a.content},
+                                 {QStringLiteral("img_url"), base + QStringLiteral("/media/") + a.image}});
     }
-    return envelope(QStringLiteral("200"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("news.list"), list}});
+    return envelope(QStringLiteral("200"), QStringLiteral("操作成功"),
+                    QJsonObject {{QStringLiteral("news.list"), list}});
 }
 
 Reply DetectServer::showNews(const Request &r)
@@ -268,8 +268,8 @@ Reply DetectServer::receiveDetect(const Request &r)
     {
         const char *key;
         qint64 *field;
-    } numbers[] = {{"user_id", &d.userId}, {"home_id", &d.homeId}, {"score", &d.score}, {"qualified", &d.qualified},
-                   {"product_id", &d.productId}, {"detect_age_month", &d.detectAgeMonth}};
+    } numbers[] = {{"user_id", &d.userId},      {"home_id", &d.homeId},       {"score", &d.score},
+                   {"qualified", &d.qualified}, {"product_id", &d.productId}, {"detect_age_month", &d.detectAgeMonth}};
     for (const auto &n : numbers) {
         if (!Validation::toInteger(r.value(QString::fromLatin1(n.key)), n.field))
             return envelope(kBadParametersCode, kBadParameters);
@@ -302,7 +302,7 @@ Reply DetectServer::receiveDetect(const Request &r)
     const qint64 id = m_context.store->addDetection(account->id, d);
     if (id == 0)
         return envelope(kRefusedCode, kBusy);
-    return ok(QJsonObject{{QStringLiteral("id"), id}});
+    return ok(QJsonObject {{QStringLiteral("id"), id}});
 }
 
 Reply DetectServer::getDetect(const Request &r)
@@ -319,23 +319,23 @@ Reply DetectServer::getDetect(const Request &r)
     QJsonArray list;
     const QList<Detection> detections = m_context.store->detectionsOf(account->id, kHistoryLimit);
     for (const Detection &d : detections) {
-        QJsonObject detect{{QStringLiteral("id"), d.id},
-                           {QStringLiteral("user_id"), d.userId},
-                           {QStringLiteral("home_id"), d.homeId},
-                           {QStringLiteral("score"), d.score},
-                           {QStringLiteral("qualified"), d.qualified},
-                           {QStringLiteral("product_id"), d.productId},
-                           {QStringLiteral("detect_age_month"), d.detectAgeMonth},
-                           {QStringLiteral("detect_date"), d.detectDate},
-                           {QStringLiteral("qrcode"), d.qrcode}};
+        QJsonObject detect {{QStringLiteral("id"), d.id},
+                            {QStringLiteral("user_id"), d.userId},
+                            {QStringLiteral("home_id"), d.homeId},
+                            {QStringLiteral("score"), d.score},
+                            {QStringLiteral("qualified"), d.qualified},
+                            {QStringLiteral("product_id"), d.productId},
+                            {QStringLiteral("detect_age_month"), d.detectAgeMonth},
+                            {QStringLiteral("detect_date"), d.detectDate},
+                            {QStringLiteral("qrcode"), d.qrcode}};
         if (!d.detail.isNull())
             detect.insert(QStringLiteral("detail"), d.detail);
-        QJsonObject record{{QStringLiteral("id"), d.id}, {QStringLiteral("detect"), detect}};
+        QJsonObject record {{QStringLiteral("id"), d.id}, {QStringLiteral("detect"), detect}};
         for (int i = 0; i < d.values.size(); ++i)
             record.insert(QStringLiteral("value_%1").arg(i + 1), valueJson(d.values.at(i)));
         list.append(record);
     }
-    return ok(QJsonObject{{QStringLiteral("detectValueList"), list}});
+    return ok(QJsonObject {{QStringLiteral("detectValueList"), list}});
 }
 
 Reply DetectServer::insertRecord(const Request &r)
@@ -362,7 +362,7 @@ Reply DetectServer::login(const Request &r)
         return envelope(kRefusedCode, QStringLiteral("用户名或密码错误"));
     QJsonObject customer = customerJson(*account);
     customer.insert(QStringLiteral("token"), m_context.store->createSession(account->id));
-    return ok(QJsonObject{{QStringLiteral("Customer"), customer}});
+    return ok(QJsonObject {{QStringLiteral("Customer"), customer}});
 }
 
 Reply DetectServer::logout(const Request &r)
@@ -380,7 +380,7 @@ Reply DetectServer::customerView(const Request &r)
     const auto account = m_context.store->accountByToken(r.value(QStringLiteral("sid")));
     if (!account)
         return envelope(kBadTokenCode, kBadToken);
-    return ok(QJsonObject{{QStringLiteral("Customer"), customerJson(*account)}});
+    return ok(QJsonObject {{QStringLiteral("Customer"), customerJson(*account)}});
 }
 
 Reply DetectServer::customerCreate(const Request &r)
@@ -397,7 +397,7 @@ Reply DetectServer::customerCreate(const Request &r)
     if (id == 0)
         return envelope(kRefusedCode, kBusy);
     m_context.sms->consumeVerification(phone);
-    return ok(QJsonObject{{QStringLiteral("id"), id}});
+    return ok(QJsonObject {{QStringLiteral("id"), id}});
 }
 
 Reply DetectServer::resetPassword(const Request &r)
@@ -426,7 +426,8 @@ Reply DetectServer::avatarUrl(const Request &r)
     // The path below the server's base address (the client puts "/" in between).
     const QString name = faceFileName(account->avatar);
     const QString path = name.isEmpty() ? QString() : QStringLiteral("p/FacePic/") + name;
-    return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"), QJsonObject{{QStringLiteral("faceurl"), path}});
+    return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"),
+                    QJsonObject {{QStringLiteral("faceurl"), path}});
 }
 
 Reply DetectServer::setAvatar(const Request &r)
@@ -443,5 +444,5 @@ Reply DetectServer::setAvatar(const Request &r)
     if (name.isEmpty())
         return envelope(kRefusedCode, error);
     m_context.store->setAvatar(account->id, ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name);
-    return ok(QJsonObject{{QStringLiteral("faceurl"), name}});
+    return ok(QJsonObject {{QStringLiteral("faceurl"), name}});
 }

@@ -25,14 +25,22 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
     }
 }
 
@@ -64,17 +72,17 @@ QByteArray headerParameter(const QByteArray &header, const QByteArray &name)
 
 Reply Reply::json(const QJsonObject &object, int status)
 {
-    return Reply{status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
+    return Reply {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
 }
 
 Reply Reply::html(const QString &page, int status)
 {
-    return Reply{status, "text/html; charset=utf-8", page.toUtf8()};
+    return Reply {status, "text/html; charset=utf-8", page.toUtf8()};
 }
 
 Reply Reply::bytes(const QByteArray &contentType, const QByteArray &data, int status)
 {
-    return Reply{status, contentType, data};
+    return Reply {status, contentType, data};
 }
 
 QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace)
@@ -93,8 +101,8 @@ QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace
     return result;
 }
 
-bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
-                    QMap<QString, QString> &fields, QHash<QString, UploadedFile> &files)
+bool parseMultipart(const QByteArray &body, const QByteArray &boundary, QMap<QString, QString> &fields,
+                    QHash<QString, UploadedFile> &files)
 {
     if (boundary.isEmpty() || boundary.size() > 200)
         return false;
@@ -106,7 +114,7 @@ bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
     while (pos >= 0 && parts < 64) {
         pos += delimiter.size();
         if (body.mid(pos, 2) == "--")
-            return true;                      // closing delimiter
+            return true; // closing delimiter
         if (body.mid(pos, 2) != "\r\n")
             return false;
         pos += 2;
@@ -136,7 +144,7 @@ bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
             return false;
         const QByteArray fileName = headerParameter(disposition, "filename");
         if (disposition.contains("filename=")) {
-            files.insert(name, UploadedFile{QString::fromUtf8(fileName), contentType, content});
+            files.insert(name, UploadedFile {QString::fromUtf8(fileName), contentType, content});
         } else {
             fields.insert(name, QString::fromUtf8(content));
         }
@@ -147,13 +155,13 @@ bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
 }
 
 HttpService::HttpService(QString name, QObject *parent)
-    : QAbstractHttpServer(parent), m_name(std::move(name))
-{
-}
+    : QAbstractHttpServer(parent)
+    , m_name(std::move(name))
+{ }
 
 void HttpService::route(const QString &path, const QByteArray &methods, Handler handler)
 {
-    m_routes.insert(path, Route{methods, std::move(handler)});
+    m_routes.insert(path, Route {methods, std::move(handler)});
 }
 
 void HttpService::routePrefix(const QString &prefix, Handler handler)
@@ -173,20 +181,20 @@ Reply HttpService::dispatch(const Request &request)
     if (it != m_routes.constEnd()) {
         const QList<QByteArray> allowed = it->methods.split(',');
         if (!allowed.contains(request.method)) {
-            return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+            return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
         }
         return it->handler(request);
     }
     for (const auto &prefix : m_prefixes) {
         if (request.path.startsWith(prefix.first)) {
             if (request.method != "GET")
-                return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+                return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
             return prefix.second(request);
         }
     }
     if (m_notFound)
         return m_notFound(request);
-    return Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+    return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
 }
 
 bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
@@ -197,14 +205,14 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
 
     const QByteArray host = headerValue(httpRequest, "host");
     static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
-    request.host = hostPattern.match(QString::fromLatin1(host)).hasMatch()
-        ? QString::fromLatin1(host) : QStringLiteral("127.0.0.1:%1").arg(m_port);
+    request.host = hostPattern.match(QString::fromLatin1(host)).hasMatch() ? QString::fromLatin1(host)
+                                                                           : QStringLiteral("127.0.0.1:%1").arg(m_port);
 
     request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), false);
     const QByteArray body = httpRequest.body();
     Reply reply;
     if (body.size() > kMaxBody) {
-        reply = Reply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("request too large")}}, 413);
+        reply = Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("request too large")}}, 413);
     } else {
         const QByteArray contentType = headerValue(httpRequest, "content-type");
         const QByteArray mime = contentType.split(';').first().trimmed().toLower();
@@ -216,7 +224,8 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
             } else {
                 request.malformedBody = true;
             }
-        } else if (request.method == "POST" && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
+        } else if (request.method == "POST"
+                   && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
             const QMap<QString, QString> fields = parseFormEncoded(body, true);
             for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                 request.params.insert(it.key(), it.value());

@@ -24,12 +24,12 @@ struct UploadedFile
 // map; a body value wins over a query value of the same name.
 struct Request
 {
-    QByteArray method;          // "GET", "POST", ...
+    QByteArray method; // "GET", "POST", ...
     QString path;
     QMap<QString, QString> params;
-    QHash<QString, UploadedFile> files;   // by part name
-    QString host;               // "127.0.0.1:8090" as the client addressed us (checked)
-    bool malformedBody = false; // a body that could not be parsed
+    QHash<QString, UploadedFile> files; // by part name
+    QString host;                       // "127.0.0.1:8090" as the client addressed us (checked)
+    bool malformedBody = false;         // a body that could not be parsed
 
     bool has(const QString &key) const { return params.contains(key); }
     QString value(const QString &key) const { return params.value(key); }
@@ -58,7 +58,7 @@ public:
 
     // Methods: "GET", "POST" or "GET,POST".
     void route(const QString &path, const QByteArray &methods, Handler handler);
-    void routePrefix(const QString &prefix, Handler handler);   // GET only
+    void routePrefix(const QString &prefix, Handler handler); // GET only
 
     // The port listened on, or 0 when listening failed.
     quint16 start(const QHostAddress &address, quint16 port);
@@ -88,5 +88,5 @@ private:
 // Parses "application/x-www-form-urlencoded" text ('+' is a space).
 QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace);
 // Parses a multipart/form-data body; false when it is malformed.
-bool parseMultipart(const QByteArray &body, const QByteArray &boundary,
-                    QMap<QString, QString> &fields, QHash<QString, UploadedFile> &files);
+bool parseMultipart(const QByteArray &body, const QByteArray &boundary, QMap<QString, QString> &fields,
+                    QHash<QString, UploadedFile> &files);

@@ -21,10 +21,10 @@ struct Item
 {
     const char *name;
     const char *code;
-    const char *about;      // what the patch measures
-    const char *abnormal;   // what a raised value can mean
+    const char *about;    // what the patch measures
+    const char *abnormal; // what a raised value can mean
     const char *department;
-    const char *care;       // everyday advice
+    const char *care; // everyday advice
 };
 
 // In the order of the item type numbers of "/index/FindTestNotes".
@@ -79,22 +79,23 @@ QString explanationPage(const Item &item, int state)
     } else if (state == 2) {
         stateWord = QStringLiteral("轻症");
         meaning = QStringLiteral("本次%1检测结果轻度偏离正常范围，可能受饮食、饮水或作息影响，也可能是疾病的早期信号。")
-                      .arg(name) + QString::fromUtf8(item.abnormal);
+                      .arg(name)
+                  + QString::fromUtf8(item.abnormal);
         advice = QString::fromUtf8(item.care)
-            + QStringLiteral("建议一周后用晨尿复测；若仍异常，请到%1咨询医生。").arg(QString::fromUtf8(item.department));
+                 + QStringLiteral("建议一周后用晨尿复测；若仍异常，请到%1咨询医生。")
+                       .arg(QString::fromUtf8(item.department));
     } else {
         stateWord = QStringLiteral("正常");
         meaning = QStringLiteral("本次%1检测结果在正常范围内，请继续保持良好的生活习惯。").arg(name);
         advice = QString::fromUtf8(item.care) + QStringLiteral("建议每月检测一次，持续关注身体变化。");
     }
-    return QStringLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1（%2）</title>"
-               "<style>body{font-family:sans-serif;color:#333;margin:12px;line-height:1.6}"
-               "h2{color:#2194D3;font-size:18px}h3{font-size:15px;margin-bottom:4px}"
-               ".state{font-weight:bold}.note{color:#999;font-size:12px}</style></head><body>"
-               "<h2>%1（%2）</h2><p class=\"state\">检测结果：%3</p>"
-               "<h3>项目说明</h3><p>%4</p><h3>结果解读</h3><p>%5</p><h3>建议</h3><p>%6</p>"
-               "<p class=\"note\">以上内容仅供参考，不能替代医生的诊断和治疗。</p></body></html>")
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1（%2）</title>"
+                          "<style>body{font-family:sans-serif;color:#333;margin:12px;line-height:1.6}"
+                          "h2{color:#2194D3;font-size:18px}h3{font-size:15px;margin-bottom:4px}"
+                          ".state{font-weight:bold}.note{color:#999;font-size:12px}</style></head><body>"
+                          "<h2>%1（%2）</h2><p class=\"state\">检测结果：%3</p>"
+                          "<h3>项目说明</h3><p>%4</p><h3>结果解读</h3><p>%5</p><h3>建议</h3><p>%6</p>"
+                          "<p class=\"note\">以上内容仅供参考，不能替代医生的诊断和治疗。</p></body></html>")
         .arg(name, QString::fromUtf8(item.code), stateWord, QString::fromUtf8(item.about), meaning, advice);
 }
 
@@ -208,23 +209,50 @@ const Entry kCommonSense[] = {
 };
 
 const List kLists[] = {
-    {101, 0, "热门资讯", QColor("#3a76a5"), kHotNews, int(std::size(kHotNews)),
-     {"业内人士表示，随着居民健康意识的提高，家庭自我检测正在成为慢病管理的重要补充。通过定期检测，用户可以及早发现异常指标，并在医生指导下进行干预。",
+    {101,
+     0,
+     "热门资讯",
+     QColor("#3a76a5"),
+     kHotNews,
+     int(std::size(kHotNews)),
+     {"业内人士表示，随着居民健康意识的提高，家庭自我检测正在成为慢病管理的重要补充。通过定期检测，用户可以及早发现异常"
+      "指标，并在医生指导下进行干预。",
       "专家提醒，家庭检测的结果只能作为健康参考，出现持续异常或伴有明显不适时，应及时到正规医院就诊，切勿自行用药。",
       "在日常生活中，保持充足饮水、均衡饮食、规律作息和适量运动，是维护泌尿系统和代谢健康最简单也最有效的方法。"}},
-    {103, 0, "健康养生", QColor("#81c345"), kHealthCare, int(std::size(kHealthCare)),
-     {"养生并不神秘，关键在于把健康的习惯融入每天的生活。饮食上讲究多样化，少油少盐少糖；作息上尽量固定时间入睡和起床。",
+    {103,
+     0,
+     "健康养生",
+     QColor("#81c345"),
+     kHealthCare,
+     int(std::size(kHealthCare)),
+     {"养生并不神秘，关键在于把健康的习惯融入每天的生活。饮食上讲究多样化，少油少盐少糖；作息上尽量固定时间入睡和起床"
+      "。",
       "运动要量力而行，循序渐进。快走、慢跑、游泳、太极拳都是适合大多数人的有氧运动，每次30分钟左右即可。",
       "定期体检和居家自测相结合，可以更全面地了解自己的身体状况，做到早发现、早调整。"}},
-    {102, 1, "疾病", QColor("#f82c4d"), kDiseases, int(std::size(kDiseases)),
+    {102,
+     1,
+     "疾病",
+     QColor("#f82c4d"),
+     kDiseases,
+     int(std::size(kDiseases)),
      {"这类疾病早期往往症状不明显，容易被忽视。尿常规检测简便易行，是发现早期异常的重要手段。",
       "一旦确诊，应在专科医生指导下规范治疗，按时复查，不要因为症状缓解就自行停药。",
       "预防方面，多饮水、不憋尿、控制血压血糖、避免滥用止痛药和抗生素，都能有效降低发病风险。"}},
-    {102, 2, "系统", QColor("#76a9d1"), kSystems, int(std::size(kSystems)),
+    {102,
+     2,
+     "系统",
+     QColor("#76a9d1"),
+     kSystems,
+     int(std::size(kSystems)),
      {"人体的各个系统相互配合、相互影响，共同维持内环境的稳定。了解它们的工作方式，有助于读懂自己的检测结果。",
       "尿液是血液经肾脏过滤后形成的，其中的成分变化可以反映肾脏、肝脏、内分泌等多个系统的状况。",
       "当某个环节出现问题时，身体常常会通过尿液发出信号，这正是尿液检测的意义所在。"}},
-    {102, 3, "常识", QColor("#fa802a"), kCommonSense, int(std::size(kCommonSense)),
+    {102,
+     3,
+     "常识",
+     QColor("#fa802a"),
+     kCommonSense,
+     int(std::size(kCommonSense)),
      {"正确的检测方法是获得可靠结果的前提。使用检测卡前请仔细阅读说明书，按要求留取尿液并在规定时间内读取结果。",
       "检测结果受饮食、饮水、药物和标本保存等多种因素影响，单次异常不必过度紧张，可以在调整后复测。",
       "如果多次检测结果异常，或者出现尿频、尿痛、水肿、乏力等症状，请及时就医。"}},
@@ -411,7 +439,9 @@ bool seedDemoAccount(StandinStore &store)
         d.detectDate = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         d.detectAgeMonth = birthday.daysTo(when.date()) / 30;
         // Card A ("A" selects the product), 16 characters or more.
-        d.qrcode = QStringLiteral("A2026KV%1DEMO%2").arg(serial, 4, 10, QLatin1Char('0')).arg(serial * 7919, 6, 10, QLatin1Char('0'));
+        d.qrcode = QStringLiteral("A2026KV%1DEMO%2")
+                       .arg(serial, 4, 10, QLatin1Char('0'))
+                       .arg(serial * 7919, 6, 10, QLatin1Char('0'));
         // Scoring as the phone does: one severe item sets the score to its own,
         // otherwise the average of the twelve item scores.
         bool allNormal = true;
@@ -434,9 +464,12 @@ bool seedDemoAccount(StandinStore &store)
     }
 
     const MedicalRecord records[] = {
-        {now.addDays(-60).toString(QStringLiteral("yyyy-MM-dd")), 12, QStringLiteral("肾内科"), QStringLiteral("王建国")},
-        {now.addDays(-150).toString(QStringLiteral("yyyy-MM-dd")), 7, QStringLiteral("泌尿外科"), QStringLiteral("陈晓兰")},
-        {now.addDays(-320).toString(QStringLiteral("yyyy-MM-dd")), 3, QStringLiteral("内分泌科"), QStringLiteral("赵志强")},
+        {now.addDays(-60).toString(QStringLiteral("yyyy-MM-dd")), 12, QStringLiteral("肾内科"),
+         QStringLiteral("王建国")},
+        {now.addDays(-150).toString(QStringLiteral("yyyy-MM-dd")), 7, QStringLiteral("泌尿外科"),
+         QStringLiteral("陈晓兰")},
+        {now.addDays(-320).toString(QStringLiteral("yyyy-MM-dd")), 3, QStringLiteral("内分泌科"),
+         QStringLiteral("赵志强")},
     };
     for (const MedicalRecord &record : records) {
         if (!store.addMedicalRecord(accountId, record))
@@ -481,8 +514,8 @@ bool seed(StandinStore &store, const QString &mediaDir)
     bool ok = seedDemoAccount(store);
 
     for (int i = 0; ok && i < int(std::size(kBanners)); ++i) {
-        ok = store.addBanner(Banner{QString::fromUtf8(kBanners[i].position), bannerPicture(i), kBanners[i].value,
-                                    QString::fromUtf8(kBanners[i].title)});
+        ok = store.addBanner(Banner {QString::fromUtf8(kBanners[i].position), bannerPicture(i), kBanners[i].value,
+                                     QString::fromUtf8(kBanners[i].title)});
     }
 
     // Articles of all lists interleaved, oldest first: a higher id is a newer article.
@@ -499,7 +532,8 @@ bool seed(StandinStore &store, const QString &mediaDir)
             if (i >= list.count)
                 continue;
             const Entry &entry = list.entries[i];
-            const QString date = newest.addSecs(-qint64(total - 1 - n) * 7 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QString date =
+                newest.addSecs(-qint64(total - 1 - n) * 7 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             Article a;
             a.id = ++id;
             a.classid = list.classid;

@@ -37,12 +37,10 @@ void route(HttpService &server, const StandinContext &context)
 {
     const QString faceDir = context.faceDir;
     const QString mediaDir = context.mediaDir;
-    server.routePrefix(QStringLiteral("/p/FacePic/"), [faceDir](const Request &r) {
-        return serve(faceDir, QStringLiteral("/p/FacePic/"), r);
-    });
-    server.routePrefix(QStringLiteral("/media/"), [mediaDir](const Request &r) {
-        return serve(mediaDir, QStringLiteral("/media/"), r);
-    });
+    server.routePrefix(QStringLiteral("/p/FacePic/"),
+                       [faceDir](const Request &r) { return serve(faceDir, QStringLiteral("/p/FacePic/"), r); });
+    server.routePrefix(QStringLiteral("/media/"),
+                       [mediaDir](const Request &r) { return serve(mediaDir, QStringLiteral("/media/"), r); });
 }
 
 QString storePicture(const QString &dir, const UploadedFile &file, QString *error)

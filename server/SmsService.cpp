@@ -12,11 +12,11 @@
 namespace {
 
 constexpr qint64 kValiditySeconds = 10 * 60;
-constexpr int kMaxNumbers = 10000;   // bound of the codes kept in memory
+constexpr int kMaxNumbers = 10000; // bound of the codes kept in memory
 
 Reply smsReply(int status, const QString &error = QString())
 {
-    QJsonObject object{{QStringLiteral("status"), status}};
+    QJsonObject object {{QStringLiteral("status"), status}};
     if (!error.isEmpty())
         object.insert(QStringLiteral("error"), error);
     return Reply::json(object);
@@ -25,9 +25,9 @@ Reply smsReply(int status, const QString &error = QString())
 } // namespace
 
 SmsService::SmsService(QString appKey, bool testHooks)
-    : m_appKey(std::move(appKey)), m_testHooks(testHooks)
-{
-}
+    : m_appKey(std::move(appKey))
+    , m_testHooks(testHooks)
+{ }
 
 void SmsService::install(HttpService &server)
 {
@@ -76,8 +76,8 @@ void SmsService::install(HttpService &server)
     server.route(QStringLiteral("/sms/lastCode"), "GET", [this](const Request &r) {
         const QString phone = r.value(QStringLiteral("phone"));
         const auto it = m_entries.constFind(phone);
-        return Reply::json(QJsonObject{{QStringLiteral("phone"), phone},
-                                       {QStringLiteral("code"), it == m_entries.constEnd() ? QString() : it->code}});
+        return Reply::json(QJsonObject {{QStringLiteral("phone"), phone},
+                                        {QStringLiteral("code"), it == m_entries.constEnd() ? QString() : it->code}});
     });
     server.route(QStringLiteral("/test/advanceClock"), "GET", [](const Request &r) {
         bool ok = false;
@@ -85,7 +85,7 @@ void SmsService::install(HttpService &server)
         if (!ok)
             return smsReply(400, QStringLiteral("参数错误"));
         Clock::advance(seconds);
-        return Reply::json(QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("offset"), Clock::offset()}});
+        return Reply::json(QJsonObject {{QStringLiteral("status"), 200}, {QStringLiteral("offset"), Clock::offset()}});
     });
 }
 

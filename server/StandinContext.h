@@ -16,8 +16,8 @@ struct StandinContext
     StandinStore *store = nullptr;
     SmsService *sms = nullptr;
     QString postKey;
-    QString mediaDir;   // generated pictures, served under /media/
-    QString faceDir;    // uploaded avatars, served under /p/FacePic/
+    QString mediaDir; // generated pictures, served under /media/
+    QString faceDir;  // uploaded avatars, served under /p/FacePic/
 };
 
 namespace ServedFiles {

@@ -143,8 +143,8 @@ std::optional<Account> StandinStore::accountByLogin(const QString &phoneOrEmail)
 {
     if (phoneOrEmail.isEmpty())
         return std::nullopt;
-    const QByteArray sql = QByteArray("SELECT ") + kAccountColumns
-        + " FROM Account WHERE telephone = ?1 OR lower(email) = lower(?1)";
+    const QByteArray sql =
+        QByteArray("SELECT ") + kAccountColumns + " FROM Account WHERE telephone = ?1 OR lower(email) = lower(?1)";
     Statement s(m_db, sql.constData(), {phoneOrEmail});
     if (s.next())
         return readAccount(s);
@@ -183,8 +183,7 @@ qint64 StandinStore::createAccount(const QString &phoneOrEmail, const QString &p
 {
     const Credentials::PasswordHash hash = Credentials::hashPassword(password);
     const bool isEmail = phoneOrEmail.contains(QLatin1Char('@'));
-    Statement s(m_db,
-                "INSERT INTO Account(telephone, email, pass_salt, pass_hash, regist_time) VALUES (?, ?, ?, ?, ?)",
+    Statement s(m_db, "INSERT INTO Account(telephone, email, pass_salt, pass_hash, regist_time) VALUES (?, ?, ?, ?, ?)",
                 {isEmail ? QVariant() : QVariant(phoneOrEmail), isEmail ? QVariant(phoneOrEmail) : QVariant(),
                  QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), nowText()});
     return s.run() ? m_db.lastInsertId() : 0;
@@ -275,8 +274,8 @@ qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
     Statement s(m_db,
                 "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
                 " detect_date, qrcode, detail, received) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {accountId, d.userId, d.homeId, d.score, d.qualified, d.productId, d.detectAgeMonth,
-                 d.detectDate, d.qrcode, d.detail, nowText()});
+                {accountId, d.userId, d.homeId, d.score, d.qualified, d.productId, d.detectAgeMonth, d.detectDate,
+                 d.qrcode, d.detail, nowText()});
     if (!s.run()) {
         m_db.exec("ROLLBACK TO add_detection; RELEASE add_detection");
         return 0;
@@ -324,8 +323,8 @@ QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit)
                     " WHERE detection_id = ? ORDER BY position",
                     {d.id});
         while (v.next())
-            d.values.append(DetectValue{v.integer(0), v.integer(1), v.integer(2), v.integer(3), v.integer(4),
-                                        v.integer(5)});
+            d.values.append(
+                DetectValue {v.integer(0), v.integer(1), v.integer(2), v.integer(3), v.integer(4), v.integer(5)});
     }
     return result;
 }
@@ -350,14 +349,16 @@ QList<MedicalRecord> StandinStore::medicalRecordsOf(qint64 accountId)
                 " ORDER BY set_day DESC, id DESC",
                 {accountId});
     while (s.next())
-        result.append(MedicalRecord{s.text(0), s.integer(1), s.text(2), s.text(3)});
+        result.append(MedicalRecord {s.text(0), s.integer(1), s.text(2), s.text(3)});
     return result;
 }
 
 bool StandinStore::addMedicalRecord(qint64 accountId, const MedicalRecord &r)
 {
-    Statement s(m_db, "INSERT INTO MedicalRecord(account_id, set_day, hospital_id, department, realname) VALUES (?, ?, ?, ?, ?)",
-                {accountId, r.setDay, r.hospitalId, r.department, r.realname});
+    Statement s(
+        m_db,
+        "INSERT INTO MedicalRecord(account_id, set_day, hospital_id, department, realname) VALUES (?, ?, ?, ?, ?)",
+        {accountId, r.setDay, r.hospitalId, r.department, r.realname});
     return s.run();
 }
 
@@ -382,7 +383,8 @@ QList<Article> StandinStore::articles(qint64 classid, qint64 classid1, qint64 an
 
 std::optional<Article> StandinStore::article(qint64 id)
 {
-    Statement s(m_db, "SELECT id, classid, classid1, title, content, image, publish_date, body FROM Article WHERE id = ?",
+    Statement s(m_db,
+                "SELECT id, classid, classid1, title, content, image, publish_date, body FROM Article WHERE id = ?",
                 {id});
     if (!s.next())
         return std::nullopt;
@@ -405,7 +407,7 @@ QList<Banner> StandinStore::banners()
     QList<Banner> result;
     Statement s(m_db, "SELECT position, image, value, mark FROM Banner ORDER BY id");
     while (s.next())
-        result.append(Banner{s.text(0), s.text(1), s.integer(2), s.text(3)});
+        result.append(Banner {s.text(0), s.text(1), s.integer(2), s.text(3)});
     return result;
 }
 

@@ -26,7 +26,7 @@ struct Person
     qint64 accountId = 0;
     QString name;
     qint64 sex = 0;
-    QString age;          // birthday "yyyy-MM-dd"
+    QString age; // birthday "yyyy-MM-dd"
     QString createTime;
 };
 
@@ -50,7 +50,7 @@ struct Detection
     QString detectDate;
     QString qrcode;
     QString detail;
-    QList<DetectValue> values;   // patch values 1 to 12
+    QList<DetectValue> values; // patch values 1 to 12
 };
 
 struct MedicalRecord
@@ -67,16 +67,16 @@ struct Article
     qint64 classid = 0;
     qint64 classid1 = 0;
     QString title;
-    QString content;   // summary shown in lists
-    QString image;     // file name of its picture under /media/
+    QString content; // summary shown in lists
+    QString image;   // file name of its picture under /media/
     QString publishDate;
-    QString body;      // HTML paragraphs of the article page
+    QString body; // HTML paragraphs of the article page
 };
 
 struct Banner
 {
-    QString position;  // "IndexAdvert" (top) or "LtAdvert" (bottom)
-    QString image;     // file name under /media/
+    QString position; // "IndexAdvert" (top) or "LtAdvert" (bottom)
+    QString image;    // file name under /media/
     qint64 value = 0;
     QString mark;
 };
@@ -86,7 +86,7 @@ class StandinStore
 {
 public:
     bool open(const QString &path);
-    bool isEmpty();   // true before the first seeding
+    bool isEmpty(); // true before the first seeding
 
     // Accounts and sign-in.
     std::optional<Account> accountByLogin(const QString &phoneOrEmail);
@@ -103,7 +103,7 @@ public:
 
     // Person records (one per account).
     std::optional<Person> personOfAccount(qint64 accountId);
-    qint64 savePerson(qint64 accountId, const Person &person);   // insert or update; returns the id
+    qint64 savePerson(qint64 accountId, const Person &person); // insert or update; returns the id
 
     // Detections.
     qint64 addDetection(qint64 accountId, const Detection &detection);

@@ -53,19 +53,31 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("kelvura-standin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Stand-in of the account/content and customer/detection servers, on 127.0.0.1.\n"
-        "Prints \"account-port=N\" and \"detect-port=M\" once listening (port 0 picks a free port).\n"
-        "A fresh data folder is seeded with the demo account: telephone %1, password %2.")
-        .arg(QString::fromLatin1(SeedContent::kDemoPhone), QString::fromLatin1(SeedContent::kDemoPassword)));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in of the account/content and customer/detection servers, on 127.0.0.1.\n"
+                       "Prints \"account-port=N\" and \"detect-port=M\" once listening (port 0 picks a free port).\n"
+                       "A fresh data folder is seeded with the demo account: telephone %1, password %2.")
+            .arg(QString::fromLatin1(SeedContent::kDemoPhone), QString::fromLatin1(SeedContent::kDemoPassword)));
     parser.addHelpOption();
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the server's state."), QStringLiteral("DIR"));
-    const QCommandLineOption accountOption(QStringLiteral("account-port"), QStringLiteral("Port of the account/content server (default 8090)."), QStringLiteral("N"), QStringLiteral("8090"));
-    const QCommandLineOption detectOption(QStringLiteral("detect-port"), QStringLiteral("Port of the customer/detection server (default 9001)."), QStringLiteral("M"), QStringLiteral("9001"));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Loopback address to listen on (default 127.0.0.1)."), QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption keyOption(QStringLiteral("post-key"), QStringLiteral("Request key expected as \"PostKey\" (default: the compiled-in key)."), QStringLiteral("KEY"));
-    const QCommandLineOption smsKeyOption(QStringLiteral("sms-app-key"), QStringLiteral("Application key of the SMS service (default: the compiled-in key)."), QStringLiteral("KEY"));
-    const QCommandLineOption hooksOption(QStringLiteral("test-hooks"), QStringLiteral("Serve GET /sms/lastCode and GET /test/advanceClock for tests."));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the server's state."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption accountOption(QStringLiteral("account-port"),
+                                           QStringLiteral("Port of the account/content server (default 8090)."),
+                                           QStringLiteral("N"), QStringLiteral("8090"));
+    const QCommandLineOption detectOption(QStringLiteral("detect-port"),
+                                          QStringLiteral("Port of the customer/detection server (default 9001)."),
+                                          QStringLiteral("M"), QStringLiteral("9001"));
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+                                        QStringLiteral("Loopback address to listen on (default 127.0.0.1)."),
+                                        QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("post-key"),
+        QStringLiteral("Request key expected as \"PostKey\" (default: the compiled-in key)."), QStringLiteral("KEY"));
+    const QCommandLineOption smsKeyOption(
+        QStringLiteral("sms-app-key"),
+        QStringLiteral("Application key of the SMS service (default: the compiled-in key)."), QStringLiteral("KEY"));
+    const QCommandLineOption hooksOption(
+        QStringLiteral("test-hooks"), QStringLiteral("Serve GET /sms/lastCode and GET /test/advanceClock for tests."));
     parser.addOptions({dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption});
     parser.process(app);
 
