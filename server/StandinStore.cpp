@@ -23,7 +23,8 @@ CREATE TABLE IF NOT EXISTS Account(
 CREATE TABLE IF NOT EXISTS Session(
   token_digest TEXT PRIMARY KEY,
   account_id INTEGER NOT NULL REFERENCES Account(id),
-  created TEXT NOT NULL);
+  created TEXT NOT NULL,
+  last_used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS Person(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   account_id INTEGER NOT NULL UNIQUE REFERENCES Account(id),
@@ -79,6 +80,22 @@ CREATE TABLE IF NOT EXISTS Explanation(
   PRIMARY KEY(type, state));
 )SQL";
 
+// Every request looks its sign-in token up and every history read the rows of one
+// account: without these each is a scan of the table.
+const char *const kIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS Session_account ON Session(account_id);
+)SQL";
+
+// Sessions end after this long without use; their use is written down at most
+// once in kSessionTouchSeconds.
+constexpr qint64 kSessionIdleSeconds = 30 * 24 * 3600;
+constexpr qint64 kSessionTouchSeconds = 3600;
+
+qint64 nowSeconds()
+{
+    return Clock::now().toSecsSinceEpoch();
+}
+
 QString nowText()
 {
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -96,12 +113,32 @@ bool StandinStore::open(const QString &path)
     m_db.exec("PRAGMA journal_mode = WAL");
     if (!m_db.exec(kSchema))
         return false;
+    // State files of earlier versions: sessions without the time of last use count
+    // as used now.
+    if (!hasColumn("Session", "last_used")) {
+        if (!m_db.exec("ALTER TABLE Session ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0"))
+            return false;
+    }
+    Statement(m_db, "UPDATE Session SET last_used = ? WHERE last_used = 0", {nowSeconds()}).run();
+    if (!m_db.exec(kIndexes))
+        return false;
     // Server value ids start high so that they rarely meet the ids a phone gives
     // its own patch values.
     Statement seq(m_db, "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'DetectValue'");
     if (seq.next() && seq.integer(0) == 0)
         Statement(m_db, "INSERT INTO sqlite_sequence(name, seq) VALUES ('DetectValue', 500000)").run();
     return true;
+}
+
+bool StandinStore::hasColumn(const char *table, const char *column)
+{
+    // The table name is one of ours, never outside text.
+    Statement s(m_db, (QByteArray("PRAGMA table_info(") + table + ")").constData());
+    while (s.next()) {
+        if (s.text(1) == QLatin1String(column))
+            return true;
+    }
+    return false;
 }
 
 bool StandinStore::isEmpty()
@@ -162,13 +199,21 @@ std::optional<Account> StandinStore::accountById(qint64 id)
 
 std::optional<Account> StandinStore::accountByToken(const QString &token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || token.size() > 256)
         return std::nullopt;
-    Statement s(m_db, "SELECT account_id FROM Session WHERE token_digest = ?",
-                {QString::fromLatin1(Credentials::tokenDigest(token))});
+    const QString digest = QString::fromLatin1(Credentials::tokenDigest(token));
+    Statement s(m_db, "SELECT account_id, last_used FROM Session WHERE token_digest = ?", {digest});
     if (!s.next())
         return std::nullopt;
-    return accountById(s.integer(0));
+    const qint64 accountId = s.integer(0);
+    const qint64 idle = nowSeconds() - s.integer(1);
+    if (idle > kSessionIdleSeconds) {
+        Statement(m_db, "DELETE FROM Session WHERE token_digest = ?", {digest}).run();
+        return std::nullopt;
+    }
+    if (idle > kSessionTouchSeconds || idle < 0)
+        Statement(m_db, "UPDATE Session SET last_used = ? WHERE token_digest = ?", {nowSeconds(), digest}).run();
+    return accountById(accountId);
 }
 
 bool StandinStore::checkPassword(qint64 accountId, const QString &password)
@@ -192,16 +237,29 @@ qint64 StandinStore::createAccount(const QString &phoneOrEmail, const QString &p
 bool StandinStore::setPassword(qint64 accountId, const QString &password)
 {
     const Credentials::PasswordHash hash = Credentials::hashPassword(password);
+    // A new password ends every session of the account, in the same transaction.
+    m_db.exec("SAVEPOINT set_password");
     Statement s(m_db, "UPDATE Account SET pass_salt = ?, pass_hash = ? WHERE id = ?",
                 {QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), accountId});
-    return s.run() && m_db.changes() == 1;
+    if (!s.run() || m_db.changes() != 1
+        || !Statement(m_db, "DELETE FROM Session WHERE account_id = ?", {accountId}).run()) {
+        m_db.exec("ROLLBACK TO set_password; RELEASE set_password");
+        return false;
+    }
+    m_db.exec("RELEASE set_password");
+    return true;
 }
 
 QString StandinStore::createSession(qint64 accountId)
 {
     const QString token = Credentials::newToken();
-    Statement s(m_db, "INSERT INTO Session(token_digest, account_id, created) VALUES (?, ?, ?)",
-                {QString::fromLatin1(Credentials::tokenDigest(token)), accountId, nowText()});
+    const qint64 now = nowSeconds();
+    if (now - m_lastSessionCleanup > kSessionTouchSeconds || now < m_lastSessionCleanup) {
+        Statement(m_db, "DELETE FROM Session WHERE last_used < ?", {now - kSessionIdleSeconds}).run();
+        m_lastSessionCleanup = now;
+    }
+    Statement s(m_db, "INSERT INTO Session(token_digest, account_id, created, last_used) VALUES (?, ?, ?, ?)",
+                {QString::fromLatin1(Credentials::tokenDigest(token)), accountId, nowText(), now});
     return s.run() ? token : QString();
 }
 

@@ -91,9 +91,11 @@ public:
     // Accounts and sign-in.
     std::optional<Account> accountByLogin(const QString &phoneOrEmail);
     std::optional<Account> accountById(qint64 id);
+    // The account of a sign-in token; a token unused for 30 days has ended.
     std::optional<Account> accountByToken(const QString &token);
     bool checkPassword(qint64 accountId, const QString &password);
     qint64 createAccount(const QString &phoneOrEmail, const QString &password);
+    // Sets a new password and ends every session of the account.
     bool setPassword(qint64 accountId, const QString &password);
     QString createSession(qint64 accountId);
     bool deleteSession(const QString &token);
@@ -129,7 +131,9 @@ public:
     Database &database() { return m_db; }
 
 private:
+    bool hasColumn(const char *table, const char *column);
     Account readAccount(Statement &statement);
     static Article readArticle(Statement &statement);
     Database m_db;
+    qint64 m_lastSessionCleanup = 0;
 };
