@@ -197,19 +197,41 @@ QNetworkAccessManager *HttpClient::manager()
 void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
                        SuccessHandler success, FailureHandler failure)
 {
+    // Both are programming errors: stop at once in a debug build. A release build
+    // keeps its promise of one callback: the failure handler.
+    Q_ASSERT_X(!m_used, "HttpClient", "a client object sends one request only");
+    Q_ASSERT_X(QCoreApplication::instance(), "HttpClient", "no application object");
+    QCoreApplication *app = QCoreApplication::instance();
+    const HttpError misuse {HttpError::Other, 0, describe(HttpError::Other)};
+
     if (m_used) {
+        // The first request keeps this object until its own callback has run (it
+        // may be gone right after), so this one fails on its own, after the call.
         qWarning("HttpClient: a client object sends one request only");
+        if (!failure)
+            return;
+        if (app)
+            QMetaObject::invokeMethod(
+                app, [failure = std::move(failure), misuse] { failure(misuse); }, Qt::QueuedConnection);
+        else
+            failure(misuse);
         return;
     }
     m_used = true;
+
+    if (!app) {
+        // Without an application there is no event loop to send from, to call back
+        // from or to delete later: fail now and go now.
+        qWarning("HttpClient: no application object");
+        m_done = true;
+        delete this;
+        if (failure)
+            failure(misuse);
+        return;
+    }
     m_success = std::move(success);
     m_failure = std::move(failure);
 
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        qWarning("HttpClient: no application object");
-        return;
-    }
     if (thread() != app->thread()) {
         // Requests and callbacks belong to the main thread.
         if (parent())

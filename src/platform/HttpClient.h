@@ -60,6 +60,12 @@ struct HttpError
 // thread, exactly once (success or failure), also when the request was sent from
 // another thread.
 //
+// Two programming errors stop a debug build; a release build reports them through
+// the failure handler (HttpError::Other): a second request on one object (it fails
+// after the call; the first request goes on), and a request without an application
+// object (it fails inside the call, as nothing could call back later, and the object
+// deletes itself at once).
+//
 // A reply counts only with a status code from 200 to 299 and, where the client
 // restricts them, a content type it accepts (an empty body is not checked).
 // Parameters are sent form-encoded (POST) or in the query string (GET): one

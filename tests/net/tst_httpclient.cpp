@@ -334,6 +334,49 @@ private Q_SLOTS:
         QCOMPARE(calledWithScreen, 0);
     }
 
+    // A second request on one object is a programming error: a debug build stops at
+    // it; otherwise its failure handler runs once, after the call, and the first
+    // request goes on as if nothing happened.
+    void reusedObjectFailsTheSecondRequest()
+    {
+#ifndef QT_NO_DEBUG
+        QSKIP("a debug build stops at the second request");
+#endif
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::json("{\"n\":1}"));
+        Outcome first, second, third;
+        auto *client = jsonClient();
+        QPointer<HttpClient> alive(client);
+        client->GET(QUrl(peer.url("/first")), {}, onSuccess(&first), onFailure(&first));
+        client->GET(QUrl(peer.url("/second")), {}, onSuccess(&second), onFailure(&second));
+        QVERIFY(!second.done); // not inside the call
+        QTRY_VERIFY(second.done && first.done);
+        QVERIFY(!second.succeeded);
+        QCOMPARE(second.calls, 1);
+        QCOMPARE(second.error.kind, HttpError::Other);
+        QVERIFY(!second.error.description.isEmpty());
+        QCOMPARE(second.thread, QThread::currentThreadId());
+        QVERIFY(first.succeeded);
+        QCOMPARE(first.calls, 1);
+        QTRY_VERIFY(!alive); // cleaned up after the first request's callback
+        QCOMPARE(peer.requests().size(), 1);
+
+        // Reused inside its own callback, when the object is about to go.
+        auto *again = jsonClient();
+        QPointer<HttpClient> againAlive(again);
+        again->GET(
+            QUrl(peer.url("/first")), {},
+            [&](const HttpResponse &) { again->GET(QUrl(peer.url("/x")), {}, onSuccess(&third), onFailure(&third)); },
+            [](const HttpError &) {});
+        QTRY_VERIFY(third.done);
+        QVERIFY(!third.succeeded);
+        QCOMPARE(third.calls, 1);
+        QTRY_VERIFY(!againAlive);
+        QTest::qWait(20);
+        QCOMPARE(third.calls, 1);
+        QCOMPARE(peer.requests().size(), 2);
+    }
+
     void clientDestroyedInFlightStaysQuiet()
     {
         ScriptedHttpPeer peer;
