@@ -1,6 +1,10 @@
 #include "app/AppScenes.h"
 
 #include "app/MainTabbarController.h"
+#include "home/AboutViewController.h"
+#include "home/FeedbackViewController.h"
+#include "home/HelpTableViewController.h"
+#include "home/UserQRViewController.h"
 #include "platform/ui/StoryboardRegistry.h"
 
 void AppScenes::registerAll()
@@ -14,4 +18,14 @@ void AppScenes::registerAll()
                                       [] { return new MainTabbarController; });
 
     // "Others": the screens pushed or presented from the tabs join here as they arrive.
+    const QString others = QStringLiteral("Others");
+    StoryboardRegistry::registerScene(others, QStringLiteral("UserQRViewController"),
+                                      [] { return new UserQRViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("AboutViewController"),
+                                      [] { return new AboutViewController; });
+    // Help and feedback: scenes that no screen opens.
+    StoryboardRegistry::registerScene(others, QStringLiteral("HelpTableViewController"),
+                                      [] { return new HelpTableViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("FeedbackViewController"),
+                                      [] { return new FeedbackViewController; });
 }

@@ -5,8 +5,10 @@
 #include "app/IntroViewController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "util/QWUtils.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,6 +35,24 @@ bool shoot(Window *window, const QString &directory, const QString &name)
     const QString path = QDir(directory).filePath(name + QStringLiteral(".png"));
     const bool ok = window && window->grab().save(path);
     qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
+    return ok;
+}
+// Pushes a scene of "Others" on the navigation stack of a tab, shoots it and pops
+// it again. Returns false when the scene or the picture could not be made.
+bool shootPushed(Window *window, const QString &directory, TabBarController *tabs, int tab, const QString &scene,
+                 const QString &name)
+{
+    tabs->setSelectedIndex(tab);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), scene);
+    if (!nav || !screen) {
+        qWarning().noquote() << "The tour cannot show" << scene;
+        delete screen;
+        return false;
+    }
+    nav->pushViewController(screen, false);
+    const bool ok = shoot(window, directory, name);
+    nav->popToRootViewController(false);
     return ok;
 }
 } // namespace
@@ -86,5 +106,16 @@ int ScreenshotTour::walk(const QString &directory)
         tabs->setSelectedIndex(i);
         ok &= shoot(window, directory, names.at(i));
     }
+
+    // The personal centre's small screens, and the scenes that no screen opens.
+    constexpr int kPersonalCentreTab = 3;
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("UserQRViewController"),
+                      QStringLiteral("user-qr-code"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("AboutViewController"),
+                      QStringLiteral("about"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("HelpTableViewController"),
+                      QStringLiteral("help"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
+                      QStringLiteral("feedback"));
     return ok ? 0 : 1;
 }
