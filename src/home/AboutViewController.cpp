@@ -1,6 +1,7 @@
 #include "home/AboutViewController.h"
 
 #include "platform/BundleImage.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlainTextLabel.h"
@@ -47,7 +48,7 @@ void AboutViewController::viewDidLoad()
     auto *header = new QWidget(this);
     header->setAutoFillBackground(true);
     QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, QColor(0x21, 0x94, 0xd3));
+    headerPalette.setColor(QPalette::Window, SystemColors::barBlue());
     header->setPalette(headerPalette);
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(24, 84, 24, 28);
@@ -80,7 +81,7 @@ void AboutViewController::viewDidLoad()
         b->setProperty(kTagProperty, tag);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("color: #2194d3; font-size: 15px;"));
+        b->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(SystemColors::barBlue().name()));
         connect(b, &QPushButton::clicked, this, [this, b] { userButtonTouched(b); });
         m_buttons.append(b);
         layout->addWidget(b, 0, Qt::AlignHCenter);

@@ -17,8 +17,13 @@ private slots:
         QTemporaryDir out;
         QCOMPARE(ScreenshotTour::run(out.path()), 0);
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-        QCOMPARE(files, QStringList({"01-intro.png", "02-intro-page3.png", "03-tab-home.png", "04-tab-information.png",
-                                     "05-tab-scan.png", "06-tab-personal-centre.png"}));
+        // One name a line, in file-name order.
+        const QStringList expected = {
+            "01-intro.png",    "02-intro-page3.png",         "03-tab-home.png", "04-tab-information.png",
+            "05-tab-scan.png", "06-tab-personal-centre.png", "about.png",       "feedback.png",
+            "help.png",        "user-qr-code.png",
+        };
+        QCOMPARE(files, expected);
         const QImage home(QDir(out.path()).filePath(QStringLiteral("03-tab-home.png")));
         QCOMPARE(home.size(), QSize(375, 667));
         // The navigation bar's blue at the top, the tab bar's white at the bottom.
