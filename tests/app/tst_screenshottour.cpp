@@ -18,11 +18,20 @@ private slots:
         QCOMPARE(ScreenshotTour::run(out.path()), 0);
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
         // One name a line, in file-name order.
+        // clang-format off
         const QStringList expected = {
-            "01-intro.png",    "02-intro-page3.png",         "03-tab-home.png", "04-tab-information.png",
-            "05-tab-scan.png", "06-tab-personal-centre.png", "about.png",       "feedback.png",
-            "help.png",        "user-qr-code.png",
+            "01-intro.png",
+            "02-intro-page3.png",
+            "03-tab-home.png",
+            "04-tab-information.png",
+            "05-tab-scan.png",
+            "06-tab-personal-centre.png",
+            "about.png",
+            "feedback.png",
+            "help.png",
+            "user-qr-code.png",
         };
+        // clang-format on
         QCOMPARE(files, expected);
         const QImage home(QDir(out.path()).filePath(QStringLiteral("03-tab-home.png")));
         QCOMPARE(home.size(), QSize(375, 667));
