@@ -2,16 +2,11 @@
 
 #include "app/ABCIntroViewDelegate.h"
 #include "platform/BundleImage.h"
-#include "platform/UIAnimations.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PagingScrollView.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <cmath>
 
 namespace {
@@ -47,8 +42,7 @@ ABCIntroView::ABCIntroView(const QRect &frame, QWidget *parent)
 {
     setGeometry(frame);
     setFocusPolicy(Qt::StrongFocus);
-    QWidget *content = scrollView()->widget();
-    Q_UNUSED(content)
+    scrollView();
     viewOne();
     viewTwo();
     viewThree();
@@ -57,24 +51,17 @@ ABCIntroView::ABCIntroView(const QRect &frame, QWidget *parent)
     layoutPages();
 }
 
-QScrollArea *ABCIntroView::scrollView()
+PagingScrollView *ABCIntroView::scrollView()
 {
     if (!m_scrollView) {
-        m_scrollView = new QScrollArea(this);
+        m_scrollView = new PagingScrollView(this);
         m_scrollView->setObjectName(QStringLiteral("introScrollView"));
-        m_scrollView->setFrameShape(QFrame::NoFrame);
-        m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scrollView->setWidgetResizable(false);
-        m_content = new QWidget;
-        m_scrollView->setWidget(m_content);
         m_scrollView->setGeometry(rect());
-        m_content->resize(kPageCount * width(), height());
-        m_scrollView->viewport()->installEventFilter(this);
-        m_content->installEventFilter(this);
-        connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-                &ABCIntroView::scrollViewDidScroll);
-        setContentOffsetX(0);
+        m_scrollView->setPageCount(kPageCount);
+        connect(m_scrollView, &PagingScrollView::contentOffsetChanged, this, &ABCIntroView::scrollViewDidScroll);
+        // Keys given to the intro page its pictures.
+        setFocusProxy(m_scrollView);
+        m_scrollView->scrollToPage(0, true);
     }
     return m_scrollView;
 }
@@ -161,9 +148,7 @@ void ABCIntroView::layoutPages()
 {
     const int w = width();
     const int h = height();
-    const int page = pageControl()->currentPage();
-    scrollView()->setGeometry(rect());
-    m_content->resize(kPageCount * w, h);
+    scrollView()->setGeometry(rect()); // keeps its page
     QWidget *previous = nullptr;
     for (QWidget *v : {m_viewOne, m_viewTwo, m_viewThree, m_viewFour, m_viewFive}) {
         if (!v)
@@ -178,7 +163,7 @@ void ABCIntroView::layoutPages()
     doneButton()->move(three.x() + (three.width() - b.width()) / 2, three.height() - 70);
     doneButton()->raise();
     pageControl()->setGeometry(0, h - 20, w, 10);
-    setContentOffsetX(page * w);
+    scrollViewDidScroll();
 }
 
 void ABCIntroView::resizeEvent(QResizeEvent *event)
@@ -189,18 +174,19 @@ void ABCIntroView::resizeEvent(QResizeEvent *event)
 
 int ABCIntroView::contentOffsetX()
 {
-    return scrollView()->horizontalScrollBar()->value();
+    return scrollView()->contentOffsetX();
 }
 
 void ABCIntroView::setContentOffsetX(int x)
 {
-    QScrollBar *bar = scrollView()->horizontalScrollBar();
-    bar->setValue(x);
+    scrollView()->setContentOffsetX(x);
     scrollViewDidScroll();
 }
 
 void ABCIntroView::scrollViewDidScroll()
 {
+    // The page whose share of the offset is nearest, in single precision, a half
+    // going to the next page.
     const float width = float(this->width());
     if (width <= 0)
         return;
@@ -210,78 +196,5 @@ void ABCIntroView::scrollViewDidScroll()
 
 void ABCIntroView::scrollToPage(int page, bool animated)
 {
-    page = std::clamp(page, 0, kPageCount - 1);
-    const int target = page * width();
-    QScrollBar *bar = scrollView()->horizontalScrollBar();
-    if (!animated || !UIAnimations::enabled()) {
-        setContentOffsetX(target);
-        return;
-    }
-    auto *a = new QPropertyAnimation(bar, "value", this);
-    a->setDuration(UIAnimations::duration(300));
-    a->setStartValue(bar->value());
-    a->setEndValue(target);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    a->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-bool ABCIntroView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_scrollView->viewport() && watched != m_content)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        m_dragging = true;
-        m_dragStartX = int(e->globalPosition().x());
-        m_dragStartOffset = contentOffsetX();
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (m_dragging) {
-            auto *e = static_cast<QMouseEvent *>(event);
-            setContentOffsetX(m_dragStartOffset - (int(e->globalPosition().x()) - m_dragStartX));
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (m_dragging) {
-            m_dragging = false;
-            const int moved = contentOffsetX() - m_dragStartOffset;
-            const int startPage = m_dragStartOffset / std::max(1, width());
-            // A short flick is enough to turn the page.
-            int page = startPage;
-            if (moved > width() / 6)
-                page = startPage + 1;
-            else if (moved < -width() / 6)
-                page = startPage - 1;
-            scrollToPage(page, true);
-            return true;
-        }
-        break;
-    case QEvent::Wheel: {
-        auto *e = static_cast<QWheelEvent *>(event);
-        const int delta = e->angleDelta().x() != 0 ? e->angleDelta().x() : e->angleDelta().y();
-        m_wheelAccumulated += delta;
-        if (std::abs(m_wheelAccumulated) >= 120) {
-            const int page = pageControl()->currentPage() + (m_wheelAccumulated < 0 ? 1 : -1);
-            m_wheelAccumulated = 0;
-            scrollToPage(page, true);
-        }
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ABCIntroView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Right)
-        scrollToPage(pageControl()->currentPage() + 1, true);
-    else if (event->key() == Qt::Key_Left)
-        scrollToPage(pageControl()->currentPage() - 1, true);
-    else
-        QWidget::keyPressEvent(event);
+    scrollView()->scrollToPage(page, animated);
 }

@@ -5,12 +5,13 @@
 
 class ABCIntroViewDelegate;
 class PageControl;
+class PagingScrollView;
 class QAbstractButton;
-class QScrollArea;
 
 // Three full-size picture pages side by side that the user pages through
-// horizontally, a page indicator above them and the Done button on page 3.
-// Every subview is built on first access by its getter and kept.
+// horizontally (mouse, wheel or keys, see PagingScrollView), a page indicator above
+// them and the Done button on page 3. Every subview is built on first access by its
+// getter and kept.
 class ABCIntroView : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     ABCIntroViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(ABCIntroViewDelegate *delegate) { m_delegate = delegate; }
 
-    QScrollArea *scrollView();
+    PagingScrollView *scrollView();
     PageControl *pageControl();
     QAbstractButton *doneButton();
     QWidget *viewOne();
@@ -39,16 +40,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *makePage(const QString &imageName, QWidget *previous);
     void layoutPages();
 
     ABCIntroViewDelegate *m_delegate = nullptr;
-    QScrollArea *m_scrollView = nullptr;
-    QWidget *m_content = nullptr;
+    PagingScrollView *m_scrollView = nullptr;
     PageControl *m_pageControl = nullptr;
     QAbstractButton *m_doneButton = nullptr;
     QWidget *m_viewOne = nullptr;
@@ -56,8 +54,4 @@ private:
     QWidget *m_viewThree = nullptr;
     QWidget *m_viewFour = nullptr;
     QWidget *m_viewFive = nullptr;
-    bool m_dragging = false;
-    int m_dragStartX = 0;
-    int m_dragStartOffset = 0;
-    int m_wheelAccumulated = 0;
 };

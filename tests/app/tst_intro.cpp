@@ -8,11 +8,11 @@
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PagingScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/TestHome.h"
 
 #include <QAbstractButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QtTest>
 
@@ -87,6 +87,42 @@ private slots:
         QTest::mouseRelease(content, Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
         QCOMPARE(intro.pageControl()->currentPage(), 1);
         QCOMPARE(intro.contentOffsetX(), 375);
+    }
+
+    // Keys reach the pager through the intro's focus; each one lands on a whole page
+    // with its dot lit, also while the pages glide.
+    void keysShowAWholePageWithItsDot_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("at once") << false;
+        QTest::newRow("gliding") << true;
+    }
+
+    void keysShowAWholePageWithItsDot()
+    {
+        QFETCH(bool, animated);
+        TestHome home;
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        Window *window = delegate.window();
+        auto *controller = qobject_cast<IntroViewController *>(window->rootViewController());
+        QVERIFY(controller && controller->introView());
+        ABCIntroView *intro = controller->introView();
+        QApplication::setActiveWindow(window);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QVERIFY(intro->isAncestorOf(QApplication::focusWidget()));
+
+        UIAnimations::setEnabled(animated);
+        const int width = intro->width();
+        const QList<QPair<Qt::Key, int>> steps {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                                                {Qt::Key_Home, 0},  {Qt::Key_End, 2},   {Qt::Key_Right, 2},
+                                                {Qt::Key_Home, 0}};
+        for (const auto &[key, page] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QTRY_COMPARE(intro->contentOffsetX(), page * width);
+            QCOMPARE(intro->pageControl()->currentPage(), page);
+        }
+        UIAnimations::setEnabled(false);
     }
 
     void doneStoresThePreferenceBeforeTheTabBarComes()
