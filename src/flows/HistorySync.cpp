@@ -1,0 +1,69 @@
+#include "flows/HistorySync.h"
+
+#include "model/UserInfoModel.h"
+#include "net/QWNetworkManager.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+
+#include <QDebug>
+#include <algorithm>
+
+namespace {
+
+// The QR text of the newest local detection, or a null text when there is none.
+QString newestLocalQR()
+{
+    const QList<DetectResultModelPtr> &items = DetectionHistory::sharedInstance()->items;
+    return items.isEmpty() || !items.first() ? QString() : items.first()->qrString;
+}
+
+void restoreAndFinish(const HistorySync::Completion &done, const HistorySync::Outcome &outcome)
+{
+    DetectionHistory::sharedInstance()->restore();
+    if (done)
+        done(outcome);
+}
+
+} // namespace
+
+QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR)
+{
+    QList<ScannedResult> taken;
+    for (const ScannedResult &record : reply) {
+        if (!newestLocalQR.isNull() && !record.qrcode.isNull() && record.qrcode == newestLocalQR)
+            break;
+        taken.append(record);
+    }
+    std::reverse(taken.begin(), taken.end());
+    return taken;
+}
+
+void HistorySync::fetchHistoryItemsFromServer(Completion done)
+{
+    const UserInfoModel *user = UserInfoModel::sharedInstance();
+    if (user->token.isNull()) {
+        if (done)
+            done(Outcome {false, false, QStringLiteral("not signed in"), 0});
+        return;
+    }
+    QWNetworkManager::fetchLatestResultsWithToken(
+        user->token, QString::number(user->ID),
+        [done](const std::optional<QList<ScannedResult>> &reply) {
+            Outcome outcome;
+            outcome.answered = true;
+            outcome.hadList = reply.has_value();
+            if (reply) {
+                const QList<ScannedResult> records = recordsToStore(*reply, newestLocalQR());
+                outcome.taken = int(records.size());
+                if (!records.isEmpty())
+                    KXDBManager::addDetectItemValuesWithItems(records);
+            }
+            restoreAndFinish(done, outcome);
+        },
+        [done](const QString &failure) {
+            qDebug() << "Fetch history items fail.";
+            Outcome outcome;
+            outcome.failure = failure;
+            restoreAndFinish(done, outcome);
+        });
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/ScannedResult.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Copies the detections that the customer/detection server holds and the phone does
+// not yet hold into the local detection database, for the signed-in user.
+//
+// The server lists the user's detections ("/detect/getDetect", newest first). The
+// records before the first one whose qrcode equals the QR text of the newest local
+// detection (the first element of DetectionHistory) are taken, all of them when none
+// matches or nothing is stored locally, and stored in the reverse of the server's
+// order, so the oldest new record gets the lowest new local id. The store keeps its
+// own rules: values under local ids, one transaction per record, and a record whose
+// qrcode the user already has is skipped. The store announces what it stored
+// (StoreEvents::detectionsChanged).
+//
+// Whatever the reply, DetectionHistory is restored afterwards and the completion runs,
+// so the caller can reload: a failed reply (transport error or another code) writes
+// the debug line "Fetch history items fail." and stores nothing; a reply without its
+// list stores nothing. The chain holds nothing of its caller: the records are stored
+// and the list restored also when the screen that started it has gone.
+class HistorySync
+{
+public:
+    struct Outcome
+    {
+        bool answered = false; // the server answered with its success code
+        bool hadList = false;  // ... and with the list of detections
+        QString failure;       // the failure text when it did not answer (null when none)
+        int taken = 0;         // records handed to the store (already stored ones are skipped there)
+    };
+    using Completion = std::function<void(const Outcome &outcome)>;
+
+    // Runs the synchronisation for the current user (UserInfoModel). Without a
+    // sign-in token nothing is requested and the completion runs at once with a
+    // failure (the list is not restored).
+    static void fetchHistoryItemsFromServer(Completion done = {});
+
+    // The records of a reply to store, in the order to store them: those before the
+    // first record whose qrcode equals newestLocalQR, the last of them first. A null
+    // newestLocalQR (nothing stored) takes every record, and a record without qrcode
+    // never matches.
+    static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR);
+};

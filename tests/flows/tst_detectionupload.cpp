@@ -1,0 +1,241 @@
+// The upload of a stored detection (detection, then the card's record) against the
+// stand-in server, and against a scripted peer for the failures of each step. The
+// stored detection is only read, whatever happens.
+#include "flows/DetectionUpload.h"
+#include "model/UserInfoModel.h"
+#include "platform/HttpClient.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/ServerConfig.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+using namespace DetectionFixtures;
+
+class TestDetectionUpload : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<TestHome> m_home;
+    QString m_token;
+    qint64 m_userID = 0;
+    int m_serial = 0;
+
+    // A new stored detection of the signed-in user with mixed degrees, read back.
+    DetectResultModelPtr storedDetection()
+    {
+        const QString qr = QStringLiteral("A20260721UPLOAD%1").arg(++m_serial, 4, 10, QLatin1Char('0'));
+        if (!store(record(m_userID, qr, QStringLiteral("2026-07-21 08:30:00"), mixedStandards(), 62)))
+            return {};
+        return KXDBManager::getLatestDetectResultForUser(m_userID);
+    }
+
+    static QList<qint64> tableOrderStandards(const DetectResultModel &detection)
+    {
+        QList<qint64> ids;
+        for (const ResultValue &item : detection.detailResults)
+            ids << item.standard_id;
+        return ids;
+    }
+
+    // Runs an upload and waits for its outcome.
+    static std::optional<DetectionUpload::Outcome> upload(const DetectResultModel &detection, const QString &token)
+    {
+        auto outcome = std::make_shared<std::optional<DetectionUpload::Outcome>>();
+        DetectionUpload::uploadResult(detection, token, [outcome](const DetectionUpload::Outcome &o) { *outcome = o; });
+        ScriptedHttpPeer::waitUntil([&] { return outcome->has_value(); }, 15000);
+        return *outcome;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<StandinServer>();
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+        ServerConfig::setAccountServer(m_server->accountBase());
+        ServerConfig::setDetectServer(m_server->detectBase());
+        QString error;
+        QVERIFY2(signInDemo(&error), qPrintable(error));
+        m_token = UserInfoModel::sharedInstance()->token;
+        m_userID = UserInfoModel::sharedInstance()->ID;
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->installSeedDatabase();
+        ServerConfig::setDetectServer(m_server->detectBase());
+    }
+
+    void cleanup()
+    {
+        m_home.reset();
+        HttpClient::setDefaultTimeout(0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        ServerConfig::setAccountServer(QString());
+        ServerConfig::setDetectServer(QString());
+        UserInfoModel::resetSharedInstanceForTesting();
+    }
+
+    void theServerForm()
+    {
+        const DetectResultModelPtr detection = storedDetection();
+        QVERIFY(detection);
+        detection->qualified = QStringLiteral("1");
+        detection->product_id = QStringLiteral("2");
+        const ScannedResult scanned = DetectionUpload::scannedResultFrom(*detection);
+        QCOMPARE(scanned.user_id, m_userID);
+        QCOMPARE(scanned.home_id, 1);
+        QCOMPARE(scanned.score, 62);
+        QCOMPARE(scanned.qualified, 1);
+        QCOMPARE(scanned.product_id, 2);
+        QCOMPARE(scanned.detect_age_month, 420);
+        QCOMPARE(scanned.detect_date, QStringLiteral("2026-07-21 08:30:00"));
+        QCOMPARE(scanned.qrcode, detection->qrString);
+        QCOMPARE(scanned.detail, QStringLiteral("detail"));
+        QCOMPARE(scanned.detailValues.size(), 12);
+        for (int i = 0; i < 12; ++i) {
+            const ResultValue &item = detection->detailResults.at(i);
+            const DetailValue &value = scanned.detailValues.at(i);
+            QCOMPARE(value.ID, 0);
+            QCOMPARE(value.standard_id, item.standard_id);
+            QCOMPARE(QList<qint64>({value.value_r, value.value_g, value.value_b, value.spot}),
+                     QList<qint64>({item.value_r, item.value_g, item.value_b, item.spot}));
+        }
+    }
+
+    // The stand-in keeps one detection with the values in the table's order (the two
+    // "重症" items first), and one record of the card.
+    void uploadsInTableOrderThenInsertsTheRecord()
+    {
+        const DetectResultModelPtr detection = storedDetection();
+        QVERIFY(detection);
+        const QList<qint64> tableOrder = tableOrderStandards(*detection);
+        QCOMPARE(tableOrder.mid(0, 3), QList<qint64>({44, 104, 63}));
+        const QByteArray before = dumpDetection(detection->qrString);
+
+        const auto outcome = upload(*detection, m_token);
+        QVERIFY(outcome);
+        QVERIFY2(outcome->succeeded(), qPrintable(outcome->failure));
+
+        const StandinReceived received = standinReceived(*m_server, detection->qrString);
+        QCOMPARE(received.uploads.size(), 1);
+        QCOMPARE(received.uploads.first(), tableOrder);
+        QCOMPARE(received.records, 1);
+        QCOMPARE(dumpDetection(detection->qrString), before);
+    }
+
+    // Each step's failure: what was sent, which step the outcome names, and the
+    // stored detection untouched.
+    void failureOfEachStep_data()
+    {
+        QTest::addColumn<QList<ScriptedHttpPeer::Reply>>("replies");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("failedStep");
+        const auto ok = ScriptedHttpPeer::Reply::json(R"({"code":"10000","message":"ok","result":{"id":9}})");
+        QTest::newRow("upload answered 500")
+            << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::json("{}", 500)} << 1
+            << int(DetectionUpload::Outcome::Upload);
+        QTest::newRow("upload refused") << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::json(
+            R"({"code":"10002","message":"x"})")}
+                                        << 1 << int(DetectionUpload::Outcome::Upload);
+        QTest::newRow("upload never answered")
+            << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::neverAnswer()} << 1
+            << int(DetectionUpload::Outcome::Upload);
+        QTest::newRow("record refused") << QList<ScriptedHttpPeer::Reply> {ok, ScriptedHttpPeer::Reply::json(
+                                                                                   R"({"code":"10003","message":"x"})")}
+                                        << 2 << int(DetectionUpload::Outcome::InsertRecord);
+        QTest::newRow("record answered 500")
+            << QList<ScriptedHttpPeer::Reply> {ok, ScriptedHttpPeer::Reply::json("{}", 500)} << 2
+            << int(DetectionUpload::Outcome::InsertRecord);
+        QTest::newRow("both taken") << QList<ScriptedHttpPeer::Reply> {ok, ok} << 2
+                                    << int(DetectionUpload::Outcome::Done);
+    }
+
+    void failureOfEachStep()
+    {
+        QFETCH(QList<ScriptedHttpPeer::Reply>, replies);
+        QFETCH(int, requests);
+        QFETCH(int, failedStep);
+        ScriptedHttpPeer peer;
+        for (const auto &reply : replies)
+            peer.enqueue(reply);
+        ServerConfig::setDetectServer(peer.baseUrl());
+        HttpClient::setDefaultTimeout(1500);
+
+        const DetectResultModelPtr detection = storedDetection();
+        QVERIFY(detection);
+        const QByteArray before = dumpDetection(detection->qrString);
+        QVERIFY(!before.isEmpty());
+        const auto outcome = upload(*detection, m_token);
+        QVERIFY(outcome);
+        QCOMPARE(int(outcome->failedStep), failedStep);
+        QCOMPARE(peer.requests().size(), requests);
+        QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/receiveDetect"));
+        const QVariantMap sent = peer.requests().first().queryItems();
+        QCOMPARE(sent.value("token").toString(), m_token);
+        // The first value is the first row of the table: item 4, patch index 3.
+        const QJsonObject first = QJsonDocument::fromJson(sent.value("value_1").toString().toUtf8()).object();
+        QCOMPARE(
+            first,
+            QJsonObject(
+                {{"id", 0}, {"standard_id", 44}, {"value_r", 103}, {"value_g", 153}, {"value_b", 203}, {"spot", 0}}));
+        if (requests == 2) {
+            const ScriptedHttpPeer::Request insert = peer.requests().at(1);
+            QCOMPARE(insert.path, QStringLiteral("/index/InsertRecord"));
+            QCOMPARE(insert.queryItems().value("code").toString(), detection->qrString);
+            QCOMPARE(insert.queryItems().value("token").toString(), m_token);
+        }
+        QCOMPARE(dumpDetection(detection->qrString), before);
+    }
+
+    // The screen that started the upload may be gone before the reply: the record
+    // is still inserted.
+    void finishesWhenTheCallerIsGone()
+    {
+        const DetectResultModelPtr detection = storedDetection();
+        QVERIFY(detection);
+        auto *caller = new QObject;
+        QPointer<QObject> guard(caller);
+        bool calledBack = false;
+        DetectionUpload::uploadResult(*detection, m_token, [guard, &calledBack](const DetectionUpload::Outcome &) {
+            if (guard)
+                calledBack = true;
+        });
+        delete caller;
+        QVERIFY(ScriptedHttpPeer::waitUntil(
+            [&] { return standinReceived(*m_server, detection->qrString).records == 1; }, 15000));
+        QCOMPARE(standinReceived(*m_server, detection->qrString).uploads.size(), 1);
+        QVERIFY(!calledBack);
+    }
+
+    // A detection read with fewer than twelve items is not sent at all.
+    void fewerThanTwelveItemsSendNothing()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        DetectResultModelPtr detection = storedDetection();
+        QVERIFY(detection);
+        detection->detailResults.removeLast();
+        const auto outcome = upload(*detection, m_token);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->failedStep, DetectionUpload::Outcome::Upload);
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetectionUpload)
+#include "tst_detectionupload.moc"

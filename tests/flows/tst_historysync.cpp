@@ -1,0 +1,246 @@
+// The history synchronisation against the stand-in server (whose demo account holds
+// four detections, newest first) and against a scripted peer for replies that fail
+// or lack their list; every case is checked in the local database.
+#include "flows/HistorySync.h"
+#include "model/UserInfoModel.h"
+#include "net/QWNetworkManager.h"
+#include "platform/HttpClient.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/ServerConfig.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace DetectionFixtures;
+
+class TestHistorySync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<TestHome> m_home;
+    qint64 m_userID = 0;
+    QStringList m_reply; // the QR texts of the server's list, in its order (newest first)
+
+    static std::optional<HistorySync::Outcome> sync()
+    {
+        auto outcome = std::make_shared<std::optional<HistorySync::Outcome>>();
+        HistorySync::fetchHistoryItemsFromServer([outcome](const HistorySync::Outcome &o) { *outcome = o; });
+        ScriptedHttpPeer::waitUntil([&] { return outcome->has_value(); }, 15000);
+        return *outcome;
+    }
+
+    // Stores local detections of the user: an index into the server's list, or -1
+    // for a card the server does not know; the last one is the newest.
+    void storeLocal(const QList<int> &which)
+    {
+        int n = 0;
+        for (int i : which) {
+            const QString qr = i < 0 ? QStringLiteral("A-LOCAL-ONLY-%1-000").arg(++n) : m_reply.at(i);
+            QVERIFY(store(record(m_userID, qr, QStringLiteral("2026-07-01 10:00:00"), normalStandards())));
+        }
+        DetectionHistory::sharedInstance()->restore();
+    }
+
+    QStringList codes(const QList<int> &which) const
+    {
+        QStringList list;
+        int n = 0;
+        for (int i : which)
+            list << (i < 0 ? QStringLiteral("A-LOCAL-ONLY-%1-000").arg(++n) : m_reply.at(i));
+        return list;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<StandinServer>();
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+        ServerConfig::setAccountServer(m_server->accountBase());
+        ServerConfig::setDetectServer(m_server->detectBase());
+        QString error;
+        QVERIFY2(signInDemo(&error), qPrintable(error));
+        m_userID = UserInfoModel::sharedInstance()->ID;
+
+        auto done = std::make_shared<bool>(false);
+        QWNetworkManager::fetchLatestResultsWithToken(
+            UserInfoModel::sharedInstance()->token, QString::number(m_userID),
+            [this, done](const std::optional<QList<ScannedResult>> &list) {
+                for (const ScannedResult &r : list.value_or(QList<ScannedResult>()))
+                    m_reply << r.qrcode;
+                *done = true;
+            },
+            [done](const QString &) { *done = true; });
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return *done; }, 15000));
+        QCOMPARE(m_reply.size(), 4);
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->installSeedDatabase();
+        ServerConfig::setDetectServer(m_server->detectBase());
+        DetectionHistory::sharedInstance()->restore();
+    }
+
+    void cleanup()
+    {
+        m_home.reset();
+        HttpClient::setDefaultTimeout(0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        ServerConfig::setAccountServer(QString());
+        ServerConfig::setDetectServer(QString());
+        UserInfoModel::resetSharedInstanceForTesting();
+    }
+
+    // The walk of the reply. Lists are indices into the server's list (-1: a card
+    // only this phone has); stored detections in local id order, oldest first.
+    void walkOfTheReply_data()
+    {
+        QTest::addColumn<QList<int>>("local");
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("nothing stored: all, the last of the reply first")
+            << QList<int> {} << QList<int> {3, 2, 1, 0} << 4;
+        QTest::newRow("match first: nothing") << QList<int> {0} << QList<int> {0} << 0;
+        QTest::newRow("match fourth: the first three, the third first")
+            << QList<int> {3} << QList<int> {3, 2, 1, 0} << 3;
+        QTest::newRow("no match: all taken, the one stored already skipped")
+            << QList<int> {2, -1} << QList<int> {2, -1, 3, 1, 0} << 4;
+    }
+
+    void walkOfTheReply()
+    {
+        QFETCH(QList<int>, local);
+        QFETCH(QList<int>, after);
+        QFETCH(int, taken);
+        storeLocal(local);
+        const auto outcome = sync();
+        QVERIFY(outcome);
+        QVERIFY(outcome->answered && outcome->hadList);
+        QCOMPARE(outcome->taken, taken);
+        QCOMPARE(storedQRCodes(m_userID), codes(after));
+        // The list was restored: the newest stored detection comes first.
+        const auto &items = DetectionHistory::sharedInstance()->items;
+        QCOMPARE(items.size(), after.size());
+        QCOMPARE(items.first()->qrString, codes(after).last());
+        // Every stored record reads back with its twelve items.
+        for (const DetectResultModelPtr &item : items)
+            QCOMPARE(item->detailResults.size(), 12);
+    }
+
+    // Deleting the newest detection that the server holds: the next sync compares with
+    // the next older one and stores the deleted detection again.
+    void deletedNewestIsStoredAgain()
+    {
+        QVERIFY(sync());
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1, 0}));
+        const DetectResultModelPtr newest = DetectionHistory::sharedInstance()->items.first();
+        QCOMPARE(newest->qrString, m_reply.at(0));
+        KXDBManager::deleteItemFromDB(newest->ID, m_userID);
+        DetectionHistory::sharedInstance()->restore();
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1}));
+
+        const auto outcome = sync();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->taken, 1);
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1, 0}));
+        QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, m_reply.at(0));
+    }
+
+    // A reply that fails or lacks its list stores nothing, and the list is still
+    // restored (here it was emptied before, as paging and deleting change it).
+    void failedOrListlessReplyStoresNothing_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("no list") << ScriptedHttpPeer::Reply::json(R"({"code":"10000","result":{}})") << true;
+        QTest::newRow("result not an object")
+            << ScriptedHttpPeer::Reply::json(R"({"code":"10000","result":[1]})") << true;
+        QTest::newRow("other code") << ScriptedHttpPeer::Reply::json(R"({"code":"10002","message":"x"})") << false;
+        QTest::newRow("status 500") << ScriptedHttpPeer::Reply::json("{}", 500) << false;
+        QTest::newRow("not JSON") << ScriptedHttpPeer::Reply::make(200, "application/json", "<html>") << false;
+        QTest::newRow("never answered") << ScriptedHttpPeer::Reply::neverAnswer() << false;
+    }
+
+    void failedOrListlessReplyStoresNothing()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        QFETCH(bool, answered);
+        storeLocal({-1});
+        ScriptedHttpPeer peer;
+        peer.enqueue(reply);
+        ServerConfig::setDetectServer(peer.baseUrl());
+        HttpClient::setDefaultTimeout(1500);
+        DetectionHistory::sharedInstance()->items.clear();
+
+        const auto outcome = sync();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->answered, answered);
+        QVERIFY(!outcome->hadList);
+        QCOMPARE(outcome->taken, 0);
+        QCOMPARE(peer.requests().size(), 1);
+        QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/getDetect"));
+        QCOMPARE(peer.requests().first().queryItems().value("user_id").toString(), QString::number(m_userID));
+        QCOMPARE(storedQRCodes(m_userID), codes({-1}));
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 1);
+    }
+
+    void withoutTokenNothingIsRequested()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        const QString token = UserInfoModel::sharedInstance()->token;
+        UserInfoModel::sharedInstance()->token = QString();
+        bool ran = false;
+        HistorySync::fetchHistoryItemsFromServer([&](const HistorySync::Outcome &o) { ran = !o.answered; });
+        UserInfoModel::sharedInstance()->token = token;
+        QVERIFY(ran);
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    // The walk itself: where it stops and the order it hands over.
+    void recordsToStore_data()
+    {
+        QTest::addColumn<QStringList>("reply"); // "-" for a record without qrcode
+        QTest::addColumn<QString>("newestLocal");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("empty reply") << QStringList {} << "a" << QStringList {};
+        QTest::newRow("nothing local") << QStringList {"c", "b", "a"} << QString() << QStringList {"a", "b", "c"};
+        QTest::newRow("stops at the first equal") << QStringList {"c", "b", "a", "b"} << "b" << QStringList {"c"};
+        QTest::newRow("record without qrcode never stops")
+            << QStringList {"c", "-", "b"} << "b" << QStringList {"-", "c"};
+        QTest::newRow("no equal: all") << QStringList {"c", "b"} << "z" << QStringList {"b", "c"};
+        QTest::newRow("exact equality only") << QStringList {"B", "b "} << "b" << QStringList {"b ", "B"};
+    }
+
+    void recordsToStore()
+    {
+        QFETCH(QStringList, reply);
+        QFETCH(QString, newestLocal);
+        QFETCH(QStringList, stored);
+        QList<ScannedResult> records;
+        for (const QString &qr : reply) {
+            ScannedResult r;
+            r.qrcode = qr == "-" ? QString() : qr;
+            records << r;
+        }
+        QStringList got;
+        for (const ScannedResult &r : HistorySync::recordsToStore(records, newestLocal))
+            got << (r.qrcode.isNull() ? QStringLiteral("-") : r.qrcode);
+        QCOMPARE(got, stored);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistorySync)
+#include "tst_historysync.moc"

@@ -1,0 +1,157 @@
+#include "support/DetectionFixtures.h"
+
+#include "model/UserInfoModel.h"
+#include "net/KXNetworkManager.h"
+#include "platform/SqliteDatabase.h"
+#include "store/KXDBManager.h"
+#include "support/StandinServer.h"
+
+#include <memory>
+
+namespace DetectionFixtures {
+
+QList<qint64> normalStandards()
+{
+    QList<qint64> ids;
+    for (qint64 item = 1; item <= 12; ++item)
+        ids << item * 10 + 1;
+    return ids;
+}
+
+QList<qint64> mixedStandards()
+{
+    QList<qint64> ids = normalStandards();
+    ids[3] = 44;  // 蛋白质 ++: 重症
+    ids[5] = 63;  // 潜血 +: stored 中症, shown 轻症
+    ids[9] = 104; // 葡萄糖 ++: 重症
+    return ids;
+}
+
+ScannedResult record(qint64 userID, const QString &qrcode, const QString &date, const QList<qint64> &standards,
+                     qint64 score)
+{
+    ScannedResult r;
+    r.user_id = userID;
+    r.home_id = 1;
+    r.score = score;
+    r.qualified = 0;
+    r.product_id = 1;
+    r.detect_age_month = 420;
+    r.detect_date = date;
+    r.qrcode = qrcode;
+    r.detail = QStringLiteral("detail");
+    for (int i = 0; i < 12; ++i) {
+        DetailValue v;
+        v.standard_id = standards.value(i);
+        v.value_r = 100 + i;
+        v.value_g = 150 + i;
+        v.value_b = 200 + i;
+        r.detailValues << v;
+    }
+    return r;
+}
+
+bool store(const ScannedResult &record)
+{
+    return KXDBManager::setScannedResultWithModel(record, nullptr);
+}
+
+QStringList storedQRCodes(qint64 userID)
+{
+    QStringList codes;
+    SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadOnly);
+    SqliteStatement s = db.prepare(QStringLiteral("SELECT qrcode FROM Detect WHERE user_id = ? ORDER BY id"));
+    s.bind(1, userID);
+    while (s.step() == SqliteStatement::Row)
+        codes << s.columnText(0);
+    return codes;
+}
+
+namespace {
+QByteArray rowText(const SqliteStatement &s)
+{
+    QByteArray text;
+    for (int c = 0; c < s.columnCount(); ++c) {
+        if (s.isNull(c))
+            text += "NULL";
+        else
+            text += s.columnText(c).toUtf8().toHex();
+        text += '|';
+    }
+    return text + '\n';
+}
+} // namespace
+
+QByteArray dumpDetection(const QString &qrcode)
+{
+    QByteArray dump;
+    SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadOnly);
+    SqliteStatement s =
+        db.prepare(QStringLiteral("SELECT *, typeof(user_id), typeof(score) FROM Detect WHERE qrcode = ?"));
+    s.bind(1, qrcode);
+    if (s.step() != SqliteStatement::Row)
+        return dump;
+    dump += rowText(s);
+    QList<qint64> valueIDs;
+    for (int i = 1; i <= 12; ++i)
+        valueIDs << s.columnInt64(s.columnIndex(QStringLiteral("value_id%1").arg(i)));
+    SqliteStatement v = db.prepare(QStringLiteral("SELECT * FROM DetectItemValue WHERE id = ?"));
+    for (qint64 id : valueIDs) {
+        v.reset();
+        v.bind(1, id);
+        dump += v.step() == SqliteStatement::Row ? rowText(v) : QByteArray("missing\n");
+    }
+    return dump;
+}
+
+StandinReceived standinReceived(const StandinServer &server, const QString &qrcode)
+{
+    StandinReceived received;
+    SqliteDatabase db(server.dataDir() + QStringLiteral("/standin.sqlite"), SqliteDatabase::ReadOnly);
+    db.setBusyTimeout(2000);
+    SqliteStatement uploads = db.prepare(QStringLiteral("SELECT id FROM Detection WHERE qrcode = ? ORDER BY id"));
+    uploads.bind(1, qrcode);
+    QList<qint64> ids;
+    while (uploads.step() == SqliteStatement::Row)
+        ids << uploads.columnInt64(0);
+    SqliteStatement values =
+        db.prepare(QStringLiteral("SELECT standard_id FROM DetectValue WHERE detection_id = ? ORDER BY position"));
+    for (qint64 id : ids) {
+        values.reset();
+        values.bind(1, id);
+        QList<qint64> standards;
+        while (values.step() == SqliteStatement::Row)
+            standards << values.columnInt64(0);
+        received.uploads << standards;
+    }
+    SqliteStatement records = db.prepare(QStringLiteral("SELECT count(*) FROM Record WHERE code = ?"));
+    records.bind(1, qrcode);
+    if (records.step() == SqliteStatement::Row)
+        received.records = int(records.columnInt64(0));
+    return received;
+}
+
+bool signInDemo(QString *error)
+{
+    auto o = std::make_shared<StandinCall::Outcome>();
+    KXUserLoginParam param;
+    param.phone = StandinServer::demoPhone();
+    param.password = StandinServer::demoPassword();
+    KXNetworkManager::loginWithParam(
+        param,
+        [o](const QString &token, const QString &, qint64 id) {
+            UserInfoModel *user = UserInfoModel::sharedInstance();
+            user->token = token;
+            user->ID = id;
+            StandinCall::succeed(o);
+        },
+        StandinCall::failureOf(o));
+    if (!StandinCall::wait(o) || !o->success) {
+        if (error)
+            *error = o->done ? o->failure : QStringLiteral("no reply");
+        return false;
+    }
+    return true;
+}
+
+} // namespace DetectionFixtures

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/ScannedResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class StandinServer;
+
+// Stored detections for the tests and benchmarks of the result screens and flows,
+// written through the detection database manager into the current application home.
+//
+// Standard ids of the seed database are item * 10 + k (k from 1): standard 11 is the
+// first (normal) standard of item 1, 14 its first "重症" one. Degrees read back one
+// step milder than stored ("中症" shows as "轻症", "轻症" as "正常").
+namespace DetectionFixtures {
+
+// The first standard of items 1 to 12, in patch order: every item "正常".
+QList<qint64> normalStandards();
+// Items 4 and 10 "重症", item 6 shown "轻症" (stored "中症"), the nine others normal:
+// the detail table's order (most severe first) differs from the patch order.
+QList<qint64> mixedStandards();
+
+// A detection in the server's form with twelve values on those standards (ids 0),
+// product 1 and the given score.
+ScannedResult record(qint64 userID, const QString &qrcode, const QString &date, const QList<qint64> &standards,
+                     qint64 score = 80);
+// Stores it (values under new local ids); false when the store refused it.
+bool store(const ScannedResult &record);
+
+// The QR texts of the user's stored detections in Detect id order (oldest first).
+QStringList storedQRCodes(qint64 userID);
+// Every column of the Detect row with that QR text and of its twelve value rows, as
+// typed text: equal dumps mean the rows are byte for byte the same. Empty when the
+// detection is not stored.
+QByteArray dumpDetection(const QString &qrcode);
+
+// What the stand-in server has taken for a QR text, read from its database: each
+// stored upload as the standard ids of its values in the order they were sent, and
+// the number of records inserted with that code.
+struct StandinReceived
+{
+    QList<QList<qint64>> uploads;
+    int records = 0;
+};
+StandinReceived standinReceived(const StandinServer &server, const QString &qrcode);
+
+// Signs the demo account in at the configured account server (ServerConfig) and
+// makes it the current user (token and ID). False, with the reason, when it failed.
+bool signInDemo(QString *error = nullptr);
+
+} // namespace DetectionFixtures
