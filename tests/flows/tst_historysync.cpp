@@ -2,6 +2,7 @@
 // four detections, newest first) and against a scripted peer for replies that fail
 // or lack their list; every case is checked in the local database.
 #include "flows/HistorySync.h"
+#include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
@@ -13,6 +14,7 @@
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -124,11 +126,16 @@ private Q_SLOTS:
         QFETCH(QList<int>, after);
         QFETCH(int, taken);
         storeLocal(local);
+        QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
         const auto outcome = sync();
         QVERIFY(outcome);
         QVERIFY(outcome->answered && outcome->hadList);
         QCOMPARE(outcome->taken, taken);
         QCOMPARE(storedQRCodes(m_userID), codes(after));
+        // The store announced the new records once.
+        QCOMPARE(changed.size(), taken > 0 ? 1 : 0);
+        if (taken > 0)
+            QCOMPARE(changed.first().first().toLongLong(), m_userID);
         // The list was restored: the newest stored detection comes first.
         const auto &items = DetectionHistory::sharedInstance()->items;
         QCOMPARE(items.size(), after.size());
@@ -182,6 +189,7 @@ private Q_SLOTS:
         ServerConfig::setDetectServer(peer.baseUrl());
         HttpClient::setDefaultTimeout(1500);
         DetectionHistory::sharedInstance()->items.clear();
+        QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
 
         const auto outcome = sync();
         QVERIFY(outcome);
@@ -192,6 +200,7 @@ private Q_SLOTS:
         QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/getDetect"));
         QCOMPARE(peer.requests().first().queryItems().value("user_id").toString(), QString::number(m_userID));
         QCOMPARE(storedQRCodes(m_userID), codes({-1}));
+        QCOMPARE(changed.size(), 0);
         QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 1);
     }
 
