@@ -23,7 +23,7 @@ class TestDetectionUpload : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<SignedInStandin> m_standin;
     std::unique_ptr<TestHome> m_home;
     QString m_token;
     qint64 m_userID = 0;
@@ -58,36 +58,16 @@ class TestDetectionUpload : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<StandinServer>();
-        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
-        ServerConfig::setAccountServer(m_server->accountBase());
-        ServerConfig::setDetectServer(m_server->detectBase());
-        QString error;
-        QVERIFY2(signInDemo(&error), qPrintable(error));
+        m_standin = std::make_unique<SignedInStandin>();
+        QVERIFY2(m_standin->errorString().isNull(), qPrintable(m_standin->errorString()));
         m_token = UserInfoModel::sharedInstance()->token;
         m_userID = UserInfoModel::sharedInstance()->ID;
     }
 
-    void init()
-    {
-        m_home = std::make_unique<TestHome>();
-        m_home->installSeedDatabase();
-        ServerConfig::setDetectServer(m_server->detectBase());
-    }
+    void init() { m_home = m_standin->freshHome(); }
 
-    void cleanup()
-    {
-        m_home.reset();
-        HttpClient::setDefaultTimeout(0);
-    }
-
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        ServerConfig::setAccountServer(QString());
-        ServerConfig::setDetectServer(QString());
-        UserInfoModel::resetSharedInstanceForTesting();
-    }
+    void cleanup() { m_home.reset(); }
+    void cleanupTestCase() { m_standin.reset(); }
 
     void theServerForm()
     {
@@ -130,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(outcome);
         QVERIFY2(outcome->succeeded(), qPrintable(outcome->failure));
 
-        const StandinReceived received = standinReceived(*m_server, detection->qrString);
+        const StandinReceived received = standinReceived(m_standin->server(), detection->qrString);
         QCOMPARE(received.uploads.size(), 1);
         QCOMPARE(received.uploads.first(), tableOrder);
         QCOMPARE(received.records, 1);
@@ -216,8 +196,8 @@ private Q_SLOTS:
         });
         delete caller;
         QVERIFY(ScriptedHttpPeer::waitUntil(
-            [&] { return standinReceived(*m_server, detection->qrString).records == 1; }, 15000));
-        QCOMPARE(standinReceived(*m_server, detection->qrString).uploads.size(), 1);
+            [&] { return standinReceived(m_standin->server(), detection->qrString).records == 1; }, 15000));
+        QCOMPARE(standinReceived(m_standin->server(), detection->qrString).uploads.size(), 1);
         QVERIFY(!calledBack);
     }
 

@@ -24,7 +24,7 @@ class TestHistorySync : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<SignedInStandin> m_standin;
     std::unique_ptr<TestHome> m_home;
     qint64 m_userID = 0;
     QStringList m_reply; // the QR texts of the server's list, in its order (newest first)
@@ -61,12 +61,8 @@ class TestHistorySync : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<StandinServer>();
-        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
-        ServerConfig::setAccountServer(m_server->accountBase());
-        ServerConfig::setDetectServer(m_server->detectBase());
-        QString error;
-        QVERIFY2(signInDemo(&error), qPrintable(error));
+        m_standin = std::make_unique<SignedInStandin>();
+        QVERIFY2(m_standin->errorString().isNull(), qPrintable(m_standin->errorString()));
         m_userID = UserInfoModel::sharedInstance()->ID;
 
         auto done = std::make_shared<bool>(false);
@@ -84,25 +80,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_home = std::make_unique<TestHome>();
-        m_home->installSeedDatabase();
-        ServerConfig::setDetectServer(m_server->detectBase());
+        m_home = m_standin->freshHome();
         DetectionHistory::sharedInstance()->restore();
     }
 
-    void cleanup()
-    {
-        m_home.reset();
-        HttpClient::setDefaultTimeout(0);
-    }
-
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        ServerConfig::setAccountServer(QString());
-        ServerConfig::setDetectServer(QString());
-        UserInfoModel::resetSharedInstanceForTesting();
-    }
+    void cleanup() { m_home.reset(); }
+    void cleanupTestCase() { m_standin.reset(); }
 
     // The walk of the reply. Lists are indices into the server's list (-1: a card
     // only this phone has); stored detections in local id order, oldest first.

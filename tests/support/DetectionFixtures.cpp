@@ -2,9 +2,12 @@
 
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
+#include "platform/HttpClient.h"
 #include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
 #include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/ServerConfig.h"
 
 #include <memory>
 
@@ -152,6 +155,39 @@ bool signInDemo(QString *error)
         return false;
     }
     return true;
+}
+
+SignedInStandin::SignedInStandin()
+    : m_server(std::make_unique<StandinServer>())
+{
+    if (!m_server->isRunning()) {
+        m_error = m_server->errorString();
+        return;
+    }
+    ServerConfig::setAccountServer(m_server->accountBase());
+    ServerConfig::setDetectServer(m_server->detectBase());
+    UserInfoModel::resetSharedInstanceForTesting();
+    QString error;
+    if (!signInDemo(&error))
+        m_error = QStringLiteral("sign-in failed: ") + error;
+}
+
+SignedInStandin::~SignedInStandin()
+{
+    m_server.reset();
+    ServerConfig::setAccountServer(QString());
+    ServerConfig::setDetectServer(QString());
+    HttpClient::setDefaultTimeout(0);
+    UserInfoModel::resetSharedInstanceForTesting();
+}
+
+std::unique_ptr<TestHome> SignedInStandin::freshHome()
+{
+    auto home = std::make_unique<TestHome>();
+    home->installSeedDatabase();
+    ServerConfig::setDetectServer(m_server->detectBase());
+    HttpClient::setDefaultTimeout(0);
+    return home;
 }
 
 } // namespace DetectionFixtures

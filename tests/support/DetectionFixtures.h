@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class StandinServer;
+class TestHome;
 
 // Stored detections for the tests and benchmarks of the result screens and flows,
 // written through the detection database manager into the current application home.
@@ -50,5 +52,28 @@ StandinReceived standinReceived(const StandinServer &server, const QString &qrco
 // Signs the demo account in at the configured account server (ServerConfig) and
 // makes it the current user (token and ID). False, with the reason, when it failed.
 bool signInDemo(QString *error = nullptr);
+
+// A stand-in server with the demo account signed in as the current user, for a
+// whole test case. While it lives both server addresses point at it. freshHome()
+// gives each test function its own home with the seed database, points the detection
+// server's address back at the stand-in (tests point it at scripted peers) and
+// restores the default time-out of the HTTP client.
+class SignedInStandin
+{
+public:
+    SignedInStandin();
+    ~SignedInStandin();
+    SignedInStandin(const SignedInStandin &) = delete;
+    SignedInStandin &operator=(const SignedInStandin &) = delete;
+
+    // Null when the server runs and the demo account is signed in.
+    QString errorString() const { return m_error; }
+    StandinServer &server() { return *m_server; }
+    std::unique_ptr<TestHome> freshHome();
+
+private:
+    std::unique_ptr<StandinServer> m_server;
+    QString m_error;
+};
 
 } // namespace DetectionFixtures
