@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+// Remote pictures for the screens: downloads a picture once, keeps it decoded in a
+// memory cache with a byte budget and as the server's bytes in a disk cache below
+// the application home, and hands it to whoever asked.
+//
+// Only http and https addresses are loaded. Anything else (a local file, a
+// relative path, a resource path) fails at once without touching the disk, so
+// server text that names a picture can never show a local file.
+//
+// A download that fails (no connection, time-out, status outside 200-299) or whose
+// bytes are not a picture of a known raster format fails: the completion receives
+// a null image and nothing is kept in either cache. Pictures larger than
+// maxPixelSize() on a side are scaled down while they are decoded, and downloads
+// larger than maxDownloadBytes() are cut off as failures.
+//
+// Two kinds of request:
+//  - loadImage(target, ...): for a view showing one picture. A later request for the
+//    same target replaces the earlier one, whose completion then never runs: the
+//    latest request for a view wins (a reused table cell never shows the picture of
+//    the row it showed before).
+//  - fetchImage(context, ...): for a view showing many pictures (a web page); every
+//    request completes.
+// A completion never runs after its target or context was destroyed. Requests for
+// the same address while it is being downloaded share that one download.
+//
+// A picture in the memory cache is handed over synchronously, before loadImage()
+// or fetchImage() returns; otherwise the completion runs later from the event loop.
+// Main thread only.
+class ImageLoader : public QObject
+{
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const QImage &image, const QUrl &url)>;
+
+    // The memory budget of a new loader: 32 MiB of decoded pixels.
+    static constexpr qint64 kDefaultMemoryBudget = 32LL * 1024 * 1024;
+    // The disk cache of a new loader: 50 MiB.
+    static constexpr qint64 kDefaultDiskBudget = 50LL * 1024 * 1024;
+
+    // The loader of the process, created on first use.
+    static ImageLoader *sharedLoader();
+
+    explicit ImageLoader(QObject *parent = nullptr);
+    ~ImageLoader() override;
+
+    // True for an absolute http or https address with a host.
+    static bool isLoadableURL(const QUrl &url);
+
+    void loadImage(QObject *target, const QUrl &url, const Completion &completion);
+    // Forgets the target's pending request (its completion will not run).
+    void cancelLoad(QObject *target);
+    void fetchImage(QObject *context, const QUrl &url, const Completion &completion);
+
+    // The decoded picture from the memory cache, or a null image.
+    QImage cachedImage(const QUrl &url) const;
+
+    // Byte budget of the memory cache (decoded pixels); pictures that do not fit
+    // are handed over but not kept in memory.
+    qint64 memoryBudget() const;
+    void setMemoryBudget(qint64 bytes);
+    // Bytes of decoded pixels held in memory now.
+    qint64 memoryCost() const;
+    int memoryCount() const;
+    void clearMemory();
+
+    // The disk cache's folder: the application home followed by "Library/Caches/ImageCache".
+    // It follows the application home when that changes (tests).
+    QString diskCachePath() const;
+    qint64 diskCacheSize() const;
+    void clearDisk();
+
+    int maxPixelSize() const { return m_maxPixelSize; }
+    void setMaxPixelSize(int pixels) { m_maxPixelSize = pixels; }
+    qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownloadBytes = bytes; }
+
+    // Network downloads started so far (hits on disk or in memory do not count), and
+    // the requests for addresses not yet answered.
+    int downloadsStarted() const { return m_downloadsStarted; }
+    int downloadsRunning() const { return int(m_downloads.size()); }
+
+    // Decodes picture bytes the way downloads are decoded: known raster formats only
+    // (PNG, JPEG, GIF, BMP, WebP), scaled down to maxPixels on a side; null otherwise.
+    static QImage decodePicture(const QByteArray &bytes, int maxPixels);
+
+private:
+    struct Waiter
+    {
+        QPointer<QObject> receiver;
+        quint64 ticket = 0; // 0: a fetch, always delivered
+        Completion completion;
+    };
+    struct Download
+    {
+        QPointer<QNetworkReply> reply;
+        QList<Waiter> waiters;
+        bool tooLarge = false;
+    };
+
+    void request(QObject *receiver, quint64 ticket, const QUrl &url, const Completion &completion);
+    void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
+    void finished(const QString &key, QNetworkReply *reply);
+    void complete(const QString &key, const QUrl &url, const QImage &image);
+    void store(const QUrl &url, const QByteArray &bytes);
+    void ensureManager();
+    void forgetTarget(QObject *target);
+    static QString keyOf(const QUrl &url);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkDiskCache *m_disk = nullptr;
+    QString m_diskPath;
+    QCache<QString, QImage> m_memory;
+    QHash<QString, Download> m_downloads;
+    QHash<QObject *, quint64> m_latest;
+    quint64 m_nextTicket = 1;
+    int m_downloadsStarted = 0;
+    int m_maxPixelSize = 2048;
+    qint64 m_maxDownloadBytes = 16LL * 1024 * 1024;
+};

@@ -1,0 +1,115 @@
+#include "platform/ui/ImageView.h"
+
+#include "platform/ImageLoader.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+ImageView::ImageView(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ImageView::setImage(const QImage &image)
+{
+    ImageLoader::sharedLoader()->cancelLoad(this);
+    m_url = QUrl();
+    m_placeholderShown = false;
+    display(image);
+}
+
+void ImageView::setImageWithURL(const QUrl &url, const QImage &placeholder)
+{
+    m_url = url;
+    m_placeholderShown = true;
+    display(placeholder);
+    QPointer<ImageView> self(this);
+    ImageLoader::sharedLoader()->loadImage(this, url, [self](const QImage &image, const QUrl &loaded) {
+        if (!self)
+            return;
+        if (!image.isNull()) {
+            self->m_placeholderShown = false;
+            self->display(image);
+        }
+        emit self->imageLoaded(loaded, !image.isNull());
+    });
+}
+
+void ImageView::display(const QImage &image)
+{
+    m_image = image;
+    update();
+    emit imageChanged();
+}
+
+void ImageView::setContentMode(ContentMode mode)
+{
+    m_mode = mode;
+    update();
+}
+
+void ImageView::setCornerRadius(qreal radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void ImageView::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+QRectF ImageView::targetRect(const QSizeF &picture, const QRectF &bounds, ContentMode mode)
+{
+    if (picture.isEmpty() || bounds.isEmpty() || mode == ScaleToFill)
+        return bounds;
+    const QSizeF size =
+        picture.scaled(bounds.size(), mode == ScaleAspectFit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2, size.width(),
+                  size.height());
+}
+
+void ImageView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = rect();
+    if (m_radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, m_radius, m_radius);
+        p.setClipPath(clip);
+    } else {
+        p.setClipRect(bounds);
+    }
+    if (m_background.isValid())
+        p.fillRect(bounds, m_background);
+    if (!m_image.isNull())
+        p.drawImage(targetRect(m_image.size(), bounds, m_mode), m_image);
+}
+
+void ImageView::setImageWithURL(QLabel *label, const QUrl &url, const QImage &placeholder)
+{
+    if (!label)
+        return;
+    auto put = [](QLabel *l, const QImage &image) {
+        if (image.isNull()) {
+            l->clear();
+            return;
+        }
+        const QSize size = l->size().isEmpty() ? image.size() : l->size();
+        const qreal ratio = l->devicePixelRatioF();
+        QPixmap pixmap =
+            QPixmap::fromImage(image.scaled(size * ratio, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        l->setPixmap(pixmap);
+    };
+    put(label, placeholder);
+    QPointer<QLabel> guard(label);
+    ImageLoader::sharedLoader()->loadImage(label, url, [guard, put](const QImage &image, const QUrl &) {
+        if (guard && !image.isNull())
+            put(guard, image);
+    });
+}

@@ -1,0 +1,290 @@
+// The image loader and its view hookup: shared downloads, the latest request of a
+// view wins, failures keep the placeholder, the disk cache serves a restart without
+// the server, and the memory cache keeps to its budget.
+#include "platform/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "support/TestPictures.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+using TestPictures::centre;
+using TestPictures::png;
+
+ScriptedHttpPeer::Reply picture(const QColor &color, const QSize &size = QSize(8, 6))
+{
+    return ScriptedHttpPeer::Reply::make(200, "image/png", png(color, size));
+}
+
+} // namespace
+
+class TestImageLoader : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ImageLoader> m_loader;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_loader = std::make_unique<ImageLoader>();
+    }
+    void cleanup()
+    {
+        m_loader.reset();
+        m_home.reset();
+    }
+
+    void twoViewsShareOneDownload()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(picture(Qt::red));
+        QObject a, b;
+        QImage gotA, gotB;
+        const QUrl url(peer.url("/p/one.png"));
+        m_loader->loadImage(&a, url, [&](const QImage &i, const QUrl &) { gotA = i; });
+        m_loader->loadImage(&b, url, [&](const QImage &i, const QUrl &) { gotB = i; });
+        QTRY_VERIFY(!gotA.isNull() && !gotB.isNull());
+        QCOMPARE(peer.requests().size(), 1);
+        QCOMPARE(m_loader->downloadsStarted(), 1);
+        QCOMPARE(centre(gotA), QColor(Qt::red));
+
+        // Later requests come from memory, synchronously.
+        QImage again;
+        m_loader->loadImage(&a, url, [&](const QImage &i, const QUrl &) { again = i; });
+        QVERIFY(!again.isNull());
+        QCOMPARE(peer.requests().size(), 1);
+    }
+
+    void latestRequestForATargetWins()
+    {
+        ScriptedHttpPeer peer;
+        // The first address answers last: its picture must not replace the second.
+        peer.enqueue(picture(Qt::red));
+        peer.enqueue(picture(Qt::blue));
+        QObject view;
+        QList<QColor> shown;
+        m_loader->loadImage(&view, QUrl(peer.url("/old.png")),
+                            [&](const QImage &i, const QUrl &) { shown.append(centre(i)); });
+        m_loader->loadImage(&view, QUrl(peer.url("/new.png")),
+                            [&](const QImage &i, const QUrl &) { shown.append(centre(i)); });
+        QTRY_COMPARE(peer.requests().size(), 2);
+        QTRY_COMPARE(m_loader->downloadsRunning(), 0);
+        QCOMPARE(shown.size(), 1);
+        // Whichever download finished first, the view got the picture of its latest address.
+        const QString newPath = QStringLiteral("/new.png");
+        const QColor expected = peer.requests().at(0).path == newPath ? QColor(Qt::red) : QColor(Qt::blue);
+        QCOMPARE(shown.first(), expected);
+
+        // A destroyed target gets nothing.
+        peer.enqueue(picture(Qt::green));
+        bool called = false;
+        {
+            QObject gone;
+            m_loader->loadImage(&gone, QUrl(peer.url("/third.png")),
+                                [&](const QImage &, const QUrl &) { called = true; });
+        }
+        QTRY_COMPARE(m_loader->downloadsRunning(), 0);
+        QVERIFY(!called);
+    }
+
+    void failuresGiveNoPicture_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::newRow("not a picture") << ScriptedHttpPeer::Reply::make(200, "image/png", "<html>nope</html>");
+        QTest::newRow("svg text") << ScriptedHttpPeer::Reply::make(
+            200, "image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+        QTest::newRow("status 404") << ScriptedHttpPeer::Reply::make(404, "image/png", png(Qt::red));
+        QTest::newRow("status 500") << ScriptedHttpPeer::Reply::make(500, "text/html", "oops");
+        QTest::newRow("closed") << ScriptedHttpPeer::Reply::close();
+        QTest::newRow("empty body") << ScriptedHttpPeer::Reply::make(200, "image/png", QByteArray());
+    }
+    void failuresGiveNoPicture()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        ScriptedHttpPeer peer;
+        peer.enqueue(reply);
+        QObject view;
+        bool done = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        m_loader->loadImage(&view, QUrl(peer.url("/x.png")), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        QVERIFY(got.isNull());
+        QCOMPARE(m_loader->memoryCount(), 0);
+
+        // Nothing was kept: the next request asks the server again and can succeed.
+        peer.setDefaultReply(picture(Qt::green));
+        const qsizetype asked = peer.requests().size();
+        done = false;
+        m_loader->loadImage(&view, QUrl(peer.url("/x.png")), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(centre(got), QColor(Qt::green));
+        QVERIFY(peer.requests().size() > asked);
+    }
+
+    void onlyRemoteAddressesAreLoaded_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("local picture") << QStringLiteral("PICTURE");
+        QTest::newRow("relative") << QStringLiteral("images/a.png");
+        QTest::newRow("absolute path") << QStringLiteral("/etc/passwd");
+        QTest::newRow("resource") << QStringLiteral("qrc:/x.png");
+        QTest::newRow("data") << QStringLiteral("data:image/png;base64,AAAA");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/a.png");
+        QTest::newRow("no host") << QStringLiteral("http:///a.png");
+        QTest::newRow("empty") << QString();
+    }
+    void onlyRemoteAddressesAreLoaded()
+    {
+        QFETCH(QString, address);
+        // A real picture on this machine: it must not show either.
+        const QString local = m_home->path() + QStringLiteral("/local.png");
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(local));
+        address.replace(QStringLiteral("PICTURE"), QUrl::fromLocalFile(local).toString());
+
+        QObject view;
+        bool done = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        m_loader->loadImage(&view, QUrl(address), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QVERIFY(done); // refused at once
+        QVERIFY(got.isNull());
+        QCOMPARE(m_loader->downloadsStarted(), 0);
+    }
+
+    void hugePicturesAreScaledDownAndOversizedDownloadsCut()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueue(picture(Qt::red, QSize(5000, 100)));
+        QObject view;
+        QImage got;
+        m_loader->loadImage(&view, QUrl(peer.url("/wide.png")), [&](const QImage &i, const QUrl &) { got = i; });
+        QTRY_VERIFY(!got.isNull());
+        QCOMPARE(got.width(), m_loader->maxPixelSize());
+
+        m_loader->setMaxDownloadBytes(1000);
+        QByteArray big = png(Qt::blue, QSize(20, 20));
+        big.append(QByteArray(5000, '\0'));
+        peer.enqueue(ScriptedHttpPeer::Reply::make(200, "image/png", big));
+        bool done = false;
+        got = QImage();
+        m_loader->loadImage(&view, QUrl(peer.url("/big.png")), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        QVERIFY(got.isNull());
+    }
+
+    void diskCacheServesARestartWithoutTheServer()
+    {
+        QUrl url;
+        {
+            StandinServer server;
+            QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+            const auto list = StandinServer::get(server.detectBase() + QStringLiteral("/news/getNews"),
+                                                 {{QStringLiteral("classid"), QStringLiteral("101")}});
+            const QJsonArray news =
+                list.json().value(QStringLiteral("result")).toObject().value(QStringLiteral("news.list")).toArray();
+            QVERIFY(!news.isEmpty());
+            url = QUrl(news.first().toObject().value(QStringLiteral("img_url")).toString());
+            QObject view;
+            QImage got;
+            m_loader->loadImage(&view, url, [&](const QImage &i, const QUrl &) { got = i; });
+            QTRY_VERIFY(!got.isNull());
+        } // the server stops here
+        QVERIFY(m_loader->diskCacheSize() > 0);
+
+        // A new loader (a new run of the application) with the server down.
+        m_loader = std::make_unique<ImageLoader>();
+        QCOMPARE(m_loader->memoryCount(), 0);
+        QObject view;
+        bool done = false;
+        QImage got;
+        m_loader->loadImage(&view, url, [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        QVERIFY(!got.isNull());
+    }
+
+    void memoryCacheKeepsItsBudget()
+    {
+        ScriptedHttpPeer peer;
+        const QSize size(100, 100); // 40,000 bytes decoded each
+        m_loader->setMemoryBudget(200000);
+        for (int i = 0; i < 12; ++i)
+            peer.enqueue(picture(QColor(i * 20, 0, 0), size));
+        QObject context;
+        int done = 0;
+        for (int i = 0; i < 12; ++i) {
+            m_loader->fetchImage(&context, QUrl(peer.url(QStringLiteral("/m%1.png").arg(i))),
+                                 [&](const QImage &, const QUrl &) { ++done; });
+        }
+        QTRY_COMPARE(done, 12);
+        QVERIFY(m_loader->memoryCost() <= 200000);
+        QCOMPARE(m_loader->memoryCount(), 5);
+    }
+
+    void imageViewKeepsPlaceholderUntilItsOwnPictureArrives()
+    {
+        ScriptedHttpPeer peer;
+        QImage placeholder(4, 4, QImage::Format_RGB32);
+        placeholder.fill(Qt::gray);
+        ImageView view;
+        ImageLoader *shared = ImageLoader::sharedLoader();
+        shared->clearMemory();
+
+        // A failure keeps the placeholder.
+        peer.enqueue(ScriptedHttpPeer::Reply::make(200, "image/png", "garbage"));
+        QSignalSpy loaded(&view, &ImageView::imageLoaded);
+        view.setImageWithURL(QUrl(peer.url("/bad.png")), placeholder);
+        QVERIFY(view.isShowingPlaceholder());
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().at(1).toBool(), false);
+        QVERIFY(view.isShowingPlaceholder());
+        QCOMPARE(centre(view.image()), QColor(Qt::gray));
+
+        // Reused for another address while the first is still loading: the old
+        // picture never shows, not even when it arrives last.
+        peer.enqueue(ScriptedHttpPeer::Reply::neverAnswer());
+        peer.enqueue(picture(Qt::blue));
+        view.setImageWithURL(QUrl(peer.url("/row1.png")), placeholder);
+        QTRY_COMPARE(peer.requests().size(), 2);
+        view.setImageWithURL(QUrl(peer.url("/row2.png")), placeholder);
+        QTRY_VERIFY(!view.isShowingPlaceholder());
+        QCOMPARE(centre(view.image()), QColor(Qt::blue));
+
+        // Same for a label.
+        peer.enqueue(picture(Qt::darkGreen));
+        QLabel label;
+        label.resize(10, 10);
+        ImageView::setImageWithURL(&label, QUrl(peer.url("/label.png")), placeholder);
+        QCOMPARE(centre(label.pixmap().toImage()), QColor(Qt::gray));
+        QTRY_COMPARE(centre(label.pixmap().toImage()), QColor(Qt::darkGreen));
+    }
+};
+
+QTEST_MAIN(TestImageLoader)
+#include "tst_imageloader.moc"
