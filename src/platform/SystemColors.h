@@ -85,10 +85,16 @@ inline QColor buttonBlue()
 {
     return QColor::fromRgb(0x1a7ee6);
 }
-// Destructive actions: a sheet's destructive button, a row's delete button.
+// Destructive actions: the text of a sheet's destructive button.
 inline QColor destructiveRed()
 {
     return QColor::fromRgb(0xff3b30);
+}
+// Fill of a row's delete button: a deeper red, so that its white title stands out
+// at 5.4:1 (white on destructiveRed() is only 3.6:1).
+inline QColor deleteButtonRed()
+{
+    return QColor::fromRgb(0xd70015);
 }
 
 } // namespace SystemColors

@@ -703,7 +703,7 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPa
     button->setObjectName(QStringLiteral("deleteConfirmationButton"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; font-size: 16px; }")
-                              .arg(SystemColors::destructiveRed().name()));
+                              .arg(SystemColors::deleteButtonRed().name()));
     m_deleteButton = button;
     m_deleteRow = indexPath;
     connect(button, &QPushButton::clicked, this, [this] {
