@@ -110,7 +110,8 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::json(R"({})"));
         Outcome o;
-        const QByteArray jpeg("\xff\xd8\xff\xe0 not really \r\n-- a jpeg", 30);
+        static const char raw[] = "\xff\xd8\xff\xe0 not really \r\n-- a jpeg";
+        const QByteArray jpeg(raw, sizeof raw - 1);
         jsonClient()->POSTMultipart(QUrl(peer.url("/up")), {{"sid", "Session"}},
                                     {HttpFilePart {"imagefile", "avatar.jpg", "image/jpeg", jpeg}}, onSuccess(&o),
                                     onFailure(&o));
