@@ -19,6 +19,7 @@ public:
     QList<QStringList> sections;
     QList<IndexPath> selected;
     int cellsCreated = 0;
+    bool dequeue = true;
     qreal specialHeight = -1;
     QStringList index;
     QStringList sectionIndexTitlesForTableView(TableView *) override { return index; }
@@ -27,7 +28,7 @@ public:
     int numberOfRowsInSection(TableView *, int section) override { return sections.at(section).size(); }
     TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &ip) override
     {
-        TableViewCell *cell = table->dequeueReusableCell(QStringLiteral("Cell"));
+        TableViewCell *cell = dequeue ? table->dequeueReusableCell(QStringLiteral("Cell")) : nullptr;
         if (!cell) {
             cell = new TableViewCell(TableViewCell::Default, QStringLiteral("Cell"));
             ++cellsCreated;
@@ -66,6 +67,34 @@ QStringList texts(TableView &table, int section)
     for (int r = 0; r < table.numberOfRowsInSection(section); ++r)
         out << table.cellForRowAtIndexPath(IndexPath(section, r))->textLabel()->text();
     return out;
+}
+
+// Row widgets of the table, the pooled ones included; cells let go are gone.
+int rowWidgetsAlive(TableView &table)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return int(table.widget()->findChildren<TableViewCell *>().size());
+}
+
+// Every row that the view shows has its cell in its place with its own text.
+bool rowsInViewShowTheirItems(TableView &table, const ListModel &model)
+{
+    const int top = table.verticalScrollBar()->value();
+    const QRect view(0, top, table.viewport()->width(), table.viewport()->height());
+    for (int s = 0; s < table.numberOfSections(); ++s)
+        for (int r = 0; r < table.numberOfRowsInSection(s); ++r) {
+            const QRect rect = table.rectForRowAtIndexPath(IndexPath(s, r));
+            if (!rect.intersects(view))
+                continue;
+            TableViewCell *cell = table.cellForRowAtIndexPath(IndexPath(s, r));
+            if (!cell || !cell->isVisible() || cell->geometry().top() != rect.top()
+                || cell->textLabel()->text() != model.sections.at(s).at(r)
+                || table.indexPathForCell(cell) != IndexPath(s, r)) {
+                qWarning("row %d/%d at %d is not shown right", s, r, rect.top());
+                return false;
+            }
+        }
+    return true;
 }
 
 void wheel(QWidget *target, int dy)
@@ -283,6 +312,93 @@ private slots:
         model.index.clear();
         table.reloadData();
         QVERIFY(!bar->isVisible());
+    }
+
+    // A long list makes cells only for the rows in view and a small margin, and
+    // hands them on to the rows that come into view while it scrolls.
+    void longListKeepsOnlyTheRowsInViewAlive()
+    {
+        ListModel model;
+        model.sections = {{}};
+        for (int i = 0; i < 2000; ++i)
+            model.sections[0] << QStringLiteral("r%1").arg(i);
+        TableView table;
+        table.resize(375, 667);
+        table.setDataSource(&model);
+        table.setDelegate(&model);
+        table.show();
+        table.reloadData();
+        const int inView = 667 / 44 + 1;
+        QVERIFY(model.cellsCreated <= 2 * inView);
+        QVERIFY(rowsInViewShowTheirItems(table, model));
+        QVERIFY(!table.cellForRowAtIndexPath(IndexPath(0, 1999)));
+        QCOMPARE(table.rectForRowAtIndexPath(IndexPath(0, 1999)).top(), 1999 * 44);
+
+        table.selectRowAtIndexPath(IndexPath(0, 3), false);
+        QScrollBar *bar = table.verticalScrollBar();
+        QCOMPARE(bar->maximum(), 2000 * 44 - table.viewport()->height());
+        int most = 0;
+        for (int y = 0; y <= bar->maximum(); y += 37) { // not a whole row per step
+            bar->setValue(y);
+            most = std::max(most, rowWidgetsAlive(table));
+            QVERIFY2(rowsInViewShowTheirItems(table, model), qPrintable(QString::number(y)));
+        }
+        bar->setValue(bar->maximum());
+        QVERIFY(rowsInViewShowTheirItems(table, model));
+        QVERIFY2(most <= 2 * inView, qPrintable(QString::number(most)));
+        QVERIFY(model.cellsCreated <= 2 * inView);
+        QVERIFY(!table.cellForRowAtIndexPath(IndexPath(0, 3)));
+
+        // Back at the top, the selected row shows as selected again, and only it.
+        bar->setValue(0);
+        QVERIFY(rowsInViewShowTheirItems(table, model));
+        QVERIFY(table.cellForRowAtIndexPath(IndexPath(0, 3))->isSelected());
+        QVERIFY(!table.cellForRowAtIndexPath(IndexPath(0, 4))->isSelected());
+
+        // Deleting a row in the middle of the list: the rows in view move up.
+        bar->setValue(1000 * 44);
+        table.showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1002));
+        QVERIFY(table.deleteConfirmationButton());
+        QTest::mouseClick(table.deleteConfirmationButton(), Qt::LeftButton);
+        QCOMPARE(table.numberOfRowsInSection(0), 1999);
+        QCOMPARE(table.cellForRowAtIndexPath(IndexPath(0, 1002))->textLabel()->text(), QStringLiteral("r1003"));
+        QVERIFY(rowsInViewShowTheirItems(table, model));
+
+        // A reload where the list stands asks only for the rows there.
+        model.sections[0][1001] = QStringLiteral("changed");
+        const int before = model.cellsCreated;
+        table.reloadData();
+        QCOMPARE(table.cellForRowAtIndexPath(IndexPath(0, 1001))->textLabel()->text(), QStringLiteral("changed"));
+        QVERIFY(rowsInViewShowTheirItems(table, model));
+        QCOMPARE(model.cellsCreated, before);
+        QVERIFY(rowWidgetsAlive(table) <= 2 * inView);
+    }
+
+    // A data source that makes a new cell each time instead of dequeuing: the cells
+    // let go do not pile up.
+    void cellsThatAreNotDequeuedDoNotPileUp()
+    {
+        ListModel model;
+        model.dequeue = false;
+        model.sections = {{}};
+        for (int i = 0; i < 500; ++i)
+            model.sections[0] << QString::number(i);
+        TableView table;
+        table.resize(375, 667);
+        table.setDataSource(&model);
+        table.show();
+        table.reloadData();
+        QScrollBar *bar = table.verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += 200) {
+            bar->setValue(y);
+            QVERIFY(rowsInViewShowTheirItems(table, model));
+        }
+        for (int i = 0; i < 5; ++i)
+            table.reloadData();
+        QVERIFY(model.cellsCreated > 400);
+        // The rows' cells and, at most, as many pooled ones.
+        const int alive = rowWidgetsAlive(table);
+        QVERIFY2(alive <= 3 * (667 / 44 + 1), qPrintable(QString::number(alive)));
     }
 
     void aDestroyedDataSourceIsNotAsked()

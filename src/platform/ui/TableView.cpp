@@ -6,6 +6,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/TableView_p.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,7 +15,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kIndicatorHeight = 50;
@@ -27,96 +30,19 @@ int toPixels(qreal points)
     return points <= 0 ? 0 : int(std::lround(points));
 }
 
-QLabel *makeIndicator(QWidget *parent)
+// Rows this far above and below the view get their cells too, so that a slow
+// scroll finds them ready: a quarter of the view, at least two default rows.
+int mountMargin(int viewHeight)
 {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, SystemColors::secondaryTextGray());
-    l->setPalette(pal);
-    l->hide();
-    return l;
+    return std::max(viewHeight / 4, 88);
+}
+
+// Whether a row lies in [top, bottom); a row without height counts at its place.
+bool rowWithin(int y, int height, int top, int bottom)
+{
+    return y < bottom && y + std::max(height, 1) > top;
 }
 } // namespace
-
-class TableContentWidget : public QWidget
-{
-public:
-    explicit TableContentWidget(TableView *table)
-        : QWidget(nullptr)
-        , m_table(table)
-    { }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter p(this);
-        m_table->paintContent(p, event->rect());
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_table->hideDeleteConfirmation();
-        QWidget::mousePressEvent(event);
-    }
-
-private:
-    TableView *m_table;
-};
-
-// The letters of the section index along the right edge; a press or a drag over a
-// letter scrolls to its section.
-class TableSectionIndexBar : public QWidget
-{
-public:
-    explicit TableSectionIndexBar(TableView *table)
-        : QWidget(table)
-        , m_table(table)
-    {
-        setObjectName(QStringLiteral("sectionIndexBar"));
-    }
-
-    QRect letterRect(int index) const
-    {
-        const int n = m_table->m_indexTitles.size();
-        if (n == 0)
-            return QRect();
-        const int h = std::min(16, height() / n);
-        const int top = (height() - h * n) / 2;
-        return QRect(0, top + index * h, width(), h);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QFont f = font();
-        f.setPixelSize(11);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(SystemColors::barBlue());
-        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
-            p.drawText(letterRect(i), Qt::AlignCenter, m_table->m_indexTitles.at(i));
-    }
-    void mousePressEvent(QMouseEvent *event) override { pick(event->position().toPoint()); }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (event->buttons() & Qt::LeftButton)
-            pick(event->position().toPoint());
-    }
-
-private:
-    void pick(const QPoint &pos)
-    {
-        for (int i = 0; i < m_table->m_indexTitles.size(); ++i)
-            if (letterRect(i).contains(QPoint(width() / 2, pos.y()))) {
-                m_table->selectSectionIndex(i);
-                return;
-            }
-    }
-
-    TableView *m_table;
-};
 
 TableView::TableView(Style style, QWidget *parent)
     : QScrollArea(parent)
@@ -135,11 +61,12 @@ TableView::TableView(Style style, QWidget *parent)
     setWidgetResizable(false);
     m_content = new TableContentWidget(this);
     setWidget(m_content);
-    m_headerIndicator = makeIndicator(m_content);
-    m_footerIndicator = makeIndicator(m_content);
+    m_headerIndicator = makeTableRefreshIndicator(m_content);
+    m_footerIndicator = makeTableRefreshIndicator(m_content);
     setBackgroundColor(m_background);
     m_indexBar = new TableSectionIndexBar(this);
     m_indexBar->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateVisibleRows(); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
         QTimer::singleShot(0, this, [this] {
             if (verticalScrollBar()->maximum() > 0 && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
@@ -292,13 +219,22 @@ void TableView::recycle(TableViewCell *cell)
 void TableView::recycleAll()
 {
     hideDeleteConfirmation();
+    const QList<QPointer<TableViewCell>> mounted = std::exchange(m_mounted, {});
+    for (const QPointer<TableViewCell> &cell : mounted)
+        recycle(cell);
     for (Section &s : m_sections) {
-        for (Row &r : s.rows)
-            recycle(r.cell);
         delete s.header.data();
         delete s.footer.data();
     }
     m_sections.clear();
+}
+
+TableView::Row *TableView::rowAt(const IndexPath &indexPath)
+{
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return nullptr;
+    QList<Row> &rows = m_sections[indexPath.section].rows;
+    return indexPath.row >= 0 && indexPath.row < rows.size() ? &rows[indexPath.row] : nullptr;
 }
 
 TableViewCell *TableView::buildCell(const IndexPath &indexPath)
@@ -363,12 +299,8 @@ void TableView::reloadData()
     m_sections.resize(sections);
     for (int s = 0; s < sections; ++s) {
         buildSectionDecorations(s);
-        const int rows = std::max(0, ds->numberOfRowsInSection(this, s));
-        for (int r = 0; r < rows; ++r) {
-            Row row;
-            row.cell = buildCell(IndexPath(s, r));
-            m_sections[s].rows.append(row);
-        }
+        // Rows get their cells in layoutContent(), those in view only.
+        m_sections[s].rows.resize(std::max(0, ds->numberOfRowsInSection(this, s)));
     }
     if (keep.isValid() && (keep.section >= sections || keep.row >= m_sections.at(keep.section).rows.size()))
         m_selected = IndexPath();
@@ -383,14 +315,20 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAn
 {
     Q_UNUSED(animation)
     for (const IndexPath &ip : indexPaths) {
-        if (ip.section < 0 || ip.section >= m_sections.size() || ip.row < 0
-            || ip.row >= m_sections.at(ip.section).rows.size())
+        Row *row = rowAt(ip);
+        if (!row || !row->cell) // a row without a cell asks for it when it comes into view
             continue;
-        Row &row = m_sections[ip.section].rows[ip.row];
-        TableViewCell *old = row.cell;
-        row.cell = nullptr;
+        TableViewCell *old = row->cell;
+        row->cell = nullptr;
+        m_mounted.removeAll(old);
         recycle(old);
-        row.cell = buildCell(ip);
+        TableViewCell *cell = buildCell(ip);
+        if (Row *again = rowAt(ip)) {
+            again->cell = cell;
+            m_mounted.append(cell);
+        } else {
+            recycle(cell);
+        }
     }
     layoutContent();
 }
@@ -407,7 +345,9 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAn
         if (ip.section < 0 || ip.section >= m_sections.size() || ip.row < 0
             || ip.row >= m_sections.at(ip.section).rows.size())
             continue;
-        recycle(m_sections[ip.section].rows.takeAt(ip.row).cell);
+        TableViewCell *cell = m_sections[ip.section].rows.takeAt(ip.row).cell;
+        m_mounted.removeAll(cell);
+        recycle(cell);
         if (m_selected == ip)
             m_selected = IndexPath();
         else if (m_selected.section == ip.section && m_selected.row > ip.row)
@@ -447,11 +387,10 @@ TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &indexPath) cons
 
 IndexPath TableView::indexPathForCell(const TableViewCell *cell) const
 {
-    for (int s = 0; s < m_sections.size(); ++s)
-        for (int r = 0; r < m_sections.at(s).rows.size(); ++r)
-            if (m_sections.at(s).rows.at(r).cell == cell)
-                return IndexPath(s, r);
-    return IndexPath();
+    if (!cell)
+        return IndexPath();
+    const IndexPath ip(cell->m_section, cell->m_row);
+    return cellForRowAtIndexPath(ip) == cell ? ip : IndexPath();
 }
 
 QRect TableView::rectForRowAtIndexPath(const IndexPath &indexPath) const
@@ -511,6 +450,7 @@ void TableView::layoutContent()
 {
     const int w = viewport()->width();
     int y = 0;
+    m_lastRowBottom = 0;
     const bool headerRefreshing = m_refreshHeader && m_refreshHeader->isRefreshing();
     m_headerIndicator->setVisible(headerRefreshing);
     if (headerRefreshing) {
@@ -523,7 +463,6 @@ void TableView::layoutContent()
         m_tableHeader->setGeometry(0, y, w, std::max(0, h));
         y += std::max(0, h);
     }
-    const bool separators = m_separatorStyle == SeparatorStyleSingleLine;
     for (int s = 0; s < m_sections.size(); ++s) {
         Section &sec = m_sections[s];
         sec.headerY = y;
@@ -537,12 +476,8 @@ void TableView::layoutContent()
             Row &row = sec.rows[r];
             row.y = y;
             row.height = rowHeightFor(IndexPath(s, r));
-            if (row.cell) {
-                const int shift = m_deleteRow == IndexPath(s, r) ? kDeleteButtonWidth : 0;
-                const int ch = separators && row.height > 1 ? row.height - 1 : row.height;
-                row.cell->setGeometry(-shift, y, w, ch);
-                row.cell->setVisible(row.height > 0);
-            }
+            if (row.height > 0)
+                m_lastRowBottom = y + row.height;
             y += row.height;
         }
         sec.footerY = y;
@@ -566,6 +501,10 @@ void TableView::layoutContent()
         y += std::max(0, h);
     }
     m_content->resize(w, std::max(y, viewport()->height()));
+    for (const QPointer<TableViewCell> &cell : std::as_const(m_mounted))
+        if (cell)
+            placeCell(IndexPath(cell->m_section, cell->m_row));
+    updateVisibleRows();
     if (m_deleteButton && m_deleteRow.isValid()) {
         const QRect r = rectForRowAtIndexPath(m_deleteRow);
         m_deleteButton->setGeometry(w - kDeleteButtonWidth, r.y(), kDeleteButtonWidth, r.height());
@@ -579,30 +518,134 @@ void TableView::paintContent(QPainter &p, const QRect &clip)
     p.fillRect(clip, m_background);
     const int w = m_content->width();
     const bool separators = m_separatorStyle == SeparatorStyleSingleLine;
-    int lastBottom = 0;
+    const int top = clip.top();
+    const int bottom = clip.bottom() + 1;
     for (const Section &sec : std::as_const(m_sections)) {
-        for (int r = 0; r < sec.rows.size(); ++r) {
-            const Row &row = sec.rows.at(r);
+        if (sec.footerY + sec.footerHeight <= top)
+            continue;
+        if (sec.headerY >= bottom)
+            break;
+        // Only the rows the clip touches: the first whose bottom is below its top.
+        auto it = std::partition_point(sec.rows.cbegin(), sec.rows.cend(),
+                                       [top](const Row &row) { return row.y + row.height <= top; });
+        for (; it != sec.rows.cend() && it->y < bottom; ++it) {
+            const Row &row = *it;
             if (row.height <= 0)
                 continue;
             p.fillRect(QRect(0, row.y, w, row.height), Qt::white);
-            const bool last = r == sec.rows.size() - 1;
+            const bool last = it == sec.rows.cend() - 1;
             if (separators && row.height > 1) {
                 // Grouped sections draw their last line full width; plain ones keep the inset.
                 const int inset = (last && m_style == Grouped) ? 0 : m_separatorInset;
                 p.fillRect(QRect(inset, row.y + row.height - 1, w - inset, 1), m_separatorColor);
             }
-            lastBottom = row.y + row.height;
         }
     }
     // Plain tables without a footer view keep drawing empty rows' lines below the last row.
     if (m_style == Plain && separators && !m_tableFooter && m_rowHeight >= 1
         && !(m_loadMoreFooter && m_loadMoreFooter->isRefreshing())) {
-        int y = lastBottom + toPixels(m_rowHeight);
-        while (y <= m_content->height()) {
+        const int step = toPixels(m_rowHeight);
+        int y = m_lastRowBottom + step;
+        if (y < top) // skip to the clip
+            y += (top - y) / step * step;
+        while (y <= m_content->height() && y - 1 < bottom) {
             p.fillRect(QRect(m_separatorInset, y - 1, w - m_separatorInset, 1), m_separatorColor);
-            y += toPixels(m_rowHeight);
+            y += step;
         }
+    }
+}
+
+void TableView::placeCell(const IndexPath &indexPath)
+{
+    const Row *row = rowAt(indexPath);
+    if (!row || !row->cell)
+        return;
+    const int shift = m_deleteRow == indexPath ? kDeleteButtonWidth : 0;
+    const bool separators = m_separatorStyle == SeparatorStyleSingleLine;
+    const int height = separators && row->height > 1 ? row->height - 1 : row->height;
+    row->cell->setGeometry(-shift, row->y, viewport()->width(), height);
+    row->cell->setVisible(row->height > 0);
+}
+
+void TableView::updateVisibleRows()
+{
+    // A data source may scroll or reload while it makes a cell: finish this pass,
+    // then make another.
+    if (m_updatingRows) {
+        m_rowsDirty = true;
+        return;
+    }
+    m_updatingRows = true;
+    do {
+        m_rowsDirty = false;
+        const int viewHeight = std::max(viewport()->height(), height());
+        const int margin = mountMargin(viewHeight);
+        const int top = verticalScrollBar()->value() - margin;
+        const int bottom = verticalScrollBar()->value() + viewHeight + margin;
+        auto pinned = [this](const IndexPath &ip) { return ip == m_deleteRow || ip == m_pressed; };
+
+        // Rows that left the view give their cells back first, so that the rows that
+        // came into it find them in the pool.
+        QList<QPointer<TableViewCell>> kept;
+        const QList<QPointer<TableViewCell>> mounted = std::exchange(m_mounted, {});
+        for (const QPointer<TableViewCell> &cell : mounted) {
+            if (!cell)
+                continue;
+            const IndexPath ip(cell->m_section, cell->m_row);
+            Row *row = rowAt(ip);
+            if (!row || row->cell != cell || kept.contains(cell))
+                continue;
+            if (rowWithin(row->y, row->height, top, bottom) || pinned(ip)) {
+                kept.append(cell);
+            } else {
+                row->cell = nullptr;
+                recycle(cell);
+            }
+        }
+        m_mounted = kept;
+
+        for (int s = 0; s < m_sections.size() && !m_rowsDirty; ++s) {
+            const Section &sec = m_sections.at(s);
+            if (sec.headerY >= bottom)
+                break;
+            const auto first = std::partition_point(sec.rows.cbegin(), sec.rows.cend(), [top](const Row &row) {
+                return row.y + std::max(row.height, 1) <= top;
+            });
+            for (int r = int(first - sec.rows.cbegin()); r < m_sections.at(s).rows.size() && !m_rowsDirty; ++r) {
+                const Row &row = m_sections.at(s).rows.at(r);
+                if (row.y >= bottom)
+                    break;
+                if (row.cell)
+                    continue;
+                const IndexPath ip(s, r);
+                TableViewCell *cell = buildCell(ip);
+                Row *target = rowAt(ip);
+                if (!target || target->cell) { // the rows changed while the cell was made
+                    recycle(cell);
+                    continue;
+                }
+                target->cell = cell;
+                m_mounted.append(cell);
+                placeCell(ip);
+            }
+        }
+    } while (m_rowsDirty);
+    m_updatingRows = false;
+    trimPools();
+}
+
+void TableView::trimPools()
+{
+    // A pool never needs more cells than the rows have now: a reload puts exactly
+    // those back. Cells beyond that (from a data source that makes new cells instead
+    // of dequeuing) go.
+    const int keep = std::max(8, int(m_mounted.size()));
+    for (auto it = m_pool.begin(); it != m_pool.end(); ++it) {
+        QList<QPointer<TableViewCell>> &pool = it.value();
+        pool.removeAll(nullptr);
+        while (pool.size() > keep)
+            if (TableViewCell *cell = pool.takeFirst())
+                cell->deleteLater();
     }
 }
 
@@ -628,7 +671,8 @@ void TableView::deselectRowAtIndexPath(const IndexPath &indexPath, bool animated
         return;
     }
     QTimer::singleShot(UIAnimations::timerInterval(kDeselectFadeMs), this, [this, cell, indexPath] {
-        if (cell && m_selected != indexPath)
+        // Not when the cell went to another row meanwhile.
+        if (cell && m_selected != indexPath && cellForRowAtIndexPath(indexPath) == cell)
             cell->setSelected(false, true);
     });
 }

@@ -23,8 +23,12 @@ class TableViewDelegate;
 // row unless a table footer view is set; grouped tables show sections as white
 // blocks on a grey background with gaps between them.
 //
-// reloadData() asks the data source again for everything; cells go back to a pool
-// per reuse identifier and come out again through dequeueReusableCell().
+// reloadData() asks the data source again for the counts and heights of every row,
+// but for cells only of the rows in view and a small margin around them; scrolling
+// asks for the cells of rows that come into view and puts those that leave it back
+// into a pool per reuse identifier, from which dequeueReusableCell() hands them out
+// again. A long list therefore costs what its visible rows cost.
+// cellForRowAtIndexPath() answers null for a row that has no cell at the moment.
 // Tapping a row selects it and tells the delegate; swiping a deletable row to the
 // left (or showDeleteConfirmationForRowAtIndexPath()) shows its delete button.
 class TableView : public QScrollArea
@@ -84,6 +88,7 @@ public:
 
     int numberOfSections() const { return m_sections.size(); }
     int numberOfRowsInSection(int section) const;
+    // The cell of a row in view (or near it), or null.
     TableViewCell *cellForRowAtIndexPath(const IndexPath &indexPath) const;
     IndexPath indexPathForCell(const TableViewCell *cell) const;
     // In the coordinates of the scrolled content (widget()).
@@ -147,7 +152,14 @@ private:
     void recycle(TableViewCell *cell);
     TableViewCell *buildCell(const IndexPath &indexPath);
     void buildSectionDecorations(int section);
+    Row *rowAt(const IndexPath &indexPath);
+    // Positions every row, header and footer, then updateVisibleRows().
     void layoutContent();
+    // Gives the rows in view (and a margin) their cells and takes them from the rows
+    // that left it, back into the pools.
+    void updateVisibleRows();
+    void placeCell(const IndexPath &indexPath);
+    void trimPools();
     void paintContent(QPainter &painter, const QRect &clip);
     void cellPressed(TableViewCell *cell);
     void cellReleased(TableViewCell *cell, bool inside);
@@ -180,6 +192,10 @@ private:
     QList<Section> m_sections;
     QHash<QString, std::function<TableViewCell *()>> m_factories;
     QHash<QString, QList<QPointer<TableViewCell>>> m_pool;
+    QList<QPointer<TableViewCell>> m_mounted; // the cells rows have now
+    int m_lastRowBottom = 0;
+    bool m_updatingRows = false;
+    bool m_rowsDirty = false;
 
     IndexPath m_selected;
     IndexPath m_pressed;
