@@ -2,6 +2,9 @@
 
 #include "platform/Logging.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace {
 struct State
 {
@@ -97,4 +100,57 @@ QStringList ShareService::connectedSdks(int platformType)
 void ShareService::reset()
 {
     state() = State();
+}
+
+QList<int> ShareService::defaultShareDestinations()
+{
+    QList<int> destinations = state().platforms;
+    destinations.removeAll(Copy);
+    destinations.append(Copy);
+    return destinations;
+}
+
+QString ShareService::platformName(int platformType)
+{
+    switch (platformType) {
+    case SinaWeibo:
+        return QStringLiteral("新浪微博");
+    case Mail:
+        return QStringLiteral("邮件");
+    case WeChat:
+        return QStringLiteral("微信");
+    case QQ:
+        return QStringLiteral("QQ");
+    case Copy:
+        return QStringLiteral("复制链接");
+    default:
+        return QStringLiteral("平台%1").arg(platformType);
+    }
+}
+
+QString ShareService::unavailableText(int platformType)
+{
+    return QStringLiteral("本机无法分享到%1").arg(platformName(platformType));
+}
+
+void ShareService::share(int platformType, const ShareContent &content, const StateHandler &handler)
+{
+    auto report = [&handler, platformType](ResponseState s, const QString &error = QString()) {
+        if (handler)
+            handler(platformType, s, error);
+    };
+    report(StateBegin);
+    if (platformType != Copy) {
+        report(StateFail, unavailableText(platformType));
+        return;
+    }
+    QClipboard *clipboard =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    const QString text = content.url.isEmpty() ? content.text : content.url.toString();
+    if (!clipboard || text.isEmpty()) {
+        report(StateFail, clipboard ? QStringLiteral("没有可复制的链接") : QStringLiteral("剪贴板不可用"));
+        return;
+    }
+    clipboard->setText(text);
+    report(StateSuccess);
 }

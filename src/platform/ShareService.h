@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 // Stand-in of the social-sharing service. Registration names the active platform
 // types; for each of them the service asks the import handler to hand over that
 // platform's SDK and the configuration handler to fill in its application ids and
-// keys. For now the service only records what it was given. Secrets are never logged.
+// keys. Secrets are never logged.
+//
+// Sharing: no platform SDK exists here, so of the destinations only copying the
+// link works (to the clipboard); sharing to a platform reports a failure saying that
+// the platform is not available on this machine. The sheet that offers the
+// destinations is ShareSheet (platform/ui).
 class ShareService
 {
 public:
@@ -18,6 +25,7 @@ public:
         Mail = 18,
         WeChat = 997,
         QQ = 998,
+        Copy = 21, // copying the link: the one destination that works here
     };
 
     // The configuration of one platform type.
@@ -57,4 +65,35 @@ public:
     static PlatformConfiguration configuration(int platformType);
     static QStringList connectedSdks(int platformType);
     static void reset();
+
+    // ---- Sharing
+
+    enum ContentType : int { ContentTypeAuto = 0, ContentTypeText = 1, ContentTypeImage = 2, ContentTypeWebPage = 3 };
+    enum ResponseState : int { StateBegin = 0, StateSuccess = 1, StateFail = 2, StateCancel = 3 };
+
+    // What a share carries.
+    struct ShareContent
+    {
+        QString text;
+        QList<QImage> images;
+        QUrl url;
+        QString title;
+        int contentType = ContentTypeAuto;
+    };
+
+    // Every change of a share's state: begun, succeeded, failed (with the error's
+    // description) or cancelled. platformType is 0 for a sheet cancelled as a whole.
+    using StateHandler = std::function<void(int platformType, ResponseState state, const QString &errorDescription)>;
+
+    // The destinations a share sheet offers by default: the registered platforms in
+    // their order, then copying the link.
+    static QList<int> defaultShareDestinations();
+    // The name of a destination as the sheet shows it ("微信", "复制链接").
+    static QString platformName(int platformType);
+    // Shares to one destination: begun, then success or failure. Copying puts the
+    // link (or, without one, the text) on the clipboard; any other destination fails
+    // as unavailable here.
+    static void share(int platformType, const ShareContent &content, const StateHandler &handler);
+    // The failure text of a destination that is not available here.
+    static QString unavailableText(int platformType);
 };
