@@ -58,22 +58,42 @@ QString KXNetworkManager::baseURL()
     return ServerConfig::accountServer();
 }
 
-void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
-                                                 EnvelopeSuccess success, Failure failure)
+namespace {
+// The form POST with envelope check, its failures told with their kind.
+void postEnvelope(const QString &urlPattern, const QVariantMap &parameters, KXNetworkManager::EnvelopeSuccess success,
+                  KXNetworkManager::DetailedFailure failure)
 {
+    using RequestFailure = KXNetworkManager::RequestFailure;
+    auto report = [failure](RequestFailure::Kind kind, const QString &text) {
+        if (failure)
+            failure(RequestFailure {kind, text});
+    };
     HttpClient *client = newJsonClient();
     client->POST(
-        QUrl(baseURL() + urlPattern), withPostKey(parameters),
-        [success, failure](const HttpResponse &reply) {
+        QUrl(KXNetworkManager::baseURL() + urlPattern), withPostKey(parameters),
+        [success, report](const HttpResponse &reply) {
             const KXServerResponse response = KXServerResponse::fromJson(reply.json);
             if (response.isSuccess()) {
                 if (success)
                     success(response);
             } else {
-                reportFailure(failure, response.return_msg);
+                report(response.return_code.isNull() ? RequestFailure::BadReply : RequestFailure::Refused,
+                       response.return_msg);
             }
         },
-        transportFailure(failure));
+        [report](const HttpError &error) { report(RequestFailure::Transport, error.description); });
+}
+
+KXNetworkManager::DetailedFailure plainFailure(const QWNetworkManager::Failure &failure)
+{
+    return [failure](const KXNetworkManager::RequestFailure &f) { reportFailure(failure, f.text); };
+}
+} // namespace
+
+void KXNetworkManager::postRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
+                                                 EnvelopeSuccess success, Failure failure)
+{
+    postEnvelope(urlPattern, parameters, std::move(success), plainFailure(failure));
 }
 
 void KXNetworkManager::getRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
@@ -167,20 +187,29 @@ void KXNetworkManager::logoutWithToken(const QString &token, VoidSuccess success
                               failure);
 }
 
-void KXNetworkManager::getUserInfoWithParam(const QString &token,
-                                            std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
-                                            Failure failure)
+void KXNetworkManager::getUserInfoWithParam(const QString &token, ProfileSuccess success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}},
-                              infoAs<KXGetUserInfoModel>(success, failure), [success, failure](const QString &message) {
-                                  // An account without a person record is not a failure.
-                                  if (message == noPersonRecordText()) {
-                                      if (success)
-                                          success(std::nullopt);
-                                      return;
-                                  }
-                                  reportFailure(failure, message);
-                              });
+    requestUserInfo(token, std::move(success), plainFailure(failure));
+}
+
+void KXNetworkManager::requestUserInfo(const QString &token, ProfileSuccess success, DetailedFailure failure)
+{
+    // A payload that is not an object is a reply we cannot read.
+    const Failure unreadable = [failure](const QString &text) {
+        if (failure)
+            failure(RequestFailure {RequestFailure::BadReply, text});
+    };
+    postEnvelope(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}},
+                 infoAs<KXGetUserInfoModel>(success, unreadable), [success, failure](const RequestFailure &f) {
+                     // An account without a person record is not a failure.
+                     if (f.kind == RequestFailure::Refused && f.text == noPersonRecordText()) {
+                         if (success)
+                             success(std::nullopt);
+                         return;
+                     }
+                     if (failure)
+                         failure(f);
+                 });
 }
 
 void KXNetworkManager::setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID, VoidSuccess success,

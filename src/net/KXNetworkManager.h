@@ -34,6 +34,22 @@ public:
     // Sign-in and registration: the sign-in token, the avatar address as received
     // ("headimgurl") and the account id (0 when missing).
     using LoginSuccess = std::function<void(const QString &token, const QString &headimgurl, qint64 ID)>;
+    using ProfileSuccess = std::function<void(const std::optional<KXGetUserInfoModel> &profile)>;
+
+    // Why a request failed, for callers that must tell a refusal by the server from a
+    // request that got no usable answer. `text` is what the plain failure callback
+    // receives (the server's message or the transport's description; may be null).
+    struct RequestFailure
+    {
+        enum Kind {
+            Refused,   // the server answered with a return_code other than "Success"
+            Transport, // no reply that counts: connection, time-out, status, content type, not JSON
+            BadReply,  // JSON without an envelope (no return_code), or a payload the operation cannot read
+        };
+        Kind kind = Transport;
+        QString text;
+    };
+    using DetailedFailure = std::function<void(const RequestFailure &failure)>;
 
     // The server's base address, "http://host" without a trailing "/".
     static QString baseURL();
@@ -54,9 +70,9 @@ public:
     static void resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success, Failure failure);
     static void logoutWithToken(const QString &token, VoidSuccess success, Failure failure);
     // Success with no value when the account has no person record yet.
-    static void getUserInfoWithParam(const QString &token,
-                                     std::function<void(const std::optional<KXGetUserInfoModel> &)> success,
-                                     Failure failure);
+    static void getUserInfoWithParam(const QString &token, ProfileSuccess success, Failure failure);
+    // The same request, its failure told with its kind.
+    static void requestUserInfo(const QString &token, ProfileSuccess success, DetailedFailure failure);
     static void setUserInfoWithParam(const KXSetUserInfoModel &param, qint64 memberID, VoidSuccess success,
                                      Failure failure);
     static void insertUserWithParam(const KXSetUserInfoModel &param, VoidSuccess success, Failure failure);

@@ -2,6 +2,8 @@
 
 #include "support/ScriptedHttpPeer.h"
 
+#include "KelvuraConfig.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -216,6 +218,37 @@ QString StandinServer::lastSmsCode(const QString &phone) const
         .json()
         .value(QStringLiteral("code"))
         .toString();
+}
+
+QString StandinServer::registerAccount(const QString &phone, const QString &password) const
+{
+    if (!isRunning())
+        return QString();
+    const QString appKey = QString::fromUtf8(KELVURA_SMS_APP_KEY);
+    const Params number {{QStringLiteral("phone"), phone}, {QStringLiteral("zone"), QStringLiteral("86")}};
+    if (postForm(smsBase() + QStringLiteral("/sendCode"), number + Params {{QStringLiteral("appkey"), appKey}})
+            .json()
+            .value(QStringLiteral("status"))
+            .toInt()
+        != 200)
+        return QString();
+    const QString code = lastSmsCode(phone);
+    if (code.isEmpty()
+        || postForm(smsBase() + QStringLiteral("/verifyCode"),
+                    number + Params {{QStringLiteral("code"), code}, {QStringLiteral("appkey"), appKey}})
+                   .json()
+                   .value(QStringLiteral("status"))
+                   .toInt()
+               != 200)
+        return QString();
+    const QJsonObject reply = postForm(accountBase() + QStringLiteral("/index/UserReg"),
+                                       {{QStringLiteral("phone"), phone},
+                                        {QStringLiteral("password"), password},
+                                        {QStringLiteral("PostKey"), QString::fromUtf8(KELVURA_POST_KEY)}})
+                                  .json();
+    if (reply.value(QStringLiteral("return_code")).toString() != QLatin1String("Success"))
+        return QString();
+    return reply.value(QStringLiteral("return_info")).toObject().value(QStringLiteral("token")).toString();
 }
 
 bool StandinServer::advanceClock(qint64 seconds) const

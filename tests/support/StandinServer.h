@@ -64,6 +64,14 @@ public:
     // Blocks for at most a few seconds while running the event loop.
     QString lastSmsCode(const QString &phone) const;
 
+    // Address of the SMS service of this server (for SmsService::setServiceAddress).
+    QString smsBase() const { return accountBase() + QStringLiteral("/sms"); }
+
+    // Creates an account straight on the server (SMS code sent, read back and verified,
+    // then "/index/UserReg"), without a person record. Returns the account's sign-in
+    // token, or an empty text when a step failed. Blocks while running the event loop.
+    QString registerAccount(const QString &phone, const QString &password) const;
+
     // Moves the server's clock forward by the given seconds (test hook), e.g. to
     // let SMS codes and verifications expire. Returns false when the hook failed.
     bool advanceClock(qint64 seconds) const;
