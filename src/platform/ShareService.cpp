@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -20,6 +21,14 @@ State &state()
     static State s;
     return s;
 }
+
+ShareService::UserInfoSource &userInfoSource()
+{
+    static ShareService::UserInfoSource source;
+    return source;
+}
+
+constexpr int kNotAvailableCode = 204;
 } // namespace
 
 void ShareService::PlatformConfiguration::setupSinaWeibo(const QString &key, const QString &secret,
@@ -153,4 +162,33 @@ void ShareService::share(int platformType, const ShareContent &content, const St
     }
     clipboard->setText(text);
     report(StateSuccess);
+}
+
+ShareService::Error ShareService::notAvailableError(int platformType)
+{
+    return Error {
+        kNotAvailableCode,
+        QStringLiteral("Platform %1 is not available on this device (no platform SDK installed)").arg(platformType)};
+}
+
+void ShareService::getUserInfo(int platformType, const UserInfoHandler &handler)
+{
+    const UserInfoSource source = userInfoSource();
+    // The answer always comes from the event loop, as the platforms' answers do.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [platformType, handler, source] {
+            if (source) {
+                source(platformType, handler);
+                return;
+            }
+            if (handler)
+                handler(StateFail, User {}, notAvailableError(platformType));
+        },
+        Qt::QueuedConnection);
+}
+
+void ShareService::setUserInfoSourceForTesting(const UserInfoSource &source)
+{
+    userInfoSource() = source;
 }

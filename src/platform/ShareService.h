@@ -17,6 +17,9 @@
 // link works (to the clipboard); sharing to a platform reports a failure saying that
 // the platform is not available on this machine. The sheet that offers the
 // destinations is ShareSheet (platform/ui).
+//
+// A request for a platform user answers, after the usual asynchronous hop, with
+// state StateFail and an error saying that the platform is not available here.
 class ShareService
 {
 public:
@@ -56,6 +59,45 @@ public:
     using ConfigurationHandler = std::function<void(int platformType, PlatformConfiguration &configuration)>;
 
     static constexpr const char *kAuthTypeBoth = "both";
+
+    // A platform user's sign-in credential. The token is a secret: never log it.
+    struct Credential
+    {
+        QString uid;
+        QString token;
+        QString secret;
+    };
+
+    // A platform user as the platform hands it over. uid and credential are secrets
+    // of that user: never log them.
+    struct User
+    {
+        int platformType = 0;
+        QString uid;
+        QString nickname;
+        Credential credential;
+    };
+
+    struct Error
+    {
+        int code = 0;
+        QString description;
+    };
+
+    // state is a ResponseState (below): StateSuccess with the user, else the error.
+    using UserInfoHandler = std::function<void(int state, const User &user, const Error &error)>;
+
+    // Asks the platform for its signed-in user. The handler runs once, on the main
+    // thread, from the event loop (never inside this call).
+    static void getUserInfo(int platformType, const UserInfoHandler &handler);
+
+    // Replaces the platform side of getUserInfo (tests: a platform that answers with a
+    // user); an empty function restores the default answer.
+    using UserInfoSource = std::function<void(int platformType, const UserInfoHandler &handler)>;
+    static void setUserInfoSourceForTesting(const UserInfoSource &source);
+
+    // The error of a platform that is not available on this device.
+    static Error notAvailableError(int platformType);
 
     static void registerApp(const QString &appKey, const QList<int> &activePlatforms, const ImportHandler &onImport,
                             const ConfigurationHandler &onConfigure);
