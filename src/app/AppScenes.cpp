@@ -1,5 +1,9 @@
 #include "app/AppScenes.h"
 
+#include "account/LoginViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/ResetPasswordViewController.h"
+#include "account/StatementViewController.h"
 #include "app/MainTabbarController.h"
 #include "home/AboutViewController.h"
 #include "home/FeedbackViewController.h"
@@ -19,6 +23,14 @@ void AppScenes::registerAll()
 
     // "Others": the screens pushed or presented from the tabs join here as they arrive.
     const QString others = QStringLiteral("Others");
+    StoryboardRegistry::registerScene(others, QStringLiteral("LoginViewController"),
+                                      [] { return new LoginViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("RegisterViewController"),
+                                      [] { return new RegisterViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("ResetPasswordViewController"),
+                                      [] { return new ResetPasswordViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("StatementViewController"),
+                                      [] { return new StatementViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("UserQRViewController"),
                                       [] { return new UserQRViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("AboutViewController"),

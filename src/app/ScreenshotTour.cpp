@@ -1,5 +1,7 @@
 #include "app/ScreenshotTour.h"
 
+#include "account/LoginViewController.h"
+#include "account/StatementViewController.h"
 #include "app/ABCIntroView.h"
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
@@ -117,5 +119,48 @@ int ScreenshotTour::walk(const QString &directory)
                       QStringLiteral("help"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
                       QStringLiteral("feedback"));
+
+    // The account screens.
+    tabs->setSelectedIndex(0);
+    ok &= accountScreens(tabs, window, directory);
     return ok ? 0 : 1;
+}
+
+bool ScreenshotTour::accountScreens(TabBarController *tabs, Window *window, const QString &directory)
+{
+    // The sign-in stack as every caller presents it, with the screens pushed from it.
+    auto *login = qobject_cast<LoginViewController *>(
+        QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("LoginViewController")));
+    if (!login) {
+        qWarning("The sign-in screen is missing");
+        return false;
+    }
+    auto *stack = new NavigationController(login);
+    tabs->presentViewController(stack, false);
+    bool ok = shoot(window, directory, QStringLiteral("sign-in"));
+    const auto push = [stack](const QString &button) {
+        if (auto *b = stack->topViewController()->findChild<QAbstractButton *>(button))
+            b->click();
+    };
+    push(QStringLiteral("registerButton"));
+    ok &= shoot(window, directory, QStringLiteral("registration"));
+    push(QStringLiteral("userAgreementButton"));
+    ok &= shoot(window, directory, QStringLiteral("user-agreement"));
+    stack->popToRootViewController(false);
+    push(QStringLiteral("resetButton"));
+    ok &= shoot(window, directory, QStringLiteral("password-reset"));
+    stack->dismissViewController(false);
+    settle();
+
+    // The disclaimer as the about screen pushes it, on a tab's ordinary bar.
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *disclaimer = qobject_cast<StatementViewController *>(QWUtils::getControllerInstanceInStoryboard(
+        QStringLiteral("Others"), QStringLiteral("StatementViewController")));
+    if (!nav || !disclaimer)
+        return false;
+    disclaimer->setType(1);
+    nav->pushViewController(disclaimer, false);
+    ok &= shoot(window, directory, QStringLiteral("disclaimer"));
+    nav->popToRootViewController(false);
+    return ok;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class TabBarController;
+class Window;
+
 // Walks the main screens in a fresh application home and writes one PNG per
 // screen into a folder, so that anyone can look at the application without a
 // display. Add a step when a screen lands.
@@ -13,4 +16,5 @@ public:
 
 private:
     static int walk(const QString &directory);
+    static bool accountScreens(TabBarController *tabs, Window *window, const QString &directory);
 };

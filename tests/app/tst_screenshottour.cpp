@@ -27,8 +27,13 @@ private slots:
             "05-tab-scan.png",
             "06-tab-personal-centre.png",
             "about.png",
+            "disclaimer.png",
             "feedback.png",
             "help.png",
+            "password-reset.png",
+            "registration.png",
+            "sign-in.png",
+            "user-agreement.png",
             "user-qr-code.png",
         };
         // clang-format on

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class CountdownButton;
+class QAbstractButton;
+class QBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class ViewController;
+
+// The look and the small behaviours that the sign-in, registration and reset screens
+// share: a blue page that reaches under the transparent navigation bar, white cards
+// of input rows, the eye button of a password, the code button with its countdown.
+namespace AccountForm {
+
+// Paints the page and returns the column that the screen fills (below the bar).
+QVBoxLayout *setUpPage(ViewController *screen);
+
+// A white card holding input rows separated by thin lines; rows are added with addRow().
+QWidget *card(QWidget *parent);
+// A row of the card: an optional leading text, the field, optional trailing widgets.
+void addRow(QWidget *card, QLineEdit *field, const QList<QWidget *> &trailing = {});
+
+QLineEdit *textField(const QString &objectName, const QString &placeholder, QWidget *parent);
+QLineEdit *passwordField(const QString &objectName, const QString &placeholder, QWidget *parent);
+
+// The wide white button of a screen ("登录", "注册", "提交").
+QPushButton *primaryButton(const QString &objectName, const QString &text, QWidget *parent);
+// A text link in white.
+QPushButton *linkButton(const QString &objectName, const QString &text, QWidget *parent);
+
+// The eye button of a password field: image "hide" while the password is hidden.
+QToolButton *eyeButton(const QString &objectName, QWidget *parent);
+// Buttons keep a "selected" state like the phone's buttons (checkbox, eye).
+bool isSelected(const QAbstractButton *button);
+void setSelected(QAbstractButton *button, bool selected);
+// The password visibility toggle: inverts the sender's selected state, shows "display"
+// when now selected and "hide" when not, shows the password in clear exactly while
+// selected and gives the field the focus.
+void togglePasswordVisibility(QAbstractButton *sender, QLineEdit *passwordField);
+
+// The code button, its title and width at the start.
+CountdownButton *codeButton(QWidget *parent);
+constexpr int kCodeButtonStartWidth = 80;
+constexpr int kCodeButtonCountingWidth = 110;
+constexpr int kCodeCountdownSeconds = 30;
+// Changes the button's width to the given points over 0.4 s.
+void animateWidth(QWidget *button, int width);
+// The countdown of both code buttons: disables the button, starts 30 s, has the
+// screen widen it (resetWidth(true)), titles it "%d秒后重新获取" while counting and at
+// the end has the screen narrow it (resetWidth(false)), enables it and shows endTitle.
+void startCodeCountdown(CountdownButton *button, const std::function<void(bool counting)> &resetWidth,
+                        const QString &endTitle);
+
+// The error alert with a failure text. A failure without a text (a reply that could
+// not be read) gets the text of unreadable data rather than an empty alert.
+void showFailure(const QString &text);
+
+// The check of a sign-in name: a mobile number, or failing that an e-mail address.
+bool isValidUserName(const QString &text);
+
+// The messages of the input checks.
+inline QString badUserNameText()
+{
+    return QStringLiteral("用户名格式不正确");
+}
+inline QString badPasswordText()
+{
+    return QStringLiteral("密码必须是6-20位，不支持特殊符号");
+}
+inline QString badCodeText()
+{
+    return QStringLiteral("验证码必须是4位");
+}
+
+} // namespace AccountForm
