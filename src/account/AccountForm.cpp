@@ -2,15 +2,19 @@
 
 #include "platform/BundleImage.h"
 #include "platform/HttpClient.h"
+#include "platform/SmsService.h"
+#include "platform/SystemColors.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/CountdownButton.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "util/QWUtils.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +23,7 @@
 namespace AccountForm {
 
 namespace {
+const QString kZone = QStringLiteral("86");
 constexpr int kRowHeight = 48;
 constexpr int kWidthAnimationMs = 400;
 const char *kSelectedProperty = "selected";
@@ -29,8 +34,8 @@ QVBoxLayout *setUpPage(ViewController *screen)
     QPalette pal = screen->palette();
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, QColor(0x21, 0x94, 0xd3));
-    gradient.setColorAt(1, QColor(0x3a, 0x76, 0xa5));
+    gradient.setColorAt(0, SystemColors::barBlue());
+    gradient.setColorAt(1, SystemColors::barBlue().darker(130));
     pal.setBrush(QPalette::Window, gradient);
     screen->setPalette(pal);
     screen->setAutoFillBackground(true);
@@ -58,7 +63,7 @@ void addRow(QWidget *card, QLineEdit *field, const QList<QWidget *> &trailing)
     if (rows->count() > 0) {
         auto *line = new QFrame(card);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #e6e6e6;"));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(SystemColors::separatorGray().name()));
         rows->addWidget(line);
     }
     auto *row = new QWidget(card);
@@ -99,9 +104,11 @@ QPushButton *primaryButton(const QString &objectName, const QString &text, QWidg
     button->setObjectName(objectName);
     button->setFixedHeight(44);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #2194d3; font-size: 17px; border: none; border-radius: 22px; }"
-        "QPushButton:pressed { background: #e6f1f8; }"));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: white; color: %1; font-size: 17px; border: none; border-radius: 22px; }"
+            "QPushButton:pressed { background: %2; }")
+            .arg(SystemColors::barBlue().name(), SystemColors::highlightGray().name()));
     return button;
 }
 
@@ -158,9 +165,11 @@ CountdownButton *codeButton(QWidget *parent)
     button->setText(QStringLiteral("获取验证码"));
     button->setFixedSize(kCodeButtonStartWidth, 32);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2194d3; color: white; font-size: 13px; border: none; border-radius: 4px; }"
-        "QPushButton:disabled { background: #b5b5b5; }"));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; font-size: 13px; border: none; border-radius: 4px; }"
+            "QPushButton:disabled { background: %2; }")
+            .arg(SystemColors::barBlue().name(), SystemColors::lightGray().name()));
     return button;
 }
 
@@ -202,9 +211,80 @@ void showFailure(const QString &text)
     QWUtils::showErrorMessage(text.isEmpty() ? HttpClient::describe(HttpError::BadData) : text);
 }
 
+std::function<void(const QString &)> failureShownOn(ViewController *screen)
+{
+    QPointer<ViewController> guard(screen);
+    return [guard](const QString &message) {
+        if (!guard)
+            return;
+        ProgressHUD::hideHUDForView(guard, true);
+        showFailure(message);
+    };
+}
+
+CodeForm codeForm(QWidget *parent, const QString &passwordPlaceholder, const QList<QWidget *> &passwordTrailing)
+{
+    CodeForm form;
+    form.card = card(parent);
+    form.userName = textField(QStringLiteral("userNameTextField"), QStringLiteral("手机号/邮箱"), form.card);
+    form.code = textField(QStringLiteral("verificationCodeTextField"), QStringLiteral("验证码"), form.card);
+    form.password = passwordField(QStringLiteral("passwordTextField"), passwordPlaceholder, form.card);
+    form.codeButton = codeButton(form.card);
+    addRow(form.card, form.userName);
+    addRow(form.card, form.code, {form.codeButton});
+    addRow(form.card, form.password, passwordTrailing);
+    return form;
+}
+
+QString inputProblem(const QString &name, const QString &password, const QString &code)
+{
+    if (!isValidUserName(name))
+        return badUserNameText();
+    if (!QWUtils::checkPassword(password))
+        return badPasswordText();
+    if (!QWUtils::checkVerifyCode(code))
+        return badCodeText();
+    return QString();
+}
+
+void sendCode(ViewController *screen, const QString &phone)
+{
+    QPointer<ViewController> guard(screen);
+    SmsService::getVerificationCode(phone, kZone, [guard](const std::optional<SmsService::Error> &error) {
+        if (guard && error)
+            showFailure(error->message);
+    });
+}
+
+void checkCodeThen(ViewController *screen, const QString &code, const QString &phone,
+                   const std::function<void()> &request)
+{
+    ProgressHUD::showHUDAddedTo(screen, true)->setLabelText(QStringLiteral("正在提交"));
+    QPointer<ViewController> guard(screen);
+    SmsService::commitVerificationCode(code, phone, kZone,
+                                       [guard, request](const std::optional<SmsService::Error> &error) {
+                                           if (!guard)
+                                               return;
+                                           if (error) {
+                                               ProgressHUD::hideHUDForView(guard, true);
+                                               showFailure(error->message);
+                                               return;
+                                           }
+                                           request();
+                                       });
+}
+
 bool isValidUserName(const QString &text)
 {
     return QWUtils::checkTelNumber(text) || QWUtils::checkEMail(text);
+}
+
+bool acceptUserName(const QString &text)
+{
+    if (isValidUserName(text))
+        return true;
+    QWUtils::showErrorMessage(badUserNameText());
+    return false;
 }
 
 } // namespace AccountForm

@@ -62,8 +62,40 @@ void startCodeCountdown(CountdownButton *button, const std::function<void(bool c
 // not be read) gets the text of unreadable data rather than an empty alert.
 void showFailure(const QString &text);
 
+// The failure callback of a screen's request: hides the screen's overlay (animated)
+// and shows the text (showFailure); nothing when the screen is gone.
+std::function<void(const QString &)> failureShownOn(ViewController *screen);
+
+// The card of the code screens (registration and reset): the name, the code with the
+// code button, and the password with the trailing widgets given.
+struct CodeForm
+{
+    QWidget *card = nullptr;
+    QLineEdit *userName = nullptr;
+    QLineEdit *code = nullptr;
+    QLineEdit *password = nullptr;
+    CountdownButton *codeButton = nullptr;
+};
+CodeForm codeForm(QWidget *parent, const QString &passwordPlaceholder, const QList<QWidget *> &passwordTrailing = {});
+
+// The submit checks both code screens share, in their order (name, password, code):
+// the message of the first that fails, or an empty text.
+QString inputProblem(const QString &name, const QString &password, const QString &code);
+
+// The SMS send-code request of the code screens (zone "86"); an error of the service
+// is shown while the screen lives.
+void sendCode(ViewController *screen, const QString &phone);
+
+// Submitting on the code screens: the overlay "正在提交", then the typed code checked
+// with the SMS service (zone "86"); its error hides the overlay and is shown, success
+// runs the account request. Nothing runs once the screen is gone.
+void checkCodeThen(ViewController *screen, const QString &code, const QString &phone,
+                   const std::function<void()> &request);
+
 // The check of a sign-in name: a mobile number, or failing that an e-mail address.
 bool isValidUserName(const QString &text);
+// The same check as a user meets it: false, after the error alert, when the name fails.
+bool acceptUserName(const QString &text);
 
 // The messages of the input checks.
 inline QString badUserNameText()

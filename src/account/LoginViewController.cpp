@@ -163,10 +163,8 @@ void LoginViewController::loginButtonTouched()
 
 void LoginViewController::doLogin()
 {
-    if (!AccountForm::isValidUserName(m_userNameTextField->text())) {
-        QWUtils::showErrorMessage(AccountForm::badUserNameText());
+    if (!AccountForm::acceptUserName(m_userNameTextField->text()))
         return;
-    }
     if (!QWUtils::checkPassword(m_passwordTextField->text())) {
         QWUtils::showErrorMessage(AccountForm::badPasswordText());
         return;
@@ -191,12 +189,7 @@ void LoginViewController::doLogin()
             else
                 SignInProfileFetch::run(nullptr);
         },
-        [guard](const QString &message) {
-            if (!guard)
-                return;
-            ProgressHUD::hideHUDForView(guard, true);
-            AccountForm::showFailure(message);
-        });
+        AccountForm::failureShownOn(guard));
 }
 
 void LoginViewController::getUserInfo()

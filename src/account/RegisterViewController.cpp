@@ -7,7 +7,6 @@
 #include "model/KXUserLoginParam.h"
 #include "net/KXNetworkManager.h"
 #include "platform/BundleImage.h"
-#include "platform/SmsService.h"
 #include "platform/ui/CountdownButton.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlainTextLabel.h"
@@ -21,10 +20,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString kZone = QStringLiteral("86");
-}
-
 RegisterViewController::RegisterViewController(QWidget *parent)
     : ViewController(parent)
 {
@@ -35,21 +30,15 @@ void RegisterViewController::buildView()
 {
     QVBoxLayout *column = AccountForm::setUpPage(this);
 
-    QWidget *card = AccountForm::card(this);
-    m_userNameTextField =
-        AccountForm::textField(QStringLiteral("userNameTextField"), QStringLiteral("手机号/邮箱"), card);
-    m_verificationCodeTextField =
-        AccountForm::textField(QStringLiteral("verificationCodeTextField"), QStringLiteral("验证码"), card);
-    m_passwordTextField = AccountForm::passwordField(QStringLiteral("passwordTextField"),
-                                                     QStringLiteral("密码（6-20位字母或数字）"), card);
-    m_codeButton = AccountForm::codeButton(card);
-    connect(m_codeButton, &QPushButton::clicked, this, [this] { getVerificaitonCodeAction(m_codeButton); });
-    QToolButton *eye = AccountForm::eyeButton(QStringLiteral("showPasswordButton"), card);
+    QToolButton *eye = AccountForm::eyeButton(QStringLiteral("showPasswordButton"), this);
     connect(eye, &QToolButton::clicked, this, [this, eye] { showPassword(eye); });
-    AccountForm::addRow(card, m_userNameTextField);
-    AccountForm::addRow(card, m_verificationCodeTextField, {m_codeButton});
-    AccountForm::addRow(card, m_passwordTextField, {eye});
-    column->addWidget(card);
+    const AccountForm::CodeForm form = AccountForm::codeForm(this, QStringLiteral("密码（6-20位字母或数字）"), {eye});
+    m_userNameTextField = form.userName;
+    m_verificationCodeTextField = form.code;
+    m_passwordTextField = form.password;
+    m_codeButton = form.codeButton;
+    connect(m_codeButton, &QPushButton::clicked, this, [this] { getVerificaitonCodeAction(m_codeButton); });
+    column->addWidget(form.card);
 
     auto *agreement = new QHBoxLayout;
     agreement->setSpacing(4);
@@ -92,10 +81,8 @@ void RegisterViewController::viewDidLoad()
 void RegisterViewController::getVerificaitonCodeAction(CountdownButton *sender)
 {
     const QString phone = m_userNameTextField->text();
-    if (!AccountForm::isValidUserName(phone)) {
-        QWUtils::showErrorMessage(AccountForm::badUserNameText());
+    if (!AccountForm::acceptUserName(phone))
         return;
-    }
     QPointer<RegisterViewController> guard(this);
     QPointer<CountdownButton> button(sender);
     KXNetworkManager::verifyPhoneNumber(
@@ -103,11 +90,7 @@ void RegisterViewController::getVerificaitonCodeAction(CountdownButton *sender)
         [guard, button, phone] {
             if (!guard || !button)
                 return;
-            SmsService::getVerificationCode(phone, kZone, [guard](const std::optional<SmsService::Error> &error) {
-                // The countdown goes on whatever the service answers.
-                if (guard && error)
-                    AccountForm::showFailure(error->message);
-            });
+            AccountForm::sendCode(guard, phone);
             AccountForm::startCodeCountdown(
                 button,
                 [guard](bool counting) {
@@ -130,15 +113,10 @@ void RegisterViewController::resetVerificationButtonWidth(bool counting)
 
 bool RegisterViewController::isInputValid()
 {
-    QString message;
-    if (!AccountForm::isSelected(m_userProtocolCheckButton))
-        message = QStringLiteral("请仔细阅读并同意用户协议才能进行注册");
-    else if (!AccountForm::isValidUserName(m_userNameTextField->text()))
-        message = AccountForm::badUserNameText();
-    else if (!QWUtils::checkPassword(m_passwordTextField->text()))
-        message = AccountForm::badPasswordText();
-    else if (!QWUtils::checkVerifyCode(m_verificationCodeTextField->text()))
-        message = AccountForm::badCodeText();
+    const QString message = !AccountForm::isSelected(m_userProtocolCheckButton)
+                                ? QStringLiteral("请仔细阅读并同意用户协议才能进行注册")
+                                : AccountForm::inputProblem(m_userNameTextField->text(), m_passwordTextField->text(),
+                                                            m_verificationCodeTextField->text());
     if (message.isEmpty())
         return true;
     QWUtils::showErrorMessage(message);
@@ -154,40 +132,25 @@ void RegisterViewController::nextStepAction()
 {
     if (!isInputValid())
         return;
-    ProgressHUD::showHUDAddedTo(this, true)->setLabelText(QStringLiteral("正在提交"));
     KXUserLoginParam param;
     param.phone = m_userNameTextField->text();
     param.password = m_passwordTextField->text();
     // The callbacks refer to the screen without keeping it alive.
     QPointer<RegisterViewController> guard(this);
-    SmsService::commitVerificationCode(
-        m_verificationCodeTextField->text(), param.phone, kZone,
-        [guard, param](const std::optional<SmsService::Error> &error) {
-            if (!guard)
-                return;
-            if (error) {
+    AccountForm::checkCodeThen(this, m_verificationCodeTextField->text(), param.phone, [guard, param] {
+        KXNetworkManager::registerWithParam(
+            param,
+            [guard, phone = param.phone](const QString &token, const QString &avatar, qint64 ID) {
+                NewSignIn::store(phone, token, avatar, ID);
+                if (!guard)
+                    return;
                 ProgressHUD::hideHUDForView(guard, true);
-                AccountForm::showFailure(error->message);
-                return;
-            }
-            KXNetworkManager::registerWithParam(
-                param,
-                [guard, phone = param.phone](const QString &token, const QString &avatar, qint64 ID) {
-                    NewSignIn::store(phone, token, avatar, ID);
-                    if (!guard)
-                        return;
-                    ProgressHUD::hideHUDForView(guard, true);
-                    auto *alert =
-                        new AlertView(QStringLiteral("注册成功"), QString(), guard.data(), QStringLiteral("确定"));
-                    alert->show(guard->window());
-                },
-                [guard](const QString &message) {
-                    if (!guard)
-                        return;
-                    ProgressHUD::hideHUDForView(guard, true);
-                    AccountForm::showFailure(message);
-                });
-        });
+                auto *alert =
+                    new AlertView(QStringLiteral("注册成功"), QString(), guard.data(), QStringLiteral("确定"));
+                alert->show(guard->window());
+            },
+            AccountForm::failureShownOn(guard));
+    });
 }
 
 void RegisterViewController::showUserAgreement()

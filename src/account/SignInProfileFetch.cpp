@@ -1,11 +1,11 @@
 #include "account/SignInProfileFetch.h"
 
 #include "flows/ProfileFetch.h"
+#include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
-#include <QDebug>
 #include <QPointer>
 
 void SignInProfileFetch::run(ViewController *screen)
@@ -17,8 +17,8 @@ void SignInProfileFetch::run(ViewController *screen)
         case ProfileFetch::Result::NoProfile:
             if (guard)
                 guard->dismissViewController(true);
-            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserLoginNotification"));
-            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserInfoUpdateNotification"));
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
             break;
         case ProfileFetch::Result::Refused:
         case ProfileFetch::Result::NoAnswer:

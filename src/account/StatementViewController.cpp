@@ -1,6 +1,7 @@
 #include "account/StatementViewController.h"
 
 #include "platform/AppEnvironment.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
@@ -95,5 +96,5 @@ void StatementViewController::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), Qt::white);
     const int inset = topInset();
     if (inset > 0)
-        painter.fillRect(QRect(0, 0, width(), inset), QColor(0x21, 0x94, 0xd3));
+        painter.fillRect(QRect(0, 0, width(), inset), SystemColors::barBlue());
 }

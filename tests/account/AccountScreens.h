@@ -6,6 +6,7 @@
 // reaches the log).
 
 #include "account/LoginViewController.h"
+#include "model/AppKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -117,15 +118,11 @@ public:
     QStringList names;
     PostedNotifications()
     {
-        for (const char *name : {"kUserLoginNotification", "kUserInfoUpdateNotification"}) {
-            const QString n = QString::fromLatin1(name);
+        for (const QString &n : signInOrder()) {
             NotificationCenter::defaultCenter()->addObserver(this, n, [this, n](const Notification &) { names << n; });
         }
     }
-    static QStringList signInOrder()
-    {
-        return {QStringLiteral("kUserLoginNotification"), QStringLiteral("kUserInfoUpdateNotification")};
-    }
+    static QStringList signInOrder() { return {AppKeys::kUserLoginNotification, AppKeys::kUserInfoUpdateNotification}; }
 };
 
 // Every log line of the process while the tests run, with every category on.

@@ -40,9 +40,6 @@ class TestLogin : public QObject
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<TestHome> m_home;
     QStringList m_secrets;
-    int m_phones = 0;
-
-    QString freshPhone() { return QStringLiteral("1370000%1").arg(++m_phones, 4, 10, QLatin1Char('0')); }
 
     void signIn(LoginViewController *login, const QString &name, const QString &password)
     {
@@ -282,7 +279,7 @@ private slots:
 
     void anAccountWithoutProfileStillClosesAndKeepsTheInMemoryFields()
     {
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         QVERIFY(!m_server->registerAccount(phone, QStringLiteral("fresh1234")).isEmpty());
         m_secrets << QStringLiteral("fresh1234");
         UserInfoModel *user = UserInfoModel::sharedInstance();

@@ -30,11 +30,6 @@ class TestRegistration : public QObject
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<TestHome> m_home;
     QStringList m_secrets;
-    int m_phones = 0;
-
-    // Each test uses numbers of its own, so the stand-in's one-code-per-30-s rule for a
-    // number never meets a number of another test.
-    QString freshPhone() { return QStringLiteral("1360000%1").arg(++m_phones, 4, 10, QLatin1Char('0')); }
 
     void useServer(const StandinServer &server)
     {
@@ -115,7 +110,7 @@ private slots:
         RegisterViewController *screen = openRegistration(stack);
         QVERIFY(screen);
         QCOMPARE(screen->title(), QStringLiteral("注册"));
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         const QString code = requestCode(screen, *m_server, phone);
         QCOMPARE(code.size(), 4);
         tickAgreement(screen);
@@ -281,7 +276,7 @@ private slots:
         CountdownButton *button = screen->verificationCodeButton();
         QCOMPARE(button->text(), QStringLiteral("获取验证码"));
         QCOMPARE(button->width(), 80);
-        type(screen, "userNameTextField", freshPhone());
+        type(screen, "userNameTextField", m_server->freshPhone());
         click(screen, "codeButton");
         QVERIFY(!button->isCounting()); // waits for the number check
         QTRY_VERIFY_WITH_TIMEOUT(button->isCounting(), 15000);
@@ -298,7 +293,7 @@ private slots:
         // Reset: the countdown at once, before the SMS service has answered.
         ResetPasswordViewController *reset = openReset(stack);
         button = reset->verificationCodeButton();
-        type(reset, "userNameTextField", freshPhone());
+        type(reset, "userNameTextField", m_server->freshPhone());
         click(reset, "codeButton");
         QVERIFY(button->isCounting());
         QCOMPARE(button->text(), QStringLiteral("30秒后重新获取"));
@@ -337,7 +332,7 @@ private slots:
         peer.close();
         SmsService::setServiceAddress(peer.baseUrl());
         RegisterViewController *screen = openRegistration(stack);
-        type(screen, "userNameTextField", freshPhone());
+        type(screen, "userNameTextField", m_server->freshPhone());
         click(screen, "codeButton");
         QVERIFY(waitForAlert());
         QCOMPARE(alertMessage(), HttpClient::describe(HttpError::CannotConnect));
@@ -351,7 +346,7 @@ private slots:
         useServer(server);
         SignInStack stack;
         RegisterViewController *screen = openRegistration(stack);
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         const QString code = requestCode(screen, server, phone);
         QVERIFY(!code.isEmpty());
         tickAgreement(screen);
@@ -395,7 +390,7 @@ private slots:
         ServerConfig::setAccountServer(peer.baseUrl());
         SignInStack stack;
         RegisterViewController *screen = openRegistration(stack);
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         const QString code = requestCode(screen, *m_server, phone);
         tickAgreement(screen);
         type(screen, "verificationCodeTextField", code);
@@ -422,7 +417,7 @@ private slots:
         ServerConfig::setAccountServer(peer.baseUrl());
         SignInStack stack;
         RegisterViewController *screen = openRegistration(stack);
-        const QString code = requestCode(screen, *m_server, freshPhone());
+        const QString code = requestCode(screen, *m_server, m_server->freshPhone());
         tickAgreement(screen);
         type(screen, "verificationCodeTextField", code);
         type(screen, "passwordTextField", QStringLiteral("abc12345"));
@@ -485,7 +480,7 @@ private slots:
     {
         SignInStack stack;
         ResetPasswordViewController *reset = openReset(stack);
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         const QString code = requestCode(reset, *m_server, phone);
         type(reset, "verificationCodeTextField", code);
         type(reset, "passwordTextField", QStringLiteral("abc12345"));

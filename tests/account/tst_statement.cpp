@@ -76,8 +76,8 @@ private slots:
         QVERIFY(text->isReadOnly());
 
         // Callers that only know the scene set the type by name.
-        std::unique_ptr<ViewController> byName(
-            QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("StatementViewController")));
+        std::unique_ptr<ViewController> byName(QWUtils::getControllerInstanceInStoryboard(
+            QStringLiteral("Others"), QStringLiteral("StatementViewController")));
         QVERIFY(byName->setProperty("type", int(type)));
         QCOMPARE(qobject_cast<StatementViewController *>(byName.get())->type(), type);
 

@@ -63,10 +63,6 @@ class TestProfileFetch : public QObject
 
     std::unique_ptr<StandinServer> m_server;
     std::unique_ptr<TestHome> m_home;
-    int m_phones = 0;
-
-    // A number that no test of this run has used on the stand-in yet.
-    QString freshPhone() { return QStringLiteral("1390000%1").arg(++m_phones, 4, 10, QLatin1Char('0')); }
 
     // Signs the demo account in as the sign-in screen does.
     bool signInDemo()
@@ -181,7 +177,7 @@ private slots:
 
     void anAccountWithoutPersonRecordCopiesAndSavesNothing()
     {
-        const QString phone = freshPhone();
+        const QString phone = m_server->freshPhone();
         const QString token = m_server->registerAccount(phone, QStringLiteral("secret123"));
         QVERIFY(!token.isEmpty());
         UserInfoModel *user = UserInfoModel::sharedInstance();

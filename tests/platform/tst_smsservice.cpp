@@ -105,6 +105,23 @@ private slots:
         QVERIFY(again->error); // used up
     }
 
+    void aSecondCodeWithin30SecondsIsRefused()
+    {
+        const QString phone = QStringLiteral("13500000005");
+        auto first = sendCode(phone);
+        QVERIFY(answered(first));
+        QVERIFY(!first->error);
+        auto second = sendCode(phone);
+        QVERIFY(answered(second));
+        QVERIFY(second->error);
+        QCOMPARE(second->error->code, 472);
+        QVERIFY(!second->error->message.isEmpty());
+        QVERIFY(m_server->advanceClock(31));
+        auto third = sendCode(phone);
+        QVERIFY(answered(third));
+        QVERIFY(!third->error);
+    }
+
     void theServicesRefusalsCarryItsText_data()
     {
         QTest::addColumn<QString>("phone");

@@ -220,6 +220,11 @@ QString StandinServer::lastSmsCode(const QString &phone) const
         .toString();
 }
 
+QString StandinServer::freshPhone() const
+{
+    return QStringLiteral("1390%1").arg(++m_phones, 7, 10, QLatin1Char('0'));
+}
+
 QString StandinServer::registerAccount(const QString &phone, const QString &password) const
 {
     if (!isRunning())

@@ -67,6 +67,11 @@ public:
     // Address of the SMS service of this server (for SmsService::setServiceAddress).
     QString smsBase() const { return accountBase() + QStringLiteral("/sms"); }
 
+    // A mobile number that no earlier call for this server gave (and not the demo
+    // account's), so the SMS rules for one number (one code per 30 s) never meet
+    // another test's number.
+    QString freshPhone() const;
+
     // Creates an account straight on the server (SMS code sent, read back and verified,
     // then "/index/UserReg"), without a person record. Returns the account's sign-in
     // token, or an empty text when a step failed. Blocks while running the event loop.
@@ -113,6 +118,7 @@ private:
     QString m_error;
     quint16 m_accountPort = 0;
     quint16 m_detectPort = 0;
+    mutable int m_phones = 0;
 };
 
 // The outcome of one client call in the tests that run the clients against the
