@@ -8,6 +8,9 @@
 #include "home/AboutViewController.h"
 #include "home/FeedbackViewController.h"
 #include "home/HelpTableViewController.h"
+#include "home/InformationDetailViewController.h"
+#include "home/InformationViewController.h"
+#include "home/MedicalKnowledgeTableViewController.h"
 #include "home/UserQRViewController.h"
 #include "platform/ui/StoryboardRegistry.h"
 
@@ -20,6 +23,12 @@ void AppScenes::registerAll()
     // join here as their screens arrive; MainTabbarController picks them up.
     StoryboardRegistry::registerScene(main, QStringLiteral("MainTabbarController"),
                                       [] { return new MainTabbarController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("InformationViewController"),
+                                      [] { return new InformationViewController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("MedicalKnowledgeTableViewController"),
+                                      [] { return new MedicalKnowledgeTableViewController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("InformationDetailViewController"),
+                                      [] { return new InformationDetailViewController; });
 
     // "Others": the screens pushed or presented from the tabs join here as they arrive.
     const QString others = QStringLiteral("Others");

@@ -1,0 +1,107 @@
+#include "home/InformationDetailViewController.h"
+
+#include "net/QWNetworkManager.h"
+#include "platform/BundleImage.h"
+#include "platform/Reachability.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ShareSheet.h"
+#include "platform/ui/WebView.h"
+#include "util/QWUtils.h"
+
+#include <QVBoxLayout>
+
+InformationDetailViewController::InformationDetailViewController(QWidget *parent)
+    : ViewController(parent)
+{ }
+
+void InformationDetailViewController::pushArticle(ViewController *from, qint64 articleID)
+{
+    NavigationController *nav = from ? from->navigationController() : nullptr;
+    auto *page = qobject_cast<InformationDetailViewController *>(QWUtils::getControllerInstanceInStoryboard(
+        QStringLiteral("Main"), QStringLiteral("InformationDetailViewController")));
+    if (!page)
+        return;
+    page->setArticleID(articleID);
+    if (nav)
+        nav->pushViewController(page, true);
+    else
+        page->deleteLater();
+}
+
+void InformationDetailViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    m_webView = new WebView(this);
+    m_webView->setObjectName(QStringLiteral("webView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_webView);
+
+    ProgressHUD *hud = ProgressHUD::showHUDAddedTo(this, true);
+    hud->setLabelText(QStringLiteral("正在加载"));
+    setupRightItem();
+    QPointer<InformationDetailViewController> self(this);
+    QWNetworkManager::getArticleContentWithID(
+        m_articleID,
+        [self](const QString &html) {
+            // A page that arrives after the screen was closed is dropped.
+            if (!self)
+                return;
+            ProgressHUD::hideHUDForView(self, true);
+            self->m_webView->loadHTMLString(html, QUrl());
+        },
+        [self](const QString &) {
+            if (!self)
+                return;
+            ProgressHUD::hideHUDForView(self, true);
+            if (Reachability::sharedInstance()->status() <= Reachability::NotReachable)
+                ProgressHUD::showText(self, QStringLiteral("无网络访问"), 2000);
+        });
+}
+
+void InformationDetailViewController::setupRightItem()
+{
+    QAbstractButton *button =
+        NavigationItem::imageButton(BundleImage::icon(QStringLiteral("share")), [this] { shareArticle(); });
+    button->setObjectName(QStringLiteral("shareButton"));
+    navigationItem()->setRightBarButtonItem(button);
+}
+
+ShareService::ShareContent InformationDetailViewController::shareContent() const
+{
+    ShareService::ShareContent content;
+    content.text = QStringLiteral("分享内容");
+    content.title = QStringLiteral("分享标题");
+    content.images = {BundleImage::image(QStringLiteral("logo"), QSize(), 2.0)};
+    content.url = QUrl(QWNetworkManager::articleURLWithID(m_articleID));
+    content.contentType = ShareService::ContentTypeAuto;
+    return content;
+}
+
+void InformationDetailViewController::shareArticle()
+{
+    QPointer<InformationDetailViewController> self(this);
+    ShareSheet::showShareActionSheet(window(), {}, shareContent(),
+                                     [self](int, ShareService::ResponseState state, const QString &error) {
+                                         if (self)
+                                             self->shareStateChanged(state, error);
+                                     });
+}
+
+void InformationDetailViewController::shareStateChanged(ShareService::ResponseState state, const QString &error)
+{
+    switch (state) {
+    case ShareService::StateSuccess:
+        (new AlertView(QStringLiteral("分享成功"), QString(), nullptr, QStringLiteral("确定")))->show(window());
+        break;
+    case ShareService::StateFail:
+        (new AlertView(QStringLiteral("分享失败"), error, nullptr, QStringLiteral("OK")))->show(window());
+        break;
+    default:
+        // Begun or cancelled: nothing to show.
+        break;
+    }
+}

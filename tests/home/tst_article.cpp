@@ -1,0 +1,255 @@
+// The article page: the server's page in the web view, the overlays of a failed
+// load, and sharing the article's link through the share sheet.
+#include "app/AppScenes.h"
+#include "home/InformationDetailViewController.h"
+#include "net/QWNetworkManager.h"
+#include "platform/HttpClient.h"
+#include "platform/ImageLoader.h"
+#include "platform/Reachability.h"
+#include "platform/ShareService.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "support/TestPictures.h"
+#include "util/ServerConfig.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QString hudText(QWidget *view)
+{
+    ProgressHUD *hud = ProgressHUD::HUDForView(view);
+    return hud ? hud->labelText() : QString();
+}
+
+QAbstractButton *shareButton(InformationDetailViewController *page)
+{
+    return qobject_cast<QAbstractButton *>(page->navigationItem()->rightBarButtonItem());
+}
+} // namespace
+
+class TestArticle : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<Window> m_window;
+    NavigationController *m_nav = nullptr;
+
+    // The article page pushed over a root screen, as the lists push it.
+    InformationDetailViewController *open(qint64 articleID)
+    {
+        m_window = std::make_unique<Window>();
+        m_window->resize(375, 667);
+        auto *root = new ViewController;
+        m_nav = new NavigationController(root);
+        m_window->setRootViewController(m_nav);
+        m_window->show();
+        InformationDetailViewController::pushArticle(root, articleID);
+        return qobject_cast<InformationDetailViewController *>(m_nav->topViewController());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+    }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        ImageLoader::sharedLoader()->clearMemory();
+        ShareService::reset();
+        QGuiApplication::clipboard()->clear();
+        Reachability::sharedInstance()->setStatus(Reachability::ReachableViaWiFi);
+    }
+    void cleanup()
+    {
+        for (AlertView *a : AlertView::visibleAlerts())
+            a->clickButtonAtIndex(0);
+        for (ActionSheet *s : ActionSheet::visibleSheets())
+            s->clickButtonAtIndex(s->cancelButtonIndex());
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_home.reset();
+        HttpClient::setDefaultTimeout(0);
+    }
+
+    void showsTheServersPage()
+    {
+        StandinServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        ServerConfig::setDetectServer(server.detectBase());
+        const auto list = StandinServer::get(server.detectBase() + QStringLiteral("/news/getNews"),
+                                             {{QStringLiteral("classid"), QStringLiteral("103")}});
+        const QJsonObject first = list.json()
+                                      .value(QStringLiteral("result"))
+                                      .toObject()
+                                      .value(QStringLiteral("news.list"))
+                                      .toArray()
+                                      .first()
+                                      .toObject();
+        const qint64 id = first.value(QStringLiteral("id")).toInteger();
+        InformationDetailViewController *page = open(id);
+        QVERIFY(page);
+        QSignalSpy pictures(page->webView(), &WebView::imageLoaded);
+        QCOMPARE(page->articleID(), id);
+        QCOMPARE(hudText(page), QStringLiteral("正在加载"));
+        QTRY_VERIFY(!page->webView()->plainText().trimmed().isEmpty());
+        QVERIFY(!ProgressHUD::HUDForView(page));
+        // Its picture comes from the server's media folder.
+        QTRY_COMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.first().at(1).toBool(), true);
+    }
+
+    void failedLoadOverlays_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("flight mode") << int(Reachability::NotReachable) << QStringLiteral("无网络访问");
+        QTest::newRow("not yet determined") << int(Reachability::NotDetermined) << QStringLiteral("无网络访问");
+        QTest::newRow("reachable: silent") << int(Reachability::ReachableViaWiFi) << QString();
+    }
+    void failedLoadOverlays()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        Reachability::sharedInstance()->setStatus(status);
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::neverAnswer());
+        ServerConfig::setDetectServer(peer.baseUrl());
+        HttpClient::setDefaultTimeout(400);
+        InformationDetailViewController *page = open(7);
+        QCOMPARE(hudText(page), QStringLiteral("正在加载"));
+        QTRY_VERIFY(hudText(page) != QStringLiteral("正在加载"));
+        QCOMPARE(hudText(page), notice);
+        if (!notice.isEmpty()) {
+            QCOMPARE(ProgressHUD::HUDForView(page)->mode(), ProgressHUD::Text);
+            QTRY_VERIFY(!ProgressHUD::HUDForView(page));
+        }
+        QVERIFY(page->webView()->plainText().trimmed().isEmpty());
+        // The share button still works.
+        shareButton(page)->click();
+        QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    }
+
+    void hostileArticleShowsNothingLocal()
+    {
+        const QString local = m_home->path() + QStringLiteral("/secret.png");
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(TestPictures::png(Qt::red, QSize(80, 80)));
+        file.close();
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::make(
+            200, "text/html; charset=utf-8",
+            QStringLiteral("<html><body><p>正文</p><script>document.body.innerHTML='HACKED'</script>"
+                           "<img src=\"%1\"><img src=\"file:///etc/passwd\"><img src=\"secret.png\">"
+                           "<a href=\"file:///etc/passwd\">链接</a></body></html>")
+                .arg(local)
+                .toUtf8()));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        InformationDetailViewController *page = open(5);
+        QTRY_VERIFY(page->webView()->plainText().contains(QStringLiteral("正文")));
+        QCOMPARE(query(peer), QStringLiteral("/news/showNews?id=5"));
+        QVERIFY(!page->webView()->plainText().contains(QStringLiteral("HACKED")));
+        QVERIFY(!page->webView()->plainText().contains(QStringLiteral("root:")));
+        QCOMPARE(page->webView()->refusedResources().size(), 3);
+        // Not one red pixel of the local picture.
+        const QImage shot = page->webView()->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                QVERIFY(shot.pixelColor(x, y) != QColor(Qt::red));
+    }
+
+    void sharingCopiesTheLink()
+    {
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "text/html", "<p>x</p>"));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        InformationDetailViewController *page = open(1234);
+        const ShareService::ShareContent content = page->shareContent();
+        QCOMPARE(content.url.toString(), peer.baseUrl() + QStringLiteral("/news/showNews?id=1234"));
+        QCOMPARE(content.text, QStringLiteral("分享内容"));
+        QCOMPARE(content.title, QStringLiteral("分享标题"));
+        QCOMPARE(content.images.size(), 1);
+        QVERIFY(!content.images.first().isNull());
+
+        shareButton(page)->click();
+        ActionSheet *sheet = ActionSheet::topSheet();
+        QVERIFY(sheet);
+        int copy = -1;
+        for (int i = 0; i < sheet->numberOfButtons(); ++i)
+            if (sheet->buttonTitleAtIndex(i) == QStringLiteral("复制链接"))
+                copy = i;
+        QVERIFY(copy >= 0);
+        sheet->buttonAtIndex(copy)->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), content.url.toString());
+        AlertView *alert = AlertView::topAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QStringLiteral("分享成功"));
+        QVERIFY(alert->message().isEmpty());
+        QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
+    }
+
+    void cancellingShowsNothingAndPlatformsFail()
+    {
+        ShareService::registerApp(QStringLiteral("k"), {ShareService::WeChat}, {}, {});
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "text/html", "<p>x</p>"));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        InformationDetailViewController *page = open(3);
+        shareButton(page)->click();
+        ActionSheet *sheet = ActionSheet::topSheet();
+        sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+
+        shareButton(page)->click();
+        sheet = ActionSheet::topSheet();
+        QCOMPARE(sheet->buttonTitleAtIndex(0), QStringLiteral("微信"));
+        sheet->buttonAtIndex(0)->click();
+        AlertView *alert = AlertView::topAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QStringLiteral("分享失败"));
+        QCOMPARE(alert->message(), ShareService::unavailableText(ShareService::WeChat));
+        QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+    }
+
+    void pageArrivingAfterCloseIsDropped()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::neverAnswer());
+        InformationDetailViewController *page = open(9);
+        QPointer<InformationDetailViewController> guard(page);
+        QTRY_COMPARE(peer.requests().size(), 1);
+        m_nav->popViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!guard);
+        // The peer closes the connection now: the late failure finds no page.
+        peer.close();
+        QTest::qWait(50);
+    }
+
+private:
+    static QString query(const ScriptedHttpPeer &peer)
+    {
+        return peer.requests().isEmpty() ? QString() : QString::fromUtf8(peer.requests().first().target);
+    }
+};
+
+QTEST_MAIN(TestArticle)
+#include "tst_article.moc"

@@ -1,0 +1,294 @@
+// The information screen and the knowledge lists against the stand-in server and
+// scripted replies: cached rows at once, head loads on every return to a page and on
+// pull-down, end loads by "id"/"d" paging, the News cache in the database, and the
+// article page opened from a row.
+#include "app/AppScenes.h"
+#include "home/InformationDetailViewController.h"
+#include "home/InformationViewController.h"
+#include "home/MedicalKnowledgeTableViewController.h"
+#include "home/SummaryTableViewCell.h"
+#include "platform/HttpClient.h"
+#include "platform/ImageLoader.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PagerViewController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "store/KXDBManager.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/ServerConfig.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QList<qint64> idsOf(const QList<BriefInformationModel> &list)
+{
+    QList<qint64> ids;
+    for (const BriefInformationModel &m : list)
+        ids.append(m.ID);
+    return ids;
+}
+
+void cache(qint64 type, const QList<qint64> &ids)
+{
+    BriefInformationList list;
+    for (qint64 id : ids) {
+        BriefInformationModel m;
+        m.ID = id;
+        m.title = QStringLiteral("缓存文章%1").arg(id);
+        m.content = QStringLiteral("摘要");
+        list.newsList.append(m);
+    }
+    KXDBManager::updateInformationListWithList(list, type);
+}
+
+// A "/news/getNews" reply with these article ids.
+ScriptedHttpPeer::Reply newsReply(const QList<qint64> &ids)
+{
+    QJsonArray list;
+    for (qint64 id : ids)
+        list.append(QJsonObject {{"id", id},
+                                 {"title", QStringLiteral("文章%1").arg(id)},
+                                 {"content", QStringLiteral("摘要%1").arg(id)},
+                                 {"publish_date", "2026-07-01"},
+                                 {"img_url", "http://127.0.0.1:1/none.png"}});
+    const QJsonObject body {{"code", "200"}, {"message", "ok"}, {"result", QJsonObject {{"news.list", list}}}};
+    return ScriptedHttpPeer::Reply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QString query(const ScriptedHttpPeer::Request &r, const char *key)
+{
+    return r.queryItems().value(QString::fromLatin1(key)).toString();
+}
+
+QString hudText(QWidget *view)
+{
+    ProgressHUD *hud = ProgressHUD::HUDForView(view);
+    return hud ? hud->labelText() : QString();
+}
+} // namespace
+
+class TestInformation : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<Window> m_window;
+    NavigationController *m_nav = nullptr;
+
+    InformationViewController *showInformation(int firstPage = 0)
+    {
+        auto *screen = new InformationViewController;
+        screen->setCurrentIndex(firstPage);
+        m_window = std::make_unique<Window>();
+        m_window->resize(375, 667);
+        m_nav = new NavigationController(screen);
+        m_window->setRootViewController(m_nav);
+        m_window->show();
+        ScriptedHttpPeer::waitUntil([screen] { return screen->isOnScreen(); });
+        return screen;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+    }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->installSeedDatabase();
+        ImageLoader::sharedLoader()->clearMemory();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_home.reset();
+        HttpClient::setDefaultTimeout(0);
+    }
+
+    void firstStartWithoutCacheOrNetwork()
+    {
+        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+        InformationViewController *screen = showInformation();
+        QCOMPARE(screen->titleBar()->titles(),
+                 (QStringList {QStringLiteral("热门资讯"), QStringLiteral("医学科普"), QStringLiteral("健康养生")}));
+        QCOMPARE(hudText(screen), QStringLiteral("正在获取资讯"));
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        QCOMPARE(screen->popularNewsTableView()->numberOfRowsInSection(0), 0);
+        screen->moveToPage(2, false);
+        QCOMPARE(hudText(screen), QStringLiteral("正在获取资讯"));
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        QCOMPARE(screen->healthKnowledgeTableView()->numberOfRowsInSection(0), 0);
+        // The categories page loads nothing and lists its three rows.
+        screen->moveToPage(1, false);
+        QVERIFY(!ProgressHUD::HUDForView(screen));
+        QCOMPARE(screen->medicalKnowledgeTableView()->numberOfRowsInSection(0), 3);
+    }
+
+    void headAndEndLoadsPageThroughTheList()
+    {
+        cache(0, {50, 49, 48});
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.enqueue(newsReply({53, 52, 51}));
+        InformationViewController *screen = showInformation();
+        // The cached rows at once, then the head load from 50.
+        QCOMPARE(idsOf(screen->popularData()).mid(0, 3), (QList<qint64> {50, 49, 48}));
+        QTRY_COMPARE(peer.requests().size(), 1);
+        const ScriptedHttpPeer::Request head = peer.requests().at(0);
+        QCOMPARE(head.path, QStringLiteral("/news/getNews"));
+        QCOMPARE(query(head, "classid"), QStringLiteral("101"));
+        QCOMPARE(query(head, "classid1"), QStringLiteral("0"));
+        QCOMPARE(query(head, "id"), QStringLiteral("50"));
+        QCOMPARE(query(head, "d"), QStringLiteral("0"));
+        QTRY_COMPARE(idsOf(screen->popularData()), (QList<qint64> {53, 52, 51, 50, 49, 48}));
+        QCOMPARE(idsOf(KXDBManager::getInformationListWithTypeID(0)), (QList<qint64> {53, 52, 51, 50, 49, 48}));
+        TableView *table = screen->popularNewsTableView();
+        QCOMPARE(table->numberOfRowsInSection(0), 6);
+        auto *first = qobject_cast<SummaryTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
+        QVERIFY(first);
+        QCOMPARE(first->titleLabel()->text(), QStringLiteral("文章53"));
+        QCOMPARE(first->bodyLabel()->text(), QStringLiteral("摘要53"));
+        QVERIFY(first->cellImageView()->isShowingPlaceholder());
+
+        // Scrolling past the last row: older than 48, appended, not cached.
+        peer.enqueue(newsReply({47, 46}));
+        table->loadMoreFooter()->beginRefreshing();
+        QTRY_COMPARE(peer.requests().size(), 2);
+        QCOMPARE(query(peer.requests().at(1), "id"), QStringLiteral("48"));
+        QCOMPARE(query(peer.requests().at(1), "d"), QStringLiteral("1"));
+        QTRY_COMPARE(idsOf(screen->popularData()), (QList<qint64> {53, 52, 51, 50, 49, 48, 47, 46}));
+        QVERIFY(!table->loadMoreFooter()->isRefreshing());
+        QCOMPARE(idsOf(KXDBManager::getInformationListWithTypeID(0)), (QList<qint64> {53, 52, 51, 50, 49, 48}));
+
+        // Pulling down asks for newer ones than 53; a failure changes nothing.
+        peer.enqueue(ScriptedHttpPeer::Reply::make(500, "text/html", "oops"));
+        table->refreshHeader()->beginRefreshing();
+        QTRY_COMPARE(peer.requests().size(), 3);
+        QCOMPARE(query(peer.requests().at(2), "id"), QStringLiteral("53"));
+        QTRY_VERIFY(!table->refreshHeader()->isRefreshing());
+        QCOMPARE(screen->popularData().size(), 8);
+    }
+
+    void endLoadOfAnEmptyListAsksForTheNewestPage()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.enqueue(newsReply({}));
+        InformationViewController *screen = showInformation(2);
+        QTRY_COMPARE(peer.requests().size(), 1);
+        QCOMPARE(query(peer.requests().at(0), "classid"), QStringLiteral("103"));
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        peer.enqueue(newsReply({20, 19}));
+        screen->healthKnowledgeTableView()->loadMoreFooter()->beginRefreshing();
+        QTRY_COMPARE(peer.requests().size(), 2);
+        QCOMPARE(query(peer.requests().at(1), "id"), QStringLiteral("0"));
+        QCOMPARE(query(peer.requests().at(1), "d"), QStringLiteral("0"));
+        QTRY_COMPARE(idsOf(screen->healthKnowledgeData()), (QList<qint64> {20, 19}));
+        // An end load caches nothing.
+        QVERIFY(KXDBManager::getInformationListWithTypeID(1).isEmpty());
+    }
+
+    void everyReturnToAListPageRefreshesItsHead()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({}));
+        InformationViewController *screen = showInformation();
+        QTRY_COMPARE(peer.requests().size(), 1);
+        // Tapping the titles as a user does.
+        screen->titleBar()->titleButton(1)->click();
+        QTest::qWait(30);
+        QCOMPARE(peer.requests().size(), 1);
+        screen->titleBar()->titleButton(0)->click();
+        QTRY_COMPARE(peer.requests().size(), 2);
+        QCOMPARE(query(peer.requests().at(1), "classid"), QStringLiteral("101"));
+        screen->titleBar()->titleButton(2)->click();
+        QTRY_COMPARE(peer.requests().size(), 3);
+        QCOMPARE(query(peer.requests().at(2), "classid"), QStringLiteral("103"));
+    }
+
+    void knowledgeCategoryOpensItsList()
+    {
+        cache(4, {31, 30});
+        cache(3, {99});
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({}));
+        InformationViewController *screen = showInformation(1);
+        TableView *categories = screen->medicalKnowledgeTableView();
+        QCOMPARE(categories->cellForRowAtIndexPath({0, 1})->textLabel()->text(), QStringLiteral("系统"));
+        QTest::mouseClick(categories->cellForRowAtIndexPath({0, 1}), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *list = qobject_cast<MedicalKnowledgeTableViewController *>(m_nav->topViewController());
+        QVERIFY(list);
+        QCOMPARE(list->title(), QStringLiteral("系统"));
+        QCOMPARE(list->type(), qint64(2));
+        QVERIFY(list->hidesBottomBarWhenPushed());
+        // Its cache at once, then the head load from its first row.
+        QCOMPARE(idsOf(list->medicalKnowledgeData()), (QList<qint64> {31, 30}));
+        QTRY_COMPARE(peer.requests().size(), 1);
+        QCOMPARE(query(peer.requests().at(0), "classid"), QStringLiteral("102"));
+        QCOMPARE(query(peer.requests().at(0), "classid1"), QStringLiteral("2"));
+        QCOMPARE(query(peer.requests().at(0), "id"), QStringLiteral("31"));
+        peer.enqueue(newsReply({33, 32}));
+        list->tableView()->refreshHeader()->beginRefreshing();
+        QTRY_COMPARE(idsOf(list->medicalKnowledgeData()), (QList<qint64> {33, 32, 31, 30}));
+        QCOMPARE(idsOf(KXDBManager::getInformationListWithTypeID(4)), (QList<qint64> {33, 32, 31, 30}));
+        QCOMPARE(idsOf(KXDBManager::getInformationListWithTypeID(3)), (QList<qint64> {99}));
+        QCOMPARE(list->tableView()->rectForRowAtIndexPath({0, 0}).height(), 120);
+
+        // A row opens its article.
+        QTest::mouseClick(list->tableView()->cellForRowAtIndexPath({0, 2}), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 3);
+        auto *article = qobject_cast<InformationDetailViewController *>(m_nav->topViewController());
+        QVERIFY(article);
+        QCOMPARE(article->articleID(), qint64(31));
+    }
+
+    void realListsFromTheStandin()
+    {
+        StandinServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        ServerConfig::setDetectServer(server.detectBase());
+        InformationViewController *screen = showInformation();
+        TableView *table = screen->popularNewsTableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 10);
+        QCOMPARE(KXDBManager::getInformationListWithTypeID(0).size(), 10);
+        auto *cell = qobject_cast<SummaryTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
+        QVERIFY(cell);
+        QCOMPARE(cell->titleLabel()->text(), screen->popularData().first().title);
+        QTRY_VERIFY(!cell->cellImageView()->isShowingPlaceholder());
+        table->loadMoreFooter()->beginRefreshing();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 15);
+        QCOMPARE(table->rectForRowAtIndexPath({0, 0}).height(), 79);
+
+        // An article row opens the article page with its id.
+        const qint64 id = screen->popularData().at(3).ID;
+        QTest::mouseClick(table->cellForRowAtIndexPath({0, 3}), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *article = qobject_cast<InformationDetailViewController *>(m_nav->topViewController());
+        QVERIFY(article);
+        QCOMPARE(article->articleID(), id);
+        // Leaving the screen hides its overlay.
+        QVERIFY(!ProgressHUD::HUDForView(screen));
+    }
+};
+
+QTEST_MAIN(TestInformation)
+#include "tst_information.moc"
