@@ -11,6 +11,7 @@
 #include "detect/ResultScanHelper.h"
 #include "detect/ScanPointModel.h"
 #include "detect/ScanRoad.h"
+#include "detect/ZXCapture.h"
 #include "detect/analysis/Four2Twelve.h"
 #include "detect/analysis/getResultId.h"
 #include "model/UserInfoModel.h"
@@ -38,7 +39,7 @@ void print(const char *stage, const BenchTiming &s, const char *note = "")
 // The capture's upright turn: a plain pixel move, no interpolation.
 QImage rotatedUpright(const QImage &sensorFrame)
 {
-    return sensorFrame.transformed(QTransform().rotate(90.0), Qt::FastTransformation);
+    return ZXCapture::createRotatedImage(sensorFrame, 90.0f);
 }
 
 // Patch colours of a product-A card: a mix of normal and abnormal standards.
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const KXQRPosition position = ScanRoad::getPointFromZXResult(g, decoded.points);
-    const QImage scanSquare = QWImageExtension::getSubImage(upright, g.scanRect());
+    const QImage scanSquare = g.getScannedImage(upright);
 
     const BenchTiming rotate = BenchTiming::measure(runs, [&] {
         volatile int w = rotatedUpright(sensorFrame).width();
@@ -120,7 +121,7 @@ int main(int argc, char **argv)
         (void)x;
     });
     const BenchTiming cutScan = BenchTiming::measure(runs, [&] {
-        volatile int w = QWImageExtension::getSubImage(upright, g.scanRect()).width();
+        volatile int w = g.getScannedImage(upright).width();
         (void)w;
     });
     const BenchTiming balance = BenchTiming::measure(runs, [&] {
@@ -180,7 +181,7 @@ int main(int argc, char **argv)
             return;
         }
         const KXQRPosition pos = ScanRoad::getPointFromZXResult(g, result.points);
-        const QImage scan = QWImageExtension::getSubImage(up, g.scanRect());
+        const QImage scan = g.getScannedImage(up);
         ResultScanHelper helper;
         lastCode = helper.analysisWithFullImage(scan, result.text, pos);
     });

@@ -8,6 +8,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/Result.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -324,4 +325,57 @@ QList<QPointF> QRDecoder::positionPoints(const std::array<QPointF, 4> &corners, 
         points << toPicture.map(align, align);
     }
     return points;
+}
+
+QImage QRDecoder::luminance(const QImage &image, bool invert)
+{
+    if (image.isNull())
+        return QImage();
+    QImage grey(image.size(), QImage::Format_Grayscale8);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        uchar *out = grey.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const uint8_t lum = ZXing::RGBToLum(qRed(in[x]), qGreen(in[x]), qBlue(in[x]));
+            out[x] = invert ? uchar(255 - lum) : lum;
+        }
+    }
+    return grey;
+}
+
+QImage QRDecoder::binarized(const QImage &luminance)
+{
+    if (luminance.isNull())
+        return QImage();
+    const QImage lum = luminance.format() == QImage::Format_Grayscale8 ? luminance : QRDecoder::luminance(luminance);
+    constexpr int kBlock = 8;
+    const int w = lum.width(), h = lum.height();
+    const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
+    std::vector<int> mean(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            int sum = 0, n = 0;
+            for (int y = by * kBlock; y < std::min(h, (by + 1) * kBlock); ++y)
+                for (int x = bx * kBlock; x < std::min(w, (bx + 1) * kBlock); ++x, ++n)
+                    sum += lum.constScanLine(y)[x];
+            mean[static_cast<size_t>(by * bw + bx)] = n ? sum / n : 0;
+        }
+    QImage out(lum.size(), QImage::Format_Grayscale8);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            // The threshold of a block is the mean of the 5 x 5 blocks around it.
+            int sum = 0, n = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int x = std::clamp(bx + dx, 0, bw - 1), y = std::clamp(by + dy, 0, bh - 1);
+                    sum += mean[static_cast<size_t>(y * bw + x)];
+                    ++n;
+                }
+            const int threshold = sum / n;
+            for (int y = by * kBlock; y < std::min(h, (by + 1) * kBlock); ++y)
+                for (int x = bx * kBlock; x < std::min(w, (bx + 1) * kBlock); ++x)
+                    out.scanLine(y)[x] = lum.constScanLine(y)[x] <= threshold ? 0 : 255;
+        }
+    return out;
 }

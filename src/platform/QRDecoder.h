@@ -100,6 +100,12 @@ public:
                                  const Options &options);
     static QRDecodeResult decode(const uchar *data, int width, int height, int bytesPerLine, PixelLayout layout);
 
+    // The 8-bit luminance picture that decoding reads (inverted when asked for).
+    static QImage luminance(const QImage &image, bool invert = false);
+    // The luminance picture binarised block by block against the mean of the
+    // surrounding blocks, black 0 and white 255: what the local-block binariser sees.
+    static QImage binarized(const QImage &luminance);
+
     // Geometry helpers, also used by the decoder itself.
 
     // The version (1..40) whose symbol at error-correction level ecLevel ("L", "M", "Q",

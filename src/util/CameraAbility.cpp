@@ -1,18 +1,18 @@
 #include "util/CameraAbility.h"
 
-#include <QCameraDevice>
-#include <QMediaDevices>
+#include "platform/VideoDevices.h"
+
 #include <QStringList>
 
 namespace {
 
-bool hasCameraAt(QCameraDevice::Position wanted)
+bool hasCameraAt(VideoDevice::Position wanted)
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    for (const QCameraDevice &camera : cameras) {
-        QCameraDevice::Position position = camera.position();
-        if (position == QCameraDevice::UnspecifiedPosition)
-            position = QCameraDevice::FrontFace;
+    const QList<VideoDevice> cameras = VideoDevices::videoDevices();
+    for (const VideoDevice &camera : cameras) {
+        VideoDevice::Position position = camera.position;
+        if (position == VideoDevice::Position::Unspecified)
+            position = VideoDevice::Position::Front;
         if (position == wanted)
             return true;
     }
@@ -34,7 +34,7 @@ QString CameraAbility::movieMediaType()
 bool CameraAbility::isSourceTypeAvailable(SourceType sourceType)
 {
     if (sourceType == Camera)
-        return !QMediaDevices::videoInputs().isEmpty();
+        return !VideoDevices::videoDevices().isEmpty();
     return sourceType == PhotoLibrary;
 }
 
@@ -52,12 +52,12 @@ bool CameraAbility::isCameraAvailable()
 
 bool CameraAbility::isRearCameraAvailable()
 {
-    return hasCameraAt(QCameraDevice::BackFace);
+    return hasCameraAt(VideoDevice::Position::Back);
 }
 
 bool CameraAbility::isFrontCameraAvailable()
 {
-    return hasCameraAt(QCameraDevice::FrontFace);
+    return hasCameraAt(VideoDevice::Position::Front);
 }
 
 bool CameraAbility::doesCameraSupportTakingPhotos()

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// What the image picker offers on this machine: the camera (any video input of Qt
-// Multimedia) and the photo library (the file chooser, always there, still images
-// only). A camera whose position is not known (a desktop webcam) faces the user and
-// counts as a front camera.
+// What the image picker offers on this machine: the camera (any device of
+// VideoDevices, the list that the scan capture and the torch use: the machine's
+// cameras, or the pictures of --camera-frames as the back camera) and the photo
+// library (the file chooser, always there, still images only). A camera whose
+// position is not known (a desktop webcam) faces the user and counts as a front
+// camera.
 class CameraAbility
 {
 public:

@@ -1,12 +1,10 @@
 #include "util/QWUtils.h"
 
 #include "platform/AppEnvironment.h"
+#include "platform/VideoDevices.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -73,24 +71,32 @@ QDateTime QWUtils::convertStringToDate(const QString &text)
 
 void QWUtils::turnTorchOn(bool on)
 {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull()) {
-        qDebug() << "turnTorchOn: no camera on this device, torch unchanged";
+    // The light belongs to the camera: the one the capture already holds open, or
+    // else an input of the default camera kept for the run (owned by the
+    // application object, so it goes before Qt shuts down).
+    VideoInput *input = VideoDevices::inputInUse();
+    if (!input) {
+        const VideoDevice device = VideoDevices::defaultVideoDevice();
+        if (device.isNull()) {
+            qDebug() << "turnTorchOn: no camera on this device, torch unchanged";
+            return;
+        }
+        static QPointer<VideoInput> own;
+        if (!own || !(own->device() == device)) {
+            delete own.data();
+            own = VideoDevices::open(device, QCoreApplication::instance());
+        }
+        input = own;
+        if (!input) {
+            qDebug() << "turnTorchOn: the camera cannot be opened, torch unchanged";
+            return;
+        }
+    }
+    if (!input->hasTorch()) {
+        qDebug() << "turnTorchOn: the camera has no torch, torch unchanged";
         return;
     }
-    // The light belongs to the device, so one camera object stays with it for the run
-    // (owned by the application object, so it goes before Qt shuts down).
-    static QPointer<QCamera> camera;
-    if (!camera || camera->cameraDevice() != device) {
-        delete camera.data();
-        camera = new QCamera(device, QCoreApplication::instance());
-    }
-    if (!camera->isTorchModeSupported(QCamera::TorchOn) || !camera->isFlashModeSupported(QCamera::FlashOn)) {
-        qDebug() << "turnTorchOn: the camera has no torch and flash, torch unchanged";
-        return;
-    }
-    camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
-    camera->setFlashMode(on ? QCamera::FlashOn : QCamera::FlashOff);
+    input->setTorchOn(on);
 }
 
 QImage QWUtils::scaleImage(const QImage &image, const QSize &size)

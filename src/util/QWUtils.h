@@ -33,8 +33,9 @@ public:
     // The application's error alert: title "错误", the text, one button "确定".
     static void showErrorMessage(const QString &message);
 
-    // Switches the camera light. Where there is no camera with a torch, nothing
-    // changes (a debug line says so).
+    // Switches the camera light: that of the camera the scan capture holds open, else
+    // of the default camera. Where there is no camera with a torch, nothing changes
+    // (a debug line says so).
     static void turnTorchOn(bool on);
 
     // A new image of exactly that size: the whole image stretched into it.

@@ -1,12 +1,13 @@
 #pragma once
 
 // The road of one scanned card as the scan screen drives it, for tests and the
-// scan benchmark: the phone's view geometry (scan square and QR square under the
-// scale to camera pixels), cutting both squares out of the upright frame, decoding
-// the QR square, mapping the decoder's points into the scan-square cut-out, and
-// running the card analysis. Header only; reads the stored rows back for checks.
+// scan benchmark, without the screen: the screen's geometry (ScanGeometry: the
+// squares, the point mapping and the cut-outs), decoding the QR square as the
+// capture does, and running the card analysis. Header only; reads the stored rows
+// back for checks.
 
 #include "detect/ResultScanHelper.h"
+#include "detect/ScanGeometry.h"
 #include "detect/analysis/KXQRPosition.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
@@ -52,61 +53,29 @@ private:
     TestHome m_home;
 };
 
-// The scan screen's geometry: a view of viewSize points showing frames of
-// frameSize pixels; scan square 250 points, QR square 120 points, both centred.
-struct Geometry
-{
-    QSizeF viewSize;
-    QSize frameSize;
-    QTransform captureSizeTransform; // view points to frame pixels (a pure scale)
-    QRectF scanArea;                 // view points
-    QRectF QRScanArea;               // view points
-
-    QRectF scanRect() const { return captureSizeTransform.mapRect(scanArea); }     // frame pixels
-    QRectF qrScanRect() const { return captureSizeTransform.mapRect(QRScanArea); } // frame pixels
-};
+// The scan screen's geometry (ScanGeometry): a view of viewSize points showing
+// frames of frameSize pixels; scan square 250 points, QR square 120 points, both
+// centred.
+using Geometry = ScanGeometry;
 
 inline Geometry phoneGeometry(QSize frameSize = QSize(1080, 1920), QSizeF viewSize = QSizeF(320, 568),
-                              double qrSquarePoints = 120.0)
+                              double qrSquarePoints = ScanGeometry::kQRSquarePoints)
 {
-    Geometry g;
-    g.viewSize = viewSize;
-    g.frameSize = frameSize;
-    g.captureSizeTransform =
-        QTransform::fromScale(frameSize.width() / viewSize.width(), frameSize.height() / viewSize.height());
-    const QPointF centre(viewSize.width() / 2.0, viewSize.height() / 2.0);
-    g.scanArea = QRectF(centre.x() - 125, centre.y() - 125, 250, 250);
-    g.QRScanArea =
-        QRectF(centre.x() - qrSquarePoints / 2, centre.y() - qrSquarePoints / 2, qrSquarePoints, qrSquarePoints);
-    return g;
+    return ScanGeometry(viewSize, frameSize, qrSquarePoints);
 }
 
-// The scan screen's point mapping: decoder point (pixels of the QR-square cut-out)
-// to view point, then to pixels of the scan-square cut-out.
-inline QPointF pointFromZXResultPoint(const Geometry &g, const QPointF &p)
+// The decoder's points as the capture hands them over (single precision).
+inline QList<ZXResultPoint> resultPoints(const QList<QPointF> &points)
 {
-    const QPointF narrowed(double(float(p.x())), double(float(p.y())));
-    return g.captureSizeTransform.inverted().map(narrowed) + g.QRScanArea.topLeft();
+    QList<ZXResultPoint> out;
+    for (const QPointF &p : points)
+        out.append(ZXResultPoint {float(p.x()), float(p.y())});
+    return out;
 }
-inline QPointF positionInFullImage(const Geometry &g, const QPointF &viewPoint)
-{
-    return g.captureSizeTransform.map(viewPoint - g.scanArea.topLeft());
-}
+
 inline KXQRPosition getPointFromZXResult(const Geometry &g, const QList<QPointF> &points)
 {
-    KXQRPosition position;
-    const auto at = [&](int i) {
-        const QPointF q = positionInFullImage(g, pointFromZXResultPoint(g, points.at(i)));
-        return KXQRPosition::Point {q.x(), q.y()};
-    };
-    if (points.size() < 3)
-        return position;
-    position.setBottomLeft(at(0));
-    position.setTopLeft(at(1));
-    position.setTopRight(at(2));
-    if (points.size() == 4)
-        position.setBottomRight(at(3));
-    return position;
+    return g.getPointFromZXResult(resultPoints(points));
 }
 
 struct Outcome
@@ -132,7 +101,7 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
     out.decoded = out.decode.success && out.decode.points.size() >= 3;
     if (!out.decoded)
         return out;
-    out.scanImage = QWImageExtension::getSubImage(uprightFrame, g.scanRect());
+    out.scanImage = g.getScannedImage(uprightFrame);
     out.position = getPointFromZXResult(g, out.decode.points.mid(0, maxPoints));
     ResultScanHelper helper;
     out.code =

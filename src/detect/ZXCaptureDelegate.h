@@ -1,0 +1,25 @@
+#pragma once
+
+#include "detect/ZXResult.h"
+
+class ZXCapture;
+
+// Told by a ZXCapture, on the main thread, of what it decodes. A delegate that is a
+// QObject is held weakly: once it is gone it is told nothing more.
+class ZXCaptureDelegate
+{
+public:
+    virtual ~ZXCaptureDelegate() = default;
+
+    // Every decoded frame.
+    virtual void captureResult(ZXCapture *capture, const ZXResultPtr &result) = 0;
+    // Once in the capture's life, when the first frame arrives while it runs.
+    virtual void captureCameraIsReady(ZXCapture *capture) { Q_UNUSED(capture) }
+    // Declared for the frame size; no capture calls it.
+    virtual void captureSize(ZXCapture *capture, double width, double height)
+    {
+        Q_UNUSED(capture)
+        Q_UNUSED(width)
+        Q_UNUSED(height)
+    }
+};
