@@ -27,7 +27,8 @@ const std::vector<OptionRow> &optionTable()
          QStringLiteral("DIR"),
          &LaunchOptions::screenshotTourDir},
         {{QStringLiteral("camera-frames")},
-         QStringLiteral("play one picture or a folder of pictures as the camera"),
+         QStringLiteral("play one picture or a folder of pictures (name order, looped) as the camera; "
+                        "KELVURA_CAMERA_FRAMES does the same"),
          QStringLiteral("PATH"),
          &LaunchOptions::cameraFrames},
         {{QStringLiteral("startup-probe")},
