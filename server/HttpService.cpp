@@ -4,13 +4,16 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
 constexpr qsizetype kMaxBody = 8 * 1024 * 1024;
+constexpr qsizetype kLoggedPath = 100;
 
 QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
 {
@@ -161,6 +164,12 @@ HttpService::HttpService(QString name, QObject *parent)
 
 void HttpService::route(const QString &path, const QByteArray &methods, Handler handler)
 {
+    routeAsync(path, methods,
+               [handler = std::move(handler)](const Request &r, const Respond &respond) { respond(handler(r)); });
+}
+
+void HttpService::routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler)
+{
     m_routes.insert(path, Route {methods, std::move(handler)});
 }
 
@@ -169,32 +178,68 @@ void HttpService::routePrefix(const QString &prefix, Handler handler)
     m_prefixes.append({prefix, std::move(handler)});
 }
 
-quint16 HttpService::start(const QHostAddress &address, quint16 port)
+quint16 HttpService::start(const QHostAddress &address, quint16 port, const ConnectionLimits &limits)
 {
-    m_port = listen(address, port);
+    const QString name = m_name;
+    auto *server = new GuardedTcpServer(
+        limits,
+        [name](int status, const QByteArray &reason) {
+            qInfo().noquote() << name << "refused" << status << QString::fromLatin1(reason);
+        },
+        this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    m_port = server->serverPort();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    m_base = QStringLiteral("http://%1:%2").arg(host).arg(m_port);
     return m_port;
 }
 
-Reply HttpService::dispatch(const Request &request)
+void HttpService::dispatch(const Request &request, const Respond &respond)
 {
     const auto it = m_routes.constFind(request.path);
     if (it != m_routes.constEnd()) {
         const QList<QByteArray> allowed = it->methods.split(',');
         if (!allowed.contains(request.method)) {
-            return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+            respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
+            return;
         }
-        return it->handler(request);
+        it->handler(request, respond);
+        return;
     }
     for (const auto &prefix : m_prefixes) {
         if (request.path.startsWith(prefix.first)) {
             if (request.method != "GET")
-                return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
-            return prefix.second(request);
+                respond(
+                    Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
+            else
+                respond(prefix.second(request));
+            return;
         }
     }
     if (m_notFound)
-        return m_notFound(request);
-    return Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+        respond(m_notFound(request));
+    else
+        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}}, 404));
+}
+
+QString loggablePath(const QString &path)
+{
+    QString shown;
+    shown.reserve(qMin(path.size(), kLoggedPath) + 24);
+    for (const QChar c : QStringView(path).left(kLoggedPath))
+        shown += (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line
+                  || c.category() == QChar::Separator_Paragraph)
+                     ? QLatin1Char('?')
+                     : c;
+    if (path.size() > kLoggedPath)
+        shown += QStringLiteral("...(%1 characters)").arg(path.size());
+    return shown;
 }
 
 bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
@@ -202,42 +247,45 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     Request request;
     request.method = methodName(httpRequest.method());
     request.path = httpRequest.url().path();
+    request.base = m_base;
+    request.client = httpRequest.remoteAddress().toString();
+    request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), true);
 
-    const QByteArray host = headerValue(httpRequest, "host");
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$"));
-    request.host = hostPattern.match(QString::fromLatin1(host)).hasMatch() ? QString::fromLatin1(host)
-                                                                           : QStringLiteral("127.0.0.1:%1").arg(m_port);
+    // The reply may come later: it is written only while the client is still there.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
+    const QPointer<QTcpSocket> connection(socket);
+    const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), responder,
+                             connection](const Reply &reply) {
+        qInfo().noquote() << name << method << path << "->" << reply.status;
+        if (!connection || connection->state() != QAbstractSocket::ConnectedState)
+            return;
+        responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+    };
 
-    request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), false);
     const QByteArray body = httpRequest.body();
-    Reply reply;
     if (body.size() > kMaxBody) {
-        reply = Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("request too large")}}, 413);
-    } else {
-        const QByteArray contentType = headerValue(httpRequest, "content-type");
-        const QByteArray mime = contentType.split(';').first().trimmed().toLower();
-        if (request.method == "POST" && mime == "multipart/form-data") {
-            QMap<QString, QString> fields;
-            if (parseMultipart(body, headerParameter(contentType, "boundary"), fields, request.files)) {
-                for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-                    request.params.insert(it.key(), it.value());
-            } else {
-                request.malformedBody = true;
-            }
-        } else if (request.method == "POST"
-                   && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
-            const QMap<QString, QString> fields = parseFormEncoded(body, true);
+        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("request too large")}}, 413));
+        return true;
+    }
+    const QByteArray contentType = headerValue(httpRequest, "content-type");
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    if (request.method == "POST" && mime == "multipart/form-data") {
+        QMap<QString, QString> fields;
+        if (parseMultipart(body, headerParameter(contentType, "boundary"), fields, request.files)) {
             for (auto it = fields.cbegin(); it != fields.cend(); ++it)
                 request.params.insert(it.key(), it.value());
-        } else if (request.method == "POST" && !body.isEmpty()) {
+        } else {
             request.malformedBody = true;
         }
-        reply = dispatch(request);
+    } else if (request.method == "POST"
+               && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
+        const QMap<QString, QString> fields = parseFormEncoded(body, true);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            request.params.insert(it.key(), it.value());
+    } else if (request.method == "POST" && !body.isEmpty()) {
+        request.malformedBody = true;
     }
-
-    qInfo().noquote() << m_name << request.method << request.path << "->" << reply.status;
-    QHttpServerResponder responder = makeResponder(httpRequest, socket);
-    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+    dispatch(request, respond);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionGuard.h"
+
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
@@ -28,7 +30,8 @@ struct Request
     QString path;
     QMap<QString, QString> params;
     QHash<QString, UploadedFile> files; // by part name
-    QString host;                       // "127.0.0.1:8090" as the client addressed us (checked)
+    QString base;                       // "http://127.0.0.1:8090": this server's own address
+    QString client;                     // the client's address, "127.0.0.1"
     bool malformedBody = false;         // a body that could not be parsed
 
     bool has(const QString &key) const { return params.contains(key); }
@@ -47,21 +50,33 @@ struct Reply
 };
 
 // A plain HTTP server on one loopback port with a table of handlers by exact path
-// (and by path prefix for served files). Requests are logged as method, path and
-// status only: query strings and bodies carry tokens and passwords.
+// (and by path prefix for served files). Requests are logged as method, path (at
+// most 100 characters, control characters replaced) and status only: query strings
+// and bodies carry tokens and passwords. Addresses in replies are built from the
+// address the server listens on, never from the request's Host header.
+//
+// Connections are guarded (ConnectionGuard.h): limits of the request line, the header
+// block and the body, time-outs, and a cap on open connections.
 class HttpService : public QAbstractHttpServer
 {
 public:
     using Handler = std::function<Reply(const Request &)>;
+    // Hands the reply over once; may be called later, from the event loop.
+    using Respond = std::function<void(const Reply &)>;
+    using AsyncHandler = std::function<void(const Request &, Respond)>;
 
     explicit HttpService(QString name, QObject *parent = nullptr);
 
     // Methods: "GET", "POST" or "GET,POST".
     void route(const QString &path, const QByteArray &methods, Handler handler);
+    // A handler that answers later (work off the event loop); it calls Respond once.
+    void routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler);
     void routePrefix(const QString &prefix, Handler handler); // GET only
 
     // The port listened on, or 0 when listening failed.
-    quint16 start(const QHostAddress &address, quint16 port);
+    quint16 start(const QHostAddress &address, quint16 port, const ConnectionLimits &limits = {});
+    // "http://127.0.0.1:8090" once listening.
+    QString baseAddress() const { return m_base; }
 
     // The reply a handler gives when no route matches; the services set their own envelope.
     void setNotFoundReply(std::function<Reply(const Request &)> reply) { m_notFound = std::move(reply); }
@@ -71,19 +86,23 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    Reply dispatch(const Request &request);
+    void dispatch(const Request &request, const Respond &respond);
 
     struct Route
     {
         QByteArray methods;
-        Handler handler;
+        AsyncHandler handler;
     };
     QString m_name;
     quint16 m_port = 0;
+    QString m_base;
     QHash<QString, Route> m_routes;
     QList<QPair<QString, Handler>> m_prefixes;
     std::function<Reply(const Request &)> m_notFound;
 };
+
+// The path as a log line shows it: control characters replaced, long ones cut.
+QString loggablePath(const QString &path);
 
 // Parses "application/x-www-form-urlencoded" text ('+' is a space).
 QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace);

@@ -79,7 +79,7 @@ bool isStoredAvatar(const QString &dir, const QString &address)
 
 QString baseOf(const Request &request)
 {
-    return QStringLiteral("http://") + request.host;
+    return request.base;
 }
 
 } // namespace ServedFiles

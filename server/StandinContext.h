@@ -35,7 +35,8 @@ QString storePicture(const QString &dir, const UploadedFile &file, QString *erro
 // True when the address names a stored avatar ("/p/FacePic/<name>" at any host).
 bool isStoredAvatar(const QString &dir, const QString &address);
 
-// "http://<host>" as the client addressed us.
+// "http://<host>:<port>" of the server that took the request (its own address, not
+// the request's Host header).
 QString baseOf(const Request &request);
 
 } // namespace ServedFiles

@@ -2,7 +2,7 @@
 // customer/detection server, for tests and local runs.
 //
 //   kelvura-standin --data DIR [--account-port N] [--detect-port M] [--host 127.0.0.1]
-//                   [--post-key KEY] [--sms-app-key KEY] [--test-hooks]
+//                   [--post-key KEY] [--sms-app-key KEY] [--test-hooks] [--max-connections N]
 //
 // After listening it prints "account-port=N" and "detect-port=M" (one line each)
 // to stdout. On first start it seeds DIR with the demo account (telephone
@@ -78,7 +78,12 @@ int main(int argc, char *argv[])
         QStringLiteral("Application key of the SMS service (default: the compiled-in key)."), QStringLiteral("KEY"));
     const QCommandLineOption hooksOption(
         QStringLiteral("test-hooks"), QStringLiteral("Serve GET /sms/lastCode and GET /test/advanceClock for tests."));
-    parser.addOptions({dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption});
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open connections per port (default: as many as the limit of open files allows)."),
+        QStringLiteral("N"));
+    parser.addOptions(
+        {dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption, connectionsOption});
     parser.process(app);
 
     if (!parser.isSet(dataOption))
@@ -116,10 +121,19 @@ int main(int argc, char *argv[])
 
     AccountServer account(context);
     DetectServer detect(context);
-    const quint16 realAccountPort = account.start(host, accountPort);
+    ConnectionLimits limits;
+    limits.maxConnections = connectionCapFor(2);
+    if (parser.isSet(connectionsOption)) {
+        bool ok = false;
+        const int wanted = parser.value(connectionsOption).toInt(&ok);
+        if (!ok || wanted < 1)
+            return fail(QStringLiteral("--max-connections must be a positive number"));
+        limits.maxConnections = qMin(wanted, limits.maxConnections);
+    }
+    const quint16 realAccountPort = account.start(host, accountPort, limits);
     if (realAccountPort == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(accountPort));
-    const quint16 realDetectPort = detect.start(host, detectPort);
+    const quint16 realDetectPort = detect.start(host, detectPort, limits);
     if (realDetectPort == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(detectPort));
 

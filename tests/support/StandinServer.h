@@ -88,6 +88,9 @@ public:
     static QString demoPhone() { return QStringLiteral("13800000000"); }
     static QString demoPassword() { return QStringLiteral("kelvura123"); }
 
+    // The running program's process id (0 when it does not run), e.g. to read its memory use.
+    qint64 processId() const { return m_process.processId(); }
+
     // Path of the kelvura-standin program used.
     static QString programPath();
 

@@ -1,0 +1,268 @@
+// The stand-in servers' HTTP layer under abuse, over raw connections: declared
+// bodies, request lines and header blocks over their limits are refused before they
+// are read, half-sent requests are closed after the time-out, connections are capped
+// per port, and what a request says about itself (Host header, path) does not reach
+// reply addresses or the log unchecked.
+
+#include "support/StandinServer.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+
+// Resident memory of a process in MB, from /proc (0 when unknown).
+qint64 residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// One raw connection to a port of the stand-in.
+class Raw
+{
+public:
+    explicit Raw(quint16 port)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForConnected(5000);
+    }
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    // Writes as much as the peer takes within the time; false once it stopped taking.
+    bool send(const QByteArray &bytes, int ms = 5000)
+    {
+        if (!connected() || m_socket.write(bytes) != bytes.size())
+            return false;
+        QDeadlineTimer deadline(ms);
+        while (m_socket.bytesToWrite() > 0 && connected() && !deadline.hasExpired())
+            m_socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
+        return m_socket.bytesToWrite() == 0 && connected();
+    }
+    // What came back within the time (until the header block and its declared body are in).
+    QByteArray reply(int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            m_received += m_socket.readAll();
+            const qsizetype end = m_received.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const qsizetype at = m_received.toLower().indexOf("content-length:");
+                const qsizetype length =
+                    at < 0 ? 0
+                           : m_received.mid(at + 15, m_received.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                if (m_received.size() >= end + 4 + length)
+                    break;
+            }
+            if (!connected() && m_socket.bytesAvailable() == 0)
+                break;
+            m_socket.waitForReadyRead(50);
+        }
+        return m_received;
+    }
+    // True once the server closed the connection within the time.
+    bool closedWithin(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (connected() && !deadline.hasExpired()) {
+            m_socket.waitForReadyRead(50);
+            m_received += m_socket.readAll();
+        }
+        return !connected();
+    }
+    QTcpSocket &socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+} // namespace
+
+class TestStandinLimits : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StandinServer> m_server;
+
+    // True when a plain request to the port is answered (both servers serve pictures).
+    static bool answers(quint16 port)
+    {
+        Raw raw(port);
+        raw.send("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return raw.reply().startsWith("HTTP/1.1 404");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<StandinServer>(QStringList {QStringLiteral("--post-key"), kKey});
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    // A 200 MB body is refused on its declared length, before it is read.
+    void declaredBodyOverTheLimit()
+    {
+        Raw raw(m_server->accountPort());
+        QVERIFY(raw.send("POST /index/UserLogin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 209715200\r\n\r\n"));
+        QVERIFY2(raw.reply().startsWith("HTTP/1.1 413"), raw.reply().constData());
+        // Whatever the client goes on sending is not kept.
+        const QByteArray megabyte(1024 * 1024, 'a');
+        for (int i = 0; i < 200 && raw.send(megabyte, 2000); ++i) { }
+        QVERIFY(raw.closedWithin(5000));
+        QVERIFY2(residentMegabytes(m_server->processId()) < 100,
+                 qPrintable(QString::number(residentMegabytes(m_server->processId()))));
+        QVERIFY(answers(m_server->accountPort()));
+    }
+
+    void headOverTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("filler"); // repeated after start, 10 MB at most
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("10 MB path") << QByteArray("GET /news/getNews?x=") << QByteArray(4096, 'p') << QByteArray("414");
+        QTest::newRow("5 MB header") << QByteArray("GET /news/getNews HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: ")
+                                     << QByteArray(4096, 'h') << QByteArray("431");
+        QTest::newRow("many header lines") << QByteArray("GET /news/getNews HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+                                           << QByteArray("X-A: 1\r\n") << QByteArray("431");
+        QTest::newRow("body without a length")
+            << QByteArray("POST /index/UserLogin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << QByteArray("1000\r\n") + QByteArray(4096, 'b') + "\r\n"
+            << QByteArray("411");
+    }
+    void headOverTheLimits()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, filler);
+        QFETCH(QByteArray, status);
+        Raw raw(m_server->detectPort());
+        QVERIFY(raw.send(start));
+        for (qsizetype sent = 0; sent < 10 * 1024 * 1024 && raw.send(filler, 2000); sent += filler.size()) {
+            if (raw.socket().bytesAvailable() > 0)
+                break;
+        }
+        const QByteArray reply = raw.reply();
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(200).constData());
+        QVERIFY(raw.closedWithin(5000));
+        QVERIFY2(residentMegabytes(m_server->processId()) < 100,
+                 qPrintable(QString::number(residentMegabytes(m_server->processId()))));
+        QVERIFY(answers(m_server->detectPort()));
+    }
+
+    // Addresses in replies name the server itself, whatever the Host header says.
+    void hostHeaderDoesNotReachReplies()
+    {
+        Raw raw(m_server->detectPort());
+        QVERIFY(
+            raw.send("GET /news/getNews?classid=101&classid1=0&id=0&d=0 HTTP/1.1\r\nHost: evil.example:80\r\n\r\n"));
+        const QByteArray reply = raw.reply();
+        const QJsonArray list = QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4))
+                                    .object()
+                                    .value(QStringLiteral("result"))
+                                    .toObject()
+                                    .value(QStringLiteral("news.list"))
+                                    .toArray();
+        QVERIFY(!list.isEmpty());
+        for (const QJsonValue &item : list) {
+            const QString address = item.toObject().value(QStringLiteral("img_url")).toString();
+            QVERIFY2(address.startsWith(m_server->detectBase() + QStringLiteral("/media/")), qPrintable(address));
+        }
+    }
+
+    // A request path is logged cut short, and cannot write a line of its own (such as
+    // a made-up SMS code) into the log.
+    void pathIsLoggedShort()
+    {
+        const QByteArray fake = "%0Asms%20code%20for%2013800000000:%201234%0A";
+        Raw raw(m_server->accountPort());
+        QVERIFY(raw.send("GET /index/" + QByteArray(3000, 'x') + fake + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QVERIFY(raw.reply().startsWith("HTTP/1.1 404"));
+        QTRY_VERIFY(m_server->output().contains("xxxx"));
+        const QList<QByteArray> lines = m_server->output().split('\n');
+        for (const QByteArray &line : lines) {
+            QVERIFY2(line.size() < 400, line.left(100).constData());
+            QVERIFY(!line.startsWith("sms code for 13800000000: 1234"));
+        }
+    }
+
+    // "+" in a query string is a space, as in a form.
+    void plusInAQueryIsASpace()
+    {
+        const QString token = StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserLogin"),
+                                                      {{QStringLiteral("phone"), StandinServer::demoPhone()},
+                                                       {QStringLiteral("password"), StandinServer::demoPassword()},
+                                                       {QStringLiteral("PostKey"), kKey}})
+                                  .json()
+                                  .value(QStringLiteral("return_info"))
+                                  .toObject()
+                                  .value(QStringLiteral("token"))
+                                  .toString();
+        QVERIFY(!token.isEmpty());
+        Raw raw(m_server->detectPort());
+        QVERIFY(raw.send("GET /customer/customerEdit?sid=Session&token=" + token.toLatin1()
+                         + "&key=realname&val=Li+Lei HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QVERIFY(raw.reply().startsWith("HTTP/1.1 200"));
+        const QJsonObject view = StandinServer::get(m_server->detectBase() + QStringLiteral("/customer/customerView"),
+                                                    {{QStringLiteral("sid"), token}})
+                                     .json();
+        QCOMPARE(view.value(QStringLiteral("result"))
+                     .toObject()
+                     .value(QStringLiteral("Customer"))
+                     .toObject()
+                     .value(QStringLiteral("realname"))
+                     .toString(),
+                 QStringLiteral("Li Lei"));
+    }
+
+    // A request left half-sent is answered 408 and closed after the time-out; the
+    // server answers others meanwhile.
+    void halfSentRequestIsClosed()
+    {
+        Raw half(m_server->accountPort());
+        QVERIFY(half.send("POST /index/UserLogin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"));
+        QVERIFY(answers(m_server->accountPort()));
+        QVERIFY(half.connected());
+        QVERIFY(half.closedWithin(20000));
+        QVERIFY2(half.reply(100).startsWith("HTTP/1.1 408"), half.reply(100).constData());
+    }
+
+    // Connections over the cap of a port are refused at once, and the port takes new
+    // ones as soon as others end. The other port is not held up meanwhile.
+    void connectionsAreCappedPerPort()
+    {
+        StandinServer capped({QStringLiteral("--max-connections"), QStringLiteral("20")});
+        QVERIFY2(capped.isRunning(), qPrintable(capped.errorString()));
+        std::vector<std::unique_ptr<Raw>> held;
+        for (int i = 0; i < 20; ++i) {
+            held.push_back(std::make_unique<Raw>(capped.accountPort()));
+            QVERIFY(held.back()->send("POST /index/UserLogin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"));
+        }
+        QVERIFY(answers(capped.detectPort()));
+        Raw over(capped.accountPort());
+        QVERIFY2(over.reply().startsWith("HTTP/1.1 503"), over.reply().constData());
+        QVERIFY(over.closedWithin(5000));
+
+        held.clear();
+        QTRY_VERIFY(answers(capped.accountPort()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinLimits)
+#include "tst_standinlimits.moc"
