@@ -1,9 +1,11 @@
 #include "AccountServer.h"
 
+#include "AccountFlows.h"
 #include "Credentials.h"
 #include "SeedContent.h"
 #include "SmsService.h"
 #include "StandinStore.h"
+#include "Uploads.h"
 #include "Validation.h"
 
 #include <QJsonArray>
@@ -35,12 +37,17 @@ const QString kBadParameters = QStringLiteral("参数错误");
 const QString kBadToken = QStringLiteral("登录已失效，请重新登录");
 const QString kBadName = QStringLiteral("用户名格式不正确");
 const QString kBadPassword = QStringLiteral("密码必须是6-20位，不支持特殊符号");
-const QString kNotVerified = QStringLiteral("请先获取并验证短信验证码");
 
-QJsonObject signInInfo(const QString &token, const Account &account)
+// The address of a stored avatar on this server (empty for none).
+QString avatarAddress(const Request &r, const QString &name)
+{
+    return name.isEmpty() ? QString() : ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name;
+}
+
+QJsonObject signInInfo(const Request &r, const QString &token, const Account &account)
 {
     return QJsonObject {{QStringLiteral("token"), token},
-                        {QStringLiteral("headimgurl"), account.avatar},
+                        {QStringLiteral("headimgurl"), avatarAddress(r, account.avatar)},
                         {QStringLiteral("id"), account.id}};
 }
 
@@ -62,10 +69,10 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
     : HttpService(QStringLiteral("account"), parent)
     , m_context(std::move(context))
 {
-    route(QStringLiteral("/index/UserLogin"), "POST", keyed(&AccountServer::login));
-    route(QStringLiteral("/index/UserReg"), "POST", keyed(&AccountServer::registerAccount));
+    routeAsync(QStringLiteral("/index/UserLogin"), "POST", keyed(&AccountServer::login));
+    routeAsync(QStringLiteral("/index/UserReg"), "POST", keyed(&AccountServer::registerAccount));
     route(QStringLiteral("/index/VeriPhoneExist"), "POST", keyed(&AccountServer::verifyPhone));
-    route(QStringLiteral("/index/FindPass"), "POST", keyed(&AccountServer::resetPassword));
+    routeAsync(QStringLiteral("/index/FindPass"), "POST", keyed(&AccountServer::resetPassword));
     route(QStringLiteral("/index/OutLogin"), "POST", keyed(&AccountServer::logout));
     route(QStringLiteral("/index/FindHomeItem"), "POST", keyed(&AccountServer::findPerson));
     route(QStringLiteral("/index/InsertPerson"), "POST", keyed(&AccountServer::insertPerson));
@@ -74,8 +81,8 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
     route(QStringLiteral("/index/IndexNews"), "POST", keyed(&AccountServer::homeNews));
     route(QStringLiteral("/index/LoadAdvert"), "POST", keyed(&AccountServer::launchAdvert));
     // The avatar upload carries no request key.
-    route(QStringLiteral("/fileupload/douploadimg/client"), "POST",
-          [this](const Request &r) { return uploadImage(r); });
+    routeAsync(QStringLiteral("/fileupload/douploadimg/client"), "POST",
+               [this](const Request &r, const Respond &respond) { uploadImage(r, respond); });
     route(QStringLiteral("/index/FindTestNotes"), "GET", keyed(&AccountServer::testNotes));
 
     ServedFiles::route(*this, m_context);
@@ -104,42 +111,49 @@ HttpService::Handler AccountServer::keyed(Reply (AccountServer::*handler)(const 
     };
 }
 
-Reply AccountServer::login(const Request &r)
+HttpService::AsyncHandler AccountServer::keyed(void (AccountServer::*handler)(const Request &, const Respond &))
+{
+    return [this, handler](const Request &r, const Respond &respond) {
+        if (r.malformedBody)
+            respond(fail(kBadParameters));
+        else if (!keyMatches(r))
+            respond(fail(QStringLiteral("非法请求")));
+        else
+            (this->*handler)(r, respond);
+    };
+}
+
+void AccountServer::login(const Request &r, const Respond &respond)
 {
     const QString phone = r.value(QStringLiteral("phone"));
     const QString password = r.value(QStringLiteral("password"));
-    if (phone.isEmpty() || password.isEmpty())
-        return fail(kBadParameters);
-    const auto account = m_context.store->accountByLogin(phone);
-    if (!account || !m_context.store->checkPassword(account->id, password))
-        return fail(QStringLiteral("用户名或密码错误"));
-    const QString token = m_context.store->createSession(account->id);
-    if (token.isEmpty())
-        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    return ok(signInInfo(token, *account), QStringLiteral("登录成功"));
+    if (phone.isEmpty() || password.isEmpty()) {
+        respond(fail(kBadParameters));
+        return;
+    }
+    m_context.accounts->signIn(phone, password, r.client, [r, respond](const AccountFlows::Outcome &outcome) {
+        respond(outcome.failure.isEmpty()
+                    ? ok(signInInfo(r, outcome.token, *outcome.account), QStringLiteral("登录成功"))
+                    : fail(outcome.failure));
+    });
 }
 
-Reply AccountServer::registerAccount(const Request &r)
+void AccountServer::registerAccount(const Request &r, const Respond &respond)
 {
     const QString phone = r.value(QStringLiteral("phone"));
     const QString password = r.value(QStringLiteral("password"));
     if (phone.isEmpty() || !r.has(QStringLiteral("password")))
-        return fail(kBadParameters);
-    if (!Validation::isMobileNumber(phone) && !Validation::isEmail(phone))
-        return fail(kBadName);
-    if (!Validation::isPassword(password))
-        return fail(kBadPassword);
-    if (m_context.store->accountByLogin(phone))
-        return fail(QStringLiteral("该号码已注册"));
-    if (!m_context.sms->isVerified(phone))
-        return fail(kNotVerified);
-    const qint64 id = m_context.store->createAccount(phone, password);
-    const auto account = id ? m_context.store->accountById(id) : std::nullopt;
-    const QString token = account ? m_context.store->createSession(id) : QString();
-    if (token.isEmpty())
-        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    m_context.sms->consumeVerification(phone);
-    return ok(signInInfo(token, *account), QStringLiteral("注册成功"));
+        respond(fail(kBadParameters));
+    else if (!Validation::isMobileNumber(phone) && !Validation::isEmail(phone))
+        respond(fail(kBadName));
+    else if (!Validation::isPassword(password))
+        respond(fail(kBadPassword));
+    else
+        m_context.accounts->registerAccount(phone, password, true, [r, respond](const AccountFlows::Outcome &outcome) {
+            respond(outcome.failure.isEmpty()
+                        ? ok(signInInfo(r, outcome.token, *outcome.account), QStringLiteral("注册成功"))
+                        : fail(outcome.failure));
+        });
 }
 
 Reply AccountServer::verifyPhone(const Request &r)
@@ -152,23 +166,19 @@ Reply AccountServer::verifyPhone(const Request &r)
     return ok(QJsonObject(), QStringLiteral("available"));
 }
 
-Reply AccountServer::resetPassword(const Request &r)
+void AccountServer::resetPassword(const Request &r, const Respond &respond)
 {
     const QString phone = r.value(QStringLiteral("phone"));
     const QString password = r.value(QStringLiteral("new_password"));
     if (phone.isEmpty() || !r.has(QStringLiteral("new_password")))
-        return fail(kBadParameters);
-    if (!Validation::isPassword(password))
-        return fail(kBadPassword);
-    const auto account = m_context.store->accountByLogin(phone);
-    if (!account)
-        return fail(QStringLiteral("该号码未注册"));
-    if (!m_context.sms->isVerified(phone))
-        return fail(kNotVerified);
-    if (!m_context.store->setPassword(account->id, password))
-        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    m_context.sms->consumeVerification(phone);
-    return ok(QJsonObject(), QStringLiteral("密码修改成功"));
+        respond(fail(kBadParameters));
+    else if (!Validation::isPassword(password))
+        respond(fail(kBadPassword));
+    else
+        m_context.accounts->resetPassword(phone, password, [respond](const AccountFlows::Outcome &outcome) {
+            respond(outcome.failure.isEmpty() ? ok(QJsonObject(), QStringLiteral("密码修改成功"))
+                                              : fail(outcome.failure));
+        });
 }
 
 Reply AccountServer::logout(const Request &r)
@@ -234,20 +244,22 @@ Reply AccountServer::insertPerson(const Request &r)
     return ok(QJsonObject {{QStringLiteral("id"), id}}, QStringLiteral("保存成功"));
 }
 
-Reply AccountServer::uploadImage(const Request &r)
+void AccountServer::uploadImage(const Request &r, const Respond &respond)
 {
-    if (r.malformedBody)
-        return fail(kBadParameters);
+    if (r.malformedBody) {
+        respond(fail(kBadParameters));
+        return;
+    }
     const auto it = r.files.constFind(QStringLiteral("updoimgfile"));
-    if (it == r.files.constEnd())
-        return fail(QStringLiteral("请选择要上传的图片"));
-    QString error;
-    const QString name = ServedFiles::storePicture(m_context.faceDir, *it, &error);
-    if (name.isEmpty())
-        return fail(error);
-    return ok(
-        QJsonObject {{QStringLiteral("file_path"), ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name}},
-        QStringLiteral("上传成功"));
+    if (it == r.files.constEnd()) {
+        respond(fail(QStringLiteral("请选择要上传的图片")));
+        return;
+    }
+    m_context.uploads->store(*it, r.client, [r, respond](const Uploads::Stored &stored) {
+        respond(stored.name.isEmpty() ? fail(stored.failure)
+                                      : ok(QJsonObject {{QStringLiteral("file_path"), avatarAddress(r, stored.name)}},
+                                           QStringLiteral("上传成功")));
+    });
 }
 
 Reply AccountServer::editAvatar(const Request &r)
@@ -255,12 +267,13 @@ Reply AccountServer::editAvatar(const Request &r)
     const auto account = m_context.store->accountByToken(r.value(QStringLiteral("token")));
     if (!account)
         return fail(kBadToken);
-    const QString url = r.value(QStringLiteral("url"));
-    if (!ServedFiles::isStoredAvatar(m_context.faceDir, url))
+    // Only the address of a picture stored here, as the upload gave it.
+    const QString name = m_context.uploads->nameInAddress(r.value(QStringLiteral("url")));
+    if (name.isEmpty())
         return fail(QStringLiteral("头像地址无效"));
-    if (!m_context.store->setAvatar(account->id, url))
+    if (!m_context.uploads->adopt(account->id, name))
         return fail(QStringLiteral("服务器繁忙，请稍后再试"));
-    return ok(QJsonObject {{QStringLiteral("avatar"), url}}, QStringLiteral("头像修改成功"));
+    return ok(QJsonObject {{QStringLiteral("avatar"), avatarAddress(r, name)}}, QStringLiteral("头像修改成功"));
 }
 
 Reply AccountServer::banners(const Request &r)

@@ -13,14 +13,14 @@ public:
     AccountServer(StandinContext context, QObject *parent = nullptr);
 
 private:
-    Reply login(const Request &r);
-    Reply registerAccount(const Request &r);
+    void login(const Request &r, const Respond &respond);
+    void registerAccount(const Request &r, const Respond &respond);
     Reply verifyPhone(const Request &r);
-    Reply resetPassword(const Request &r);
+    void resetPassword(const Request &r, const Respond &respond);
     Reply logout(const Request &r);
     Reply findPerson(const Request &r);
     Reply insertPerson(const Request &r);
-    Reply uploadImage(const Request &r);
+    void uploadImage(const Request &r, const Respond &respond);
     Reply editAvatar(const Request &r);
     Reply banners(const Request &r);
     Reply homeNews(const Request &r);
@@ -29,6 +29,7 @@ private:
 
     // Adds the key check in front of a handler.
     Handler keyed(Reply (AccountServer::*handler)(const Request &));
+    AsyncHandler keyed(void (AccountServer::*handler)(const Request &, const Respond &));
     bool keyMatches(const Request &r) const;
 
     StandinContext m_context;

@@ -1,7 +1,9 @@
 #include "DetectServer.h"
 
+#include "AccountFlows.h"
 #include "SmsService.h"
 #include "StandinStore.h"
+#include "Uploads.h"
 #include "Validation.h"
 
 #include <QJsonArray>
@@ -73,15 +75,6 @@ QString messagePage(const QString &title)
         .arg(title.toHtmlEscaped());
 }
 
-// The stored avatar below "/p/FacePic/" ("name.jpg"), or an empty text when the
-// account has none: the client puts its base address and "/p/FacePic/" before it.
-QString faceFileName(const QString &avatar)
-{
-    const QString prefix = QStringLiteral("/p/FacePic/");
-    const qsizetype at = avatar.lastIndexOf(prefix);
-    return at < 0 ? QString() : avatar.mid(at + prefix.size());
-}
-
 } // namespace
 
 DetectServer::DetectServer(StandinContext context, QObject *parent)
@@ -95,6 +88,14 @@ DetectServer::DetectServer(StandinContext context, QObject *parent)
             return (this->*handler)(r);
         };
     };
+    auto bindAsync = [this](void (DetectServer::*handler)(const Request &, const Respond &)) -> AsyncHandler {
+        return [this, handler](const Request &r, const Respond &respond) {
+            if (r.malformedBody)
+                respond(envelope(kBadParametersCode, kBadParameters));
+            else
+                (this->*handler)(r, respond);
+        };
+    };
     route(QStringLiteral("/customer/customerEdit"), "GET,POST", bind(&DetectServer::customerEdit));
     route(QStringLiteral("/customer/customerGetRecord"), "GET,POST", bind(&DetectServer::medicalRecords));
     route(QStringLiteral("/news/getNews"), "GET,POST", bind(&DetectServer::newsList));
@@ -102,13 +103,13 @@ DetectServer::DetectServer(StandinContext context, QObject *parent)
     route(QStringLiteral("/detect/receiveDetect"), "GET,POST", bind(&DetectServer::receiveDetect));
     route(QStringLiteral("/detect/getDetect"), "GET,POST", bind(&DetectServer::getDetect));
     route(QStringLiteral("/index/InsertRecord"), "GET,POST", bind(&DetectServer::insertRecord));
-    route(QStringLiteral("/index/login"), "GET,POST", bind(&DetectServer::login));
+    routeAsync(QStringLiteral("/index/login"), "GET,POST", bindAsync(&DetectServer::login));
     route(QStringLiteral("/index/logout"), "GET,POST", bind(&DetectServer::logout));
     route(QStringLiteral("/customer/customerView"), "GET,POST", bind(&DetectServer::customerView));
-    route(QStringLiteral("/customer/customerCreate"), "GET,POST", bind(&DetectServer::customerCreate));
-    route(QStringLiteral("/customer/customerResetPassword"), "GET,POST", bind(&DetectServer::resetPassword));
+    routeAsync(QStringLiteral("/customer/customerCreate"), "GET,POST", bindAsync(&DetectServer::customerCreate));
+    routeAsync(QStringLiteral("/customer/customerResetPassword"), "GET,POST", bindAsync(&DetectServer::resetPassword));
     route(QStringLiteral("/customer/customerViewFace"), "GET,POST", bind(&DetectServer::avatarUrl));
-    route(QStringLiteral("/customer/customerSetFace"), "POST", bind(&DetectServer::setAvatar));
+    routeAsync(QStringLiteral("/customer/customerSetFace"), "POST", bindAsync(&DetectServer::setAvatar));
 
     ServedFiles::route(*this, m_context);
     setNotFoundReply([](const Request &) {
@@ -138,7 +139,7 @@ QJsonObject DetectServer::customerJson(const Account &a)
                         {QStringLiteral("gender"), a.sex},
                         {QStringLiteral("telephone"), a.telephone},
                         {QStringLiteral("email"), a.email},
-                        {QStringLiteral("avatar_url"), faceFileName(a.avatar)},
+                        {QStringLiteral("avatar_url"), a.avatar},
                         {QStringLiteral("province_id"), a.provinceId},
                         {QStringLiteral("city_id"), a.cityId},
                         {QStringLiteral("birthday"), person ? person->age : QString()},
@@ -351,18 +352,23 @@ Reply DetectServer::insertRecord(const Request &r)
     return ok();
 }
 
-Reply DetectServer::login(const Request &r)
+void DetectServer::login(const Request &r, const Respond &respond)
 {
     const QString name = r.value(QStringLiteral("name"));
     const QString pass = r.value(QStringLiteral("pass"));
-    if (name.isEmpty() || pass.isEmpty())
-        return envelope(kBadParametersCode, kBadParameters);
-    const auto account = m_context.store->accountByLogin(name);
-    if (!account || !m_context.store->checkPassword(account->id, pass))
-        return envelope(kRefusedCode, QStringLiteral("用户名或密码错误"));
-    QJsonObject customer = customerJson(*account);
-    customer.insert(QStringLiteral("token"), m_context.store->createSession(account->id));
-    return ok(QJsonObject {{QStringLiteral("Customer"), customer}});
+    if (name.isEmpty() || pass.isEmpty()) {
+        respond(envelope(kBadParametersCode, kBadParameters));
+        return;
+    }
+    m_context.accounts->signIn(name, pass, r.client, [this, respond](const AccountFlows::Outcome &outcome) {
+        if (!outcome.failure.isEmpty()) {
+            respond(envelope(kRefusedCode, outcome.failure));
+            return;
+        }
+        QJsonObject customer = customerJson(*outcome.account);
+        customer.insert(QStringLiteral("token"), outcome.token);
+        respond(ok(QJsonObject {{QStringLiteral("Customer"), customer}}));
+    });
 }
 
 Reply DetectServer::logout(const Request &r)
@@ -383,38 +389,31 @@ Reply DetectServer::customerView(const Request &r)
     return ok(QJsonObject {{QStringLiteral("Customer"), customerJson(*account)}});
 }
 
-Reply DetectServer::customerCreate(const Request &r)
+void DetectServer::customerCreate(const Request &r, const Respond &respond)
 {
     const QString phone = r.value(QStringLiteral("telephone"));
     const QString password = r.value(QStringLiteral("password"));
-    if (!Validation::isMobileNumber(phone) || !Validation::isPassword(password))
-        return envelope(kBadParametersCode, kBadParameters);
-    if (m_context.store->accountByLogin(phone))
-        return envelope(kRefusedCode, QStringLiteral("该号码已注册"));
-    if (!m_context.sms->isVerified(phone))
-        return envelope(kRefusedCode, QStringLiteral("请先获取并验证短信验证码"));
-    const qint64 id = m_context.store->createAccount(phone, password);
-    if (id == 0)
-        return envelope(kRefusedCode, kBusy);
-    m_context.sms->consumeVerification(phone);
-    return ok(QJsonObject {{QStringLiteral("id"), id}});
+    if (!Validation::isMobileNumber(phone) || !Validation::isPassword(password)) {
+        respond(envelope(kBadParametersCode, kBadParameters));
+        return;
+    }
+    m_context.accounts->registerAccount(phone, password, false, [respond](const AccountFlows::Outcome &outcome) {
+        respond(outcome.failure.isEmpty() ? ok(QJsonObject {{QStringLiteral("id"), outcome.account->id}})
+                                          : envelope(kRefusedCode, outcome.failure));
+    });
 }
 
-Reply DetectServer::resetPassword(const Request &r)
+void DetectServer::resetPassword(const Request &r, const Respond &respond)
 {
     const QString phone = r.value(QStringLiteral("telephone"));
     const QString password = r.value(QStringLiteral("newpass"));
-    if (phone.isEmpty() || !Validation::isPassword(password))
-        return envelope(kBadParametersCode, kBadParameters);
-    const auto account = m_context.store->accountByLogin(phone);
-    if (!account)
-        return envelope(kRefusedCode, QStringLiteral("该号码未注册"));
-    if (!m_context.sms->isVerified(phone))
-        return envelope(kRefusedCode, QStringLiteral("请先获取并验证短信验证码"));
-    if (!m_context.store->setPassword(account->id, password))
-        return envelope(kRefusedCode, kBusy);
-    m_context.sms->consumeVerification(phone);
-    return ok();
+    if (phone.isEmpty() || !Validation::isPassword(password)) {
+        respond(envelope(kBadParametersCode, kBadParameters));
+        return;
+    }
+    m_context.accounts->resetPassword(phone, password, [respond](const AccountFlows::Outcome &outcome) {
+        respond(outcome.failure.isEmpty() ? ok() : envelope(kRefusedCode, outcome.failure));
+    });
 }
 
 Reply DetectServer::avatarUrl(const Request &r)
@@ -424,25 +423,31 @@ Reply DetectServer::avatarUrl(const Request &r)
     if (!account)
         return failure;
     // The path below the server's base address (the client puts "/" in between).
-    const QString name = faceFileName(account->avatar);
-    const QString path = name.isEmpty() ? QString() : QStringLiteral("p/FacePic/") + name;
+    const QString path = account->avatar.isEmpty() ? QString() : QStringLiteral("p/FacePic/") + account->avatar;
     return envelope(QStringLiteral("10101"), QStringLiteral("操作成功"),
                     QJsonObject {{QStringLiteral("faceurl"), path}});
 }
 
-Reply DetectServer::setAvatar(const Request &r)
+void DetectServer::setAvatar(const Request &r, const Respond &respond)
 {
     Reply failure;
     const auto account = signedIn(r, &failure);
-    if (!account)
-        return failure;
+    if (!account) {
+        respond(failure);
+        return;
+    }
     const auto it = r.files.constFind(QStringLiteral("imagefile"));
-    if (it == r.files.constEnd())
-        return envelope(kBadParametersCode, QStringLiteral("请选择要上传的图片"));
-    QString error;
-    const QString name = ServedFiles::storePicture(m_context.faceDir, *it, &error);
-    if (name.isEmpty())
-        return envelope(kRefusedCode, error);
-    m_context.store->setAvatar(account->id, ServedFiles::baseOf(r) + QStringLiteral("/p/FacePic/") + name);
-    return ok(QJsonObject {{QStringLiteral("faceurl"), name}});
+    if (it == r.files.constEnd()) {
+        respond(envelope(kBadParametersCode, QStringLiteral("请选择要上传的图片")));
+        return;
+    }
+    const qint64 id = account->id;
+    m_context.uploads->store(*it, r.client, [this, id, respond](const Uploads::Stored &stored) {
+        if (stored.name.isEmpty())
+            respond(envelope(kRefusedCode, stored.failure));
+        else if (!m_context.uploads->adopt(id, stored.name))
+            respond(envelope(kRefusedCode, kBusy));
+        else
+            respond(ok(QJsonObject {{QStringLiteral("faceurl"), stored.name}}));
+    });
 }

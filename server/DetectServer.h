@@ -26,13 +26,13 @@ private:
     Reply receiveDetect(const Request &r);
     Reply getDetect(const Request &r);
     Reply insertRecord(const Request &r);
-    Reply login(const Request &r);
+    void login(const Request &r, const Respond &respond);
     Reply logout(const Request &r);
     Reply customerView(const Request &r);
-    Reply customerCreate(const Request &r);
-    Reply resetPassword(const Request &r);
+    void customerCreate(const Request &r, const Respond &respond);
+    void resetPassword(const Request &r, const Respond &respond);
     Reply avatarUrl(const Request &r);
-    Reply setAvatar(const Request &r);
+    void setAvatar(const Request &r, const Respond &respond);
 
     // The account of the sign-in pair ("sid" = "Session", "token"), or the failure reply.
     std::optional<Account> signedIn(const Request &r, Reply *failure);

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr qint64 kValiditySeconds = 10 * 60;
-constexpr qint64 kResendSeconds = 30;   // between two codes of one number
-constexpr int kSendsPerHour = 5;        // codes of one number within an hour
-constexpr int kMaxWrongChecks = 5;      // a code is void after this many wrong checks
-constexpr int kMaxNumbers = 50000;      // numbers remembered at once
+constexpr qint64 kResendSeconds = 30; // between two codes of one number
+constexpr int kSendsPerHour = 5;      // codes of one number within an hour
+constexpr int kMaxWrongChecks = 5;    // a code is void after this many wrong checks
+constexpr int kMaxNumbers = 50000;    // numbers remembered at once
 constexpr qint64 kCleanupSeconds = 60;
 
 Reply smsReply(int status, const QString &error = QString())
@@ -64,8 +64,7 @@ void SmsService::install(HttpService &server)
         if (auto failure = checkCommon(r, false))
             return *failure;
         const QDateTime now = Clock::now();
-        if (!m_lastCleanup.isValid() || m_lastCleanup.secsTo(now) >= kCleanupSeconds
-            || m_lastCleanup.secsTo(now) < 0)
+        if (!m_lastCleanup.isValid() || m_lastCleanup.secsTo(now) >= kCleanupSeconds || m_lastCleanup.secsTo(now) < 0)
             forgetExpired();
         const QString phone = r.value(QStringLiteral("phone"));
         auto it = m_entries.find(phone);

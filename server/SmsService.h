@@ -61,10 +61,10 @@ private:
     {
         QString code;
         QDateTime sentAt;
-        QDateTime verifiedAt;         // of the last correct check; invalid once used up
-        QList<QDateTime> sends;       // sending times within the last hour
-        int wrongChecks = 0;          // of the current code
-        bool used = false;            // the current code was checked correctly
+        QDateTime verifiedAt;   // of the last correct check; invalid once used up
+        QList<QDateTime> sends; // sending times within the last hour
+        int wrongChecks = 0;    // of the current code
+        bool used = false;      // the current code was checked correctly
     };
     // Forgets the numbers with nothing left to remember (no code, check or sending
     // within the times that count).

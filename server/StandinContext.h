@@ -2,19 +2,23 @@
 
 #include <QString>
 
+class AccountFlows;
 class HttpService;
 class SmsService;
 class StandinStore;
+class Uploads;
 struct Reply;
 struct Request;
 struct UploadedFile;
 
-// What both servers share: the state, the SMS codes, the request key and the
-// folders of the data directory.
+// What both servers share: the state, the SMS codes, sign-in and the uploads, the
+// request key and the folders of the data directory.
 struct StandinContext
 {
     StandinStore *store = nullptr;
     SmsService *sms = nullptr;
+    AccountFlows *accounts = nullptr;
+    Uploads *uploads = nullptr;
     QString postKey;
     QString mediaDir; // generated pictures, served under /media/
     QString faceDir;  // uploaded avatars, served under /p/FacePic/
@@ -28,12 +32,8 @@ Reply serve(const QString &dir, const QString &prefix, const Request &request);
 // Routes both picture folders of the context on the server (both servers serve them).
 void route(HttpService &server, const StandinContext &context);
 
-// Stores an uploaded picture as a new JPEG in dir. Returns its file name, or an
-// empty text with the failure text in *error.
-QString storePicture(const QString &dir, const UploadedFile &file, QString *error);
-
-// True when the address names a stored avatar ("/p/FacePic/<name>" at any host).
-bool isStoredAvatar(const QString &dir, const QString &address);
+// True for the name of one of our own pictures ("<letters, digits, _ or ->.jpg" or ".png").
+bool isPictureName(const QString &name);
 
 // "http://<host>:<port>" of the server that took the request (its own address, not
 // the request's Host header).

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Credentials.h"
+#include "StandinContext.h"
 
 #include <QDebug>
 
@@ -75,6 +76,11 @@ CREATE TABLE IF NOT EXISTS Article(
 CREATE TABLE IF NOT EXISTS Banner(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   position TEXT NOT NULL, image TEXT NOT NULL, value INTEGER NOT NULL, mark TEXT);
+CREATE TABLE IF NOT EXISTS Upload(
+  name TEXT PRIMARY KEY,
+  client TEXT NOT NULL,
+  bytes INTEGER NOT NULL,
+  created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS Explanation(
   type INTEGER NOT NULL, state INTEGER NOT NULL, html TEXT NOT NULL,
   PRIMARY KEY(type, state));
@@ -84,6 +90,8 @@ CREATE TABLE IF NOT EXISTS Explanation(
 // account: without these each is a scan of the table.
 const char *const kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS Session_account ON Session(account_id);
+CREATE INDEX IF NOT EXISTS Upload_client ON Upload(client);
+CREATE INDEX IF NOT EXISTS Upload_created ON Upload(created);
 )SQL";
 
 // Sessions end after this long without use; their use is written down at most
@@ -122,6 +130,18 @@ bool StandinStore::open(const QString &path)
     Statement(m_db, "UPDATE Session SET last_used = ? WHERE last_used = 0", {nowSeconds()}).run();
     if (!m_db.exec(kIndexes))
         return false;
+    // Earlier versions kept the avatar as a whole address, host included: only the
+    // picture's name is kept now, and the addresses built from the server's own.
+    QList<QPair<qint64, QString>> avatars;
+    Statement stored(m_db, "SELECT id, avatar FROM Account WHERE avatar LIKE '%/%' OR avatar LIKE '%:%'");
+    while (stored.next())
+        avatars.append({stored.integer(0), stored.text(1)});
+    for (const auto &[id, address] : avatars) {
+        const QString prefix = QStringLiteral("/p/FacePic/");
+        const qsizetype at = address.lastIndexOf(prefix);
+        const QString name = at < 0 ? QString() : address.mid(at + prefix.size());
+        setAvatar(id, ServedFiles::isPictureName(name) ? name : QString());
+    }
     // Server value ids start high so that they rarely meet the ids a phone gives
     // its own patch values.
     Statement seq(m_db, "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'DetectValue'");
@@ -216,17 +236,21 @@ std::optional<Account> StandinStore::accountByToken(const QString &token)
     return accountById(accountId);
 }
 
-bool StandinStore::checkPassword(qint64 accountId, const QString &password)
+std::optional<Credentials::PasswordHash> StandinStore::passwordHashOf(qint64 accountId)
 {
     Statement s(m_db, "SELECT pass_salt, pass_hash FROM Account WHERE id = ?", {accountId});
     if (!s.next())
-        return false;
-    return Credentials::verifyPassword(password, s.text(0).toLatin1(), s.text(1).toLatin1());
+        return std::nullopt;
+    return Credentials::PasswordHash {s.text(0).toLatin1(), s.text(1).toLatin1()};
 }
 
 qint64 StandinStore::createAccount(const QString &phoneOrEmail, const QString &password)
 {
-    const Credentials::PasswordHash hash = Credentials::hashPassword(password);
+    return createAccount(phoneOrEmail, Credentials::hashPassword(password));
+}
+
+qint64 StandinStore::createAccount(const QString &phoneOrEmail, const Credentials::PasswordHash &hash)
+{
     const bool isEmail = phoneOrEmail.contains(QLatin1Char('@'));
     Statement s(m_db, "INSERT INTO Account(telephone, email, pass_salt, pass_hash, regist_time) VALUES (?, ?, ?, ?, ?)",
                 {isEmail ? QVariant() : QVariant(phoneOrEmail), isEmail ? QVariant(phoneOrEmail) : QVariant(),
@@ -234,9 +258,8 @@ qint64 StandinStore::createAccount(const QString &phoneOrEmail, const QString &p
     return s.run() ? m_db.lastInsertId() : 0;
 }
 
-bool StandinStore::setPassword(qint64 accountId, const QString &password)
+bool StandinStore::setPassword(qint64 accountId, const Credentials::PasswordHash &hash)
 {
-    const Credentials::PasswordHash hash = Credentials::hashPassword(password);
     // A new password ends every session of the account, in the same transaction.
     m_db.exec("SAVEPOINT set_password");
     Statement s(m_db, "UPDATE Account SET pass_salt = ?, pass_hash = ? WHERE id = ?",
@@ -292,10 +315,49 @@ bool StandinStore::setAccountField(qint64 accountId, const QString &key, const Q
     return s.run();
 }
 
-bool StandinStore::setAvatar(qint64 accountId, const QString &url)
+bool StandinStore::setAvatar(qint64 accountId, const QString &name)
 {
-    Statement s(m_db, "UPDATE Account SET avatar = ? WHERE id = ?", {url, accountId});
+    Statement s(m_db, "UPDATE Account SET avatar = ? WHERE id = ?", {name, accountId});
     return s.run();
+}
+
+bool StandinStore::avatarInUse(const QString &name)
+{
+    Statement s(m_db, "SELECT 1 FROM Account WHERE avatar = ? LIMIT 1", {name});
+    return s.next();
+}
+
+bool StandinStore::addWaitingUpload(const QString &name, const QString &client, qint64 bytes)
+{
+    Statement s(m_db, "INSERT OR REPLACE INTO Upload(name, client, bytes, created) VALUES (?, ?, ?, ?)",
+                {name, client, bytes, nowSeconds()});
+    return s.run();
+}
+
+void StandinStore::removeWaitingUpload(const QString &name)
+{
+    Statement(m_db, "DELETE FROM Upload WHERE name = ?", {name}).run();
+}
+
+bool StandinStore::isWaitingUpload(const QString &name)
+{
+    Statement s(m_db, "SELECT 1 FROM Upload WHERE name = ?", {name});
+    return s.next();
+}
+
+QPair<int, qint64> StandinStore::waitingUploadsOf(const QString &client)
+{
+    Statement s(m_db, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM Upload WHERE client = ?", {client});
+    return s.next() ? QPair<int, qint64>(int(s.integer(0)), s.integer(1)) : QPair<int, qint64>(0, 0);
+}
+
+QStringList StandinStore::uploadsWaitingSince(qint64 before)
+{
+    QStringList names;
+    Statement s(m_db, "SELECT name FROM Upload WHERE created < ?", {before});
+    while (s.next())
+        names.append(s.text(0));
+    return names;
 }
 
 std::optional<Person> StandinStore::personOfAccount(qint64 accountId)

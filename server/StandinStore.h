@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Credentials.h"
 #include "Database.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,7 +19,7 @@ struct Account
     qint64 sex = 0;
     qint64 provinceId = 0;
     qint64 cityId = 0;
-    QString avatar;
+    QString avatar; // picture name below "/p/FacePic/", empty for none
     QString registTime;
 };
 
@@ -93,15 +96,26 @@ public:
     std::optional<Account> accountById(qint64 id);
     // The account of a sign-in token; a token unused for 30 days has ended.
     std::optional<Account> accountByToken(const QString &token);
-    bool checkPassword(qint64 accountId, const QString &password);
-    qint64 createAccount(const QString &phoneOrEmail, const QString &password);
+    // The stored salt and hash of the account's password (checked off the event loop).
+    std::optional<Credentials::PasswordHash> passwordHashOf(qint64 accountId);
+    qint64 createAccount(const QString &phoneOrEmail, const Credentials::PasswordHash &hash);
+    qint64 createAccount(const QString &phoneOrEmail, const QString &password); // hashes here (seeding)
     // Sets a new password and ends every session of the account.
-    bool setPassword(qint64 accountId, const QString &password);
+    bool setPassword(qint64 accountId, const Credentials::PasswordHash &hash);
     QString createSession(qint64 accountId);
     bool deleteSession(const QString &token);
     // Profile fields of the customer record; the column is chosen from a fixed list.
     bool setAccountField(qint64 accountId, const QString &key, const QVariant &value);
-    bool setAvatar(qint64 accountId, const QString &url);
+    // The avatar is the name of a picture below "/p/FacePic/" (empty: none).
+    bool setAvatar(qint64 accountId, const QString &name);
+    bool avatarInUse(const QString &name);
+
+    // Uploaded pictures waiting for an account to adopt them (see Uploads).
+    bool addWaitingUpload(const QString &name, const QString &client, qint64 bytes);
+    void removeWaitingUpload(const QString &name);
+    bool isWaitingUpload(const QString &name);
+    QPair<int, qint64> waitingUploadsOf(const QString &client); // count and bytes
+    QStringList uploadsWaitingSince(qint64 before);             // before: seconds since the epoch
 
     // Person records (one per account).
     std::optional<Person> personOfAccount(qint64 accountId);

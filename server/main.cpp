@@ -9,11 +9,15 @@
 // "13800000000", password "kelvura123"; a local demo account, not one of any
 // deployment) and the content of the home page, news and knowledge lists.
 
+#include "AccountFlows.h"
 #include "AccountServer.h"
 #include "DetectServer.h"
 #include "SeedContent.h"
+#include "SignInGuard.h"
 #include "SmsService.h"
 #include "StandinStore.h"
+#include "Uploads.h"
+#include "Workers.h"
 
 #include "KelvuraConfig.h"
 
@@ -21,8 +25,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QTimer>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,8 +51,24 @@ int fail(const QString &message)
 
 } // namespace
 
+// The data folder holds password hashes, sessions and health data: only its owner
+// reads it, also what earlier versions left readable.
+void keepPrivate(const QString &dataDir)
+{
+    ::umask(077);
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::setPermissions(dataDir, owner | QFileDevice::ExeOwner);
+    const QStringList entries = QDir(dataDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : entries) {
+        const QFileInfo entry(dataDir + QLatin1Char('/') + name);
+        if (!entry.isSymLink())
+            QFile::setPermissions(entry.filePath(), entry.isDir() ? owner | QFileDevice::ExeOwner : owner);
+    }
+}
+
 int main(int argc, char *argv[])
 {
+    ::umask(077);
     // Pictures are drawn with QPainter; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -102,6 +125,7 @@ int main(int argc, char *argv[])
     context.postKey = parser.isSet(keyOption) ? parser.value(keyOption) : QStringLiteral(KELVURA_POST_KEY);
     if (!QDir().mkpath(dataDir) || !QDir().mkpath(context.mediaDir) || !QDir().mkpath(context.faceDir))
         return fail(QStringLiteral("cannot create the data folder %1").arg(dataDir));
+    keepPrivate(dataDir);
 
     StandinStore store;
     if (!store.open(dataDir + QStringLiteral("/standin.sqlite")))
@@ -116,8 +140,15 @@ int main(int argc, char *argv[])
 
     SmsService sms(parser.isSet(smsKeyOption) ? parser.value(smsKeyOption) : QStringLiteral(KELVURA_SMS_APP_KEY),
                    parser.isSet(hooksOption));
+    // Two threads for password hashing and pictures: the event loop stays free.
+    Workers workers(2, 64);
+    SignInGuard signIns;
+    AccountFlows accounts(store, sms, workers, signIns);
+    Uploads uploads(store, workers, context.faceDir);
     context.store = &store;
     context.sms = &sms;
+    context.accounts = &accounts;
+    context.uploads = &uploads;
 
     AccountServer account(context);
     DetectServer detect(context);
@@ -136,6 +167,13 @@ int main(int argc, char *argv[])
     const quint16 realDetectPort = detect.start(host, detectPort, limits);
     if (realDetectPort == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(detectPort));
+
+    uploads.setServerBases({account.baseAddress(), detect.baseAddress()});
+    uploads.queueOrphans();
+    uploads.sweep();
+    QTimer sweeps;
+    QObject::connect(&sweeps, &QTimer::timeout, [&uploads] { uploads.sweep(); });
+    sweeps.start(10 * 60 * 1000);
 
     std::printf("account-port=%u\ndetect-port=%u\n", unsigned(realAccountPort), unsigned(realDetectPort));
     std::fflush(stdout);

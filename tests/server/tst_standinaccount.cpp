@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -589,6 +590,29 @@ private Q_SLOTS:
         QVERIFY(state.contains(StandinServer::demoPhone().toUtf8())); // plain fields are readable
         for (const QString &secret : {QStringLiteral("secret123"), StandinServer::demoPassword(), token, demo})
             QVERIFY2(!state.contains(secret.toUtf8()), qPrintable(secret.left(4)));
+    }
+
+    // The state holds password hashes and health data: only its owner reads it.
+    void stateIsReadableByItsOwnerOnly()
+    {
+        QVERIFY(!registerFresh().isEmpty());
+        QVERIFY(!StandinServer::postMultipart(url(QStringLiteral("/fileupload/douploadimg/client")), {},
+                                              QStringLiteral("updoimgfile"), QStringLiteral("avatar.jpg"), "image/jpeg",
+                                              jpegBytes())
+                     .json()
+                     .isEmpty());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther;
+        QDirIterator it(m_server->dataDir(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
+            ++seen;
+        }
+        QVERIFY(seen > 3);
     }
 
     void listensOnLoopbackOnly()

@@ -230,6 +230,40 @@ private Q_SLOTS:
         // Signing in again works.
         QVERIFY(tokenWorks(signIn(StandinServer::demoPhone(), StandinServer::demoPassword())));
     }
+
+    // Five wrong passwords of a number make the next attempt wait 30 s, even with the
+    // right password; so do twenty failures of one client, whatever the numbers.
+    void failedSignInsBackOff_data()
+    {
+        QTest::addColumn<bool>("sameNumber");
+        QTest::newRow("one number") << true;
+        QTest::newRow("many numbers, one client") << false;
+    }
+    void failedSignInsBackOff()
+    {
+        QFETCH(bool, sameNumber);
+        const QString phone = StandinServer::demoPhone();
+        const int failures = sameNumber ? 5 : 20;
+        for (int i = 0; i < failures; ++i) {
+            const QString name = sameNumber ? phone : QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'));
+            QCOMPARE(message(post(
+                         QStringLiteral("/index/UserLogin"),
+                         {{QStringLiteral("phone"), name}, {QStringLiteral("password"), QStringLiteral("guess1234")}})),
+                     QStringLiteral("用户名或密码错误"));
+        }
+        const QString waiting = message(
+            post(QStringLiteral("/index/UserLogin"),
+                 {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), StandinServer::demoPassword()}}));
+        QVERIFY2(waiting.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(waiting));
+        // The detection server's sign-in waits as well.
+        const QJsonObject detect = StandinServer::get(m_server->detectBase() + QStringLiteral("/index/login"),
+                                                      {{QStringLiteral("name"), phone},
+                                                       {QStringLiteral("pass"), StandinServer::demoPassword()}})
+                                       .json();
+        QVERIFY(detect.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("登录失败次数过多")));
+        QVERIFY(m_server->advanceClock(31));
+        QVERIFY(tokenWorks(signIn(phone, StandinServer::demoPassword())));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinSessions)

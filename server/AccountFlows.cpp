@@ -1,0 +1,129 @@
+#include "AccountFlows.h"
+
+#include "Credentials.h"
+#include "SignInGuard.h"
+#include "SmsService.h"
+#include "Workers.h"
+
+namespace {
+
+const QString kBadLogin = QStringLiteral("用户名或密码错误");
+const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
+const QString kRegistered = QStringLiteral("该号码已注册");
+const QString kNotRegistered = QStringLiteral("该号码未注册");
+const QString kNotVerified = QStringLiteral("请先获取并验证短信验证码");
+
+AccountFlows::Outcome failure(const QString &text)
+{
+    return AccountFlows::Outcome {text, std::nullopt, QString()};
+}
+
+} // namespace
+
+AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns)
+    : m_store(store)
+    , m_sms(sms)
+    , m_workers(workers)
+    , m_signIns(signIns)
+{ }
+
+void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
+{
+    if (const qint64 wait = m_signIns.waitSeconds(login, client); wait > 0) {
+        done(failure(QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
+        return;
+    }
+    const auto account = m_store.accountByLogin(login);
+    const auto stored = account ? m_store.passwordHashOf(account->id) : std::nullopt;
+    if (!stored) {
+        m_signIns.failed(login, client);
+        done(failure(kBadLogin));
+        return;
+    }
+    const qint64 id = account->id;
+    const bool queued = m_workers.run(
+        [password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
+        [this, login, client, id, done](bool matches) {
+            if (!matches) {
+                m_signIns.failed(login, client);
+                done(failure(kBadLogin));
+                return;
+            }
+            m_signIns.succeeded(login);
+            const auto current = m_store.accountById(id);
+            const QString token = current ? m_store.createSession(id) : QString();
+            if (token.isEmpty()) {
+                done(failure(kBusy));
+                return;
+            }
+            done(Outcome {QString(), current, token});
+        });
+    if (!queued)
+        done(failure(kBusy));
+}
+
+void AccountFlows::registerAccount(const QString &login, const QString &password, bool session, Done done)
+{
+    if (m_store.accountByLogin(login)) {
+        done(failure(kRegistered));
+        return;
+    }
+    if (!m_sms.isVerified(login)) {
+        done(failure(kNotVerified));
+        return;
+    }
+    const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
+                                      [this, login, session, done](const Credentials::PasswordHash &hash) {
+                                          // Looked at again: the state may have changed meanwhile.
+                                          if (m_store.accountByLogin(login)) {
+                                              done(failure(kRegistered));
+                                              return;
+                                          }
+                                          if (!m_sms.isVerified(login)) {
+                                              done(failure(kNotVerified));
+                                              return;
+                                          }
+                                          const qint64 id = m_store.createAccount(login, hash);
+                                          const auto account = id ? m_store.accountById(id) : std::nullopt;
+                                          const QString token =
+                                              account && session ? m_store.createSession(id) : QString();
+                                          if (!account || (session && token.isEmpty())) {
+                                              done(failure(kBusy));
+                                              return;
+                                          }
+                                          m_sms.consumeVerification(login);
+                                          done(Outcome {QString(), account, token});
+                                      });
+    if (!queued)
+        done(failure(kBusy));
+}
+
+void AccountFlows::resetPassword(const QString &login, const QString &password, Done done)
+{
+    const auto account = m_store.accountByLogin(login);
+    if (!account) {
+        done(failure(kNotRegistered));
+        return;
+    }
+    if (!m_sms.isVerified(login)) {
+        done(failure(kNotVerified));
+        return;
+    }
+    const qint64 id = account->id;
+    const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
+                                      [this, login, id, done](const Credentials::PasswordHash &hash) {
+                                          if (!m_sms.isVerified(login)) {
+                                              done(failure(kNotVerified));
+                                              return;
+                                          }
+                                          if (!m_store.setPassword(id, hash)) {
+                                              done(failure(kBusy));
+                                              return;
+                                          }
+                                          m_sms.consumeVerification(login);
+                                          m_signIns.succeeded(login);
+                                          done(Outcome {QString(), m_store.accountById(id), QString()});
+                                      });
+    if (!queued)
+        done(failure(kBusy));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "StandinStore.h"
+
+#include <functional>
+#include <optional>
+
+class SignInGuard;
+class SmsService;
+class Workers;
+
+// Sign-in, registration and password reset as both servers run them. Passwords are
+// hashed and checked on the workers, never on the event loop; failed sign-ins back
+// off (SignInGuard). Each outcome comes back once, on the event loop, with the
+// failure text both servers show (empty on success).
+class AccountFlows
+{
+public:
+    AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns);
+
+    struct Outcome
+    {
+        QString failure; // empty on success
+        std::optional<Account> account;
+        QString token; // a new session (sign-in; registration when asked for)
+    };
+    using Done = std::function<void(const Outcome &)>;
+
+    // Checks the password of a number or e-mail address; a new session on success.
+    void signIn(const QString &login, const QString &password, const QString &client, Done done);
+    // Registers a number verified by SMS; `session` signs the new account in too.
+    void registerAccount(const QString &login, const QString &password, bool session, Done done);
+    // Sets a new password for a number verified by SMS; every session of the account ends.
+    void resetPassword(const QString &login, const QString &password, Done done);
+
+private:
+    StandinStore &m_store;
+    SmsService &m_sms;
+    Workers &m_workers;
+    SignInGuard &m_signIns;
+};

@@ -1,0 +1,166 @@
+#include "Uploads.h"
+
+#include "Clock.h"
+#include "Credentials.h"
+#include "HttpService.h"
+#include "StandinContext.h"
+#include "StandinStore.h"
+#include "Workers.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+constexpr qsizetype kMaxUploadBytes = 4 * 1024 * 1024;
+constexpr int kMaxSide = 4096;
+constexpr qint64 kMaxPixels = qint64(4096) * 4096;
+constexpr int kStoredSide = 1024;
+constexpr qint64 kWaitSeconds = 3600; // for an account to adopt an upload
+constexpr int kMaxWaitingPerClient = 20;
+constexpr qint64 kMaxWaitingBytesPerClient = 8 * 1024 * 1024;
+
+const QString kNoPicture = QStringLiteral("请选择要上传的图片");
+const QString kBadFormat = QStringLiteral("图片格式不正确");
+// The client of pictures that wait to be removed for reasons of our own.
+const QString kNoClient = QStringLiteral("-");
+
+// The decoder for the first bytes: JPEG or PNG, nothing else.
+QByteArray formatOf(const QByteArray &data)
+{
+    if (data.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return "jpeg";
+    if (data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return "png";
+    return {};
+}
+
+// Decodes and stores the picture as JPEG at path (on a worker thread); the failure
+// text, or an empty one.
+QString decodeAndStore(QByteArray data, const QByteArray &format, const QString &path)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return kBadFormat;
+    if (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels)
+        return QStringLiteral("图片尺寸过大");
+    if (size.width() > kStoredSide || size.height() > kStoredSide)
+        reader.setScaledSize(size.scaled(kStoredSide, kStoredSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return kBadFormat;
+    if (!image.save(path, "JPEG", 90)) {
+        QFile::remove(path);
+        return QStringLiteral("图片保存失败");
+    }
+    return {};
+}
+
+} // namespace
+
+Uploads::Uploads(StandinStore &store, Workers &workers, QString dir)
+    : m_store(store)
+    , m_workers(workers)
+    , m_dir(std::move(dir))
+{ }
+
+void Uploads::store(const UploadedFile &file, const QString &client, std::function<void(const Stored &)> done)
+{
+    if (file.data.isEmpty()) {
+        done({QString(), kNoPicture});
+        return;
+    }
+    if (file.data.size() > kMaxUploadBytes) {
+        done({QString(), QStringLiteral("图片过大")});
+        return;
+    }
+    const QByteArray format = formatOf(file.data);
+    if (format.isEmpty()) {
+        done({QString(), kBadFormat});
+        return;
+    }
+    sweep();
+    const auto [waiting, bytes] = m_store.waitingUploadsOf(client);
+    if (waiting + m_inFlight.value(client) >= kMaxWaitingPerClient || bytes >= kMaxWaitingBytesPerClient) {
+        done({QString(), QStringLiteral("上传过于频繁，请稍后再试")});
+        return;
+    }
+    const QString name = Credentials::randomHex(16) + QStringLiteral(".jpg");
+    const QString path = m_dir + QLatin1Char('/') + name;
+    ++m_inFlight[client];
+    const bool queued = m_workers.run([data = file.data, format, path] { return decodeAndStore(data, format, path); },
+                                      [this, client, name, path, done](const QString &failure) {
+                                          if (--m_inFlight[client] <= 0)
+                                              m_inFlight.remove(client);
+                                          if (!failure.isEmpty()) {
+                                              done({QString(), failure});
+                                              return;
+                                          }
+                                          if (!m_store.addWaitingUpload(name, client, QFileInfo(path).size())) {
+                                              QFile::remove(path);
+                                              done({QString(), QStringLiteral("图片保存失败")});
+                                              return;
+                                          }
+                                          done({name, QString()});
+                                      });
+    if (!queued) {
+        if (--m_inFlight[client] <= 0)
+            m_inFlight.remove(client);
+        done({QString(), QStringLiteral("服务器繁忙，请稍后再试")});
+    }
+}
+
+QString Uploads::nameInAddress(const QString &address) const
+{
+    const QString prefix = QStringLiteral("/p/FacePic/");
+    for (const QString &base : m_bases) {
+        if (!address.startsWith(base + prefix))
+            continue;
+        const QString name = address.mid(base.size() + prefix.size());
+        if (ServedFiles::isPictureName(name) && QFileInfo::exists(m_dir + QLatin1Char('/') + name))
+            return name;
+    }
+    return {};
+}
+
+bool Uploads::adopt(qint64 accountId, const QString &name)
+{
+    const auto account = m_store.accountById(accountId);
+    if (!account)
+        return false;
+    const QString previous = account->avatar;
+    if (!m_store.setAvatar(accountId, name))
+        return false;
+    m_store.removeWaitingUpload(name);
+    if (!previous.isEmpty() && previous != name && !m_store.avatarInUse(previous))
+        m_store.addWaitingUpload(previous, kNoClient, 0);
+    return true;
+}
+
+void Uploads::sweep()
+{
+    const qint64 before = Clock::now().toSecsSinceEpoch() - kWaitSeconds;
+    const QStringList expired = m_store.uploadsWaitingSince(before);
+    for (const QString &name : expired) {
+        if (!m_store.avatarInUse(name) && ServedFiles::isPictureName(name))
+            QFile::remove(m_dir + QLatin1Char('/') + name);
+        m_store.removeWaitingUpload(name);
+    }
+}
+
+void Uploads::queueOrphans()
+{
+    const QStringList files = QDir(m_dir).entryList(QDir::Files);
+    for (const QString &name : files) {
+        if (ServedFiles::isPictureName(name) && !m_store.avatarInUse(name) && !m_store.isWaitingUpload(name))
+            m_store.addWaitingUpload(name, kNoClient, 0);
+    }
+}

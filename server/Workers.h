@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <utility>
+
+// A small pool of threads for the work that would hold up the event loop, and so
+// both servers: password hashing and picture decoding. The result comes back to the
+// thread of this object (the event loop), where the state is touched.
+class Workers : public QObject
+{
+public:
+    // At most `threads` jobs run at once and `maxWaiting` wait or run.
+    Workers(int threads, int maxWaiting, QObject *parent = nullptr);
+    ~Workers() override;
+
+    // Runs work() on a worker thread, then done(result) on this object's thread.
+    // False, and nothing runs, when too many jobs wait already.
+    template<typename Work, typename Done>
+    bool run(Work work, Done done)
+    {
+        if (m_waiting >= m_maxWaiting)
+            return false;
+        ++m_waiting;
+        m_pool.start([this, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                this,
+                [this, result = std::move(result), done = std::move(done)]() mutable {
+                    --m_waiting;
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+        return true;
+    }
+
+    int waiting() const { return m_waiting; }
+
+private:
+    QThreadPool m_pool;
+    int m_maxWaiting;
+    int m_waiting = 0; // touched on this object's thread only
+};
