@@ -62,25 +62,26 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
         done(failure(kBusy));
 }
 
+QString AccountFlows::registrationRefusal(const QString &login)
+{
+    if (m_store.accountByLogin(login))
+        return kRegistered;
+    if (!m_sms.isVerified(login))
+        return kNotVerified;
+    return {};
+}
+
 void AccountFlows::registerAccount(const QString &login, const QString &password, bool session, Done done)
 {
-    if (m_store.accountByLogin(login)) {
-        done(failure(kRegistered));
-        return;
-    }
-    if (!m_sms.isVerified(login)) {
-        done(failure(kNotVerified));
+    if (const QString refusal = registrationRefusal(login); !refusal.isEmpty()) {
+        done(failure(refusal));
         return;
     }
     const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
                                       [this, login, session, done](const Credentials::PasswordHash &hash) {
                                           // Looked at again: the state may have changed meanwhile.
-                                          if (m_store.accountByLogin(login)) {
-                                              done(failure(kRegistered));
-                                              return;
-                                          }
-                                          if (!m_sms.isVerified(login)) {
-                                              done(failure(kNotVerified));
+                                          if (const QString refusal = registrationRefusal(login); !refusal.isEmpty()) {
+                                              done(failure(refusal));
                                               return;
                                           }
                                           const qint64 id = m_store.createAccount(login, hash);

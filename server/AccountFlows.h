@@ -34,6 +34,9 @@ public:
     void resetPassword(const QString &login, const QString &password, Done done);
 
 private:
+    // Why the login cannot be registered now, or an empty text.
+    QString registrationRefusal(const QString &login);
+
     StandinStore &m_store;
     SmsService &m_sms;
     Workers &m_workers;

@@ -4,7 +4,7 @@
 // per port, and what a request says about itself (Host header, path) does not reach
 // reply addresses or the log unchecked.
 
-#include "support/StandinServer.h"
+#include "StandinReplies.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -205,15 +205,7 @@ private Q_SLOTS:
     // "+" in a query string is a space, as in a form.
     void plusInAQueryIsASpace()
     {
-        const QString token = StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserLogin"),
-                                                      {{QStringLiteral("phone"), StandinServer::demoPhone()},
-                                                       {QStringLiteral("password"), StandinServer::demoPassword()},
-                                                       {QStringLiteral("PostKey"), kKey}})
-                                  .json()
-                                  .value(QStringLiteral("return_info"))
-                                  .toObject()
-                                  .value(QStringLiteral("token"))
-                                  .toString();
+        const QString token = StandinReplies::signIn(*m_server, kKey);
         QVERIFY(!token.isEmpty());
         Raw raw(m_server->detectPort());
         QVERIFY(raw.send("GET /customer/customerEdit?sid=Session&token=" + token.toLatin1()

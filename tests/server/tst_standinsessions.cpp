@@ -2,7 +2,7 @@
 // code is not guessed by trying them all, codes are sent sparingly, pending codes
 // are not lost to other numbers, a password reset and disuse end sessions.
 
-#include "support/StandinServer.h"
+#include "StandinReplies.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -17,14 +17,9 @@ const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 const QString kSmsKey = QStringLiteral("test-sms-key");
 using Params = StandinServer::Params;
 
-QString code(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("return_code")).toString();
-}
-QString message(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("return_msg")).toString();
-}
+using StandinReplies::returnCode;
+using StandinReplies::returnMessage;
+
 int status(const QJsonObject &reply)
 {
     return reply.value(QStringLiteral("status")).toInt();
@@ -59,19 +54,15 @@ class TestStandinSessions : public QObject
     }
     QString signIn(const QString &phone, const QString &password)
     {
-        return post(QStringLiteral("/index/UserLogin"),
-                    {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), password}})
-            .value(QStringLiteral("return_info"))
-            .toObject()
-            .value(QStringLiteral("token"))
-            .toString();
+        return StandinReplies::signIn(*m_server, kKey, phone, password);
     }
     // True while the token opens the profile on the account server and the customer
     // record on the detection server.
     bool tokenWorks(const QString &token)
     {
-        const bool account = message(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}))
-                             != QStringLiteral("登录已失效，请重新登录");
+        const bool account =
+            returnMessage(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}))
+            != QStringLiteral("登录已失效，请重新登录");
         const QJsonObject view = StandinServer::get(m_server->detectBase() + QStringLiteral("/customer/customerView"),
                                                     {{QStringLiteral("sid"), token}})
                                      .json();
@@ -109,7 +100,8 @@ private Q_SLOTS:
         QCOMPARE(voided.value(QStringLiteral("error")).toString(), QStringLiteral("验证码错误次数过多，请重新获取"));
         const Params reset {{QStringLiteral("phone"), phone},
                             {QStringLiteral("new_password"), QStringLiteral("taken1234")}};
-        QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("请先获取并验证短信验证码"));
+        QCOMPARE(returnMessage(post(QStringLiteral("/index/FindPass"), reset)),
+                 QStringLiteral("请先获取并验证短信验证码"));
 
         // A new code only after 30 s; it works, and the reset ends the old session.
         const QJsonObject tooSoon = sms(QStringLiteral("/sms/sendCode"), phone);
@@ -120,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(m_server->lastSmsCode(phone) != QString());
         QCOMPARE(check(phone, m_server->lastSmsCode(phone)), 200);
         QVERIFY(tokenWorks(before));
-        QCOMPARE(code(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("Success"));
+        QCOMPARE(returnCode(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("Success"));
         QVERIFY(!tokenWorks(before));
         QVERIFY(!signIn(phone, QStringLiteral("taken1234")).isEmpty());
     }
@@ -205,9 +197,9 @@ private Q_SLOTS:
                     .json();
             QCOMPARE(reply.value(QStringLiteral("code")).toString(), QStringLiteral("10000"));
         } else {
-            QCOMPARE(code(post(QStringLiteral("/index/FindPass"),
-                               {{QStringLiteral("phone"), phone},
-                                {QStringLiteral("new_password"), QStringLiteral("other987")}})),
+            QCOMPARE(returnCode(post(QStringLiteral("/index/FindPass"),
+                                     {{QStringLiteral("phone"), phone},
+                                      {QStringLiteral("new_password"), QStringLiteral("other987")}})),
                      QStringLiteral("Success"));
         }
         QVERIFY(!tokenWorks(first));
@@ -246,12 +238,12 @@ private Q_SLOTS:
         const int failures = sameNumber ? 5 : 20;
         for (int i = 0; i < failures; ++i) {
             const QString name = sameNumber ? phone : QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'));
-            QCOMPARE(message(post(
+            QCOMPARE(returnMessage(post(
                          QStringLiteral("/index/UserLogin"),
                          {{QStringLiteral("phone"), name}, {QStringLiteral("password"), QStringLiteral("guess1234")}})),
                      QStringLiteral("用户名或密码错误"));
         }
-        const QString waiting = message(
+        const QString waiting = returnMessage(
             post(QStringLiteral("/index/UserLogin"),
                  {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), StandinServer::demoPassword()}}));
         QVERIFY2(waiting.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(waiting));

@@ -3,8 +3,8 @@
 // pictures no account adopts are removed after an hour and a client may only have a
 // few waiting, and an avatar is kept as a picture's name, whatever address is sent.
 
+#include "StandinReplies.h"
 #include "platform/SqliteDatabase.h"
-#include "support/StandinServer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,11 +30,11 @@ QByteArray pictureBytes(const QSize &size, const char *format, QImage::Format pi
 
 QString message(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("return_msg")).toString();
+    return StandinReplies::returnMessage(reply);
 }
 QJsonObject info(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("return_info")).toObject();
+    return StandinReplies::returnInfo(reply);
 }
 
 } // namespace
@@ -137,15 +137,7 @@ private Q_SLOTS:
             QCOMPARE(message(reply), failure);
             QVERIFY(storedPictures().isEmpty());
             // Nor does the detection server's upload take it.
-            const QString token = StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserLogin"),
-                                                          {{QStringLiteral("phone"), StandinServer::demoPhone()},
-                                                           {QStringLiteral("password"), StandinServer::demoPassword()},
-                                                           {QStringLiteral("PostKey"), kKey}})
-                                      .json()
-                                      .value(QStringLiteral("return_info"))
-                                      .toObject()
-                                      .value(QStringLiteral("token"))
-                                      .toString();
+            const QString token = StandinReplies::signIn(*m_server, kKey);
             const QJsonObject set =
                 StandinServer::postMultipart(
                     m_server->detectBase() + QStringLiteral("/customer/customerSetFace"),
