@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 
 Reply envelope(const QString &code, const QString &message,
@@ -30,6 +32,9 @@ const QString kUserMismatch = QStringLiteral("用户不匹配");
 const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
 constexpr int kPageSize = 10;
 constexpr int kHistoryLimit = 100;
+// Longest detail text of a detection (the application sends a short word); it bounds
+// the history reply with the limits of the other fields.
+constexpr int kMaxDetail = 2048;
 
 Reply ok(const QJsonValue &result = QJsonObject())
 {
@@ -40,8 +45,9 @@ Reply ok(const QJsonValue &result = QJsonObject())
 bool jsonInteger(const QJsonValue &value, qint64 *out)
 {
     if (value.isDouble()) {
+        // Only whole numbers that a 64-bit integer holds: converting others is undefined.
         const double d = value.toDouble();
-        if (d != double(qint64(d)))
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
             return false;
         *out = qint64(d);
         return true;
@@ -283,7 +289,8 @@ Reply DetectServer::receiveDetect(const Request &r)
     d.qrcode = r.value(QStringLiteral("qrcode"));
     if (r.has(QStringLiteral("detail")))
         d.detail = r.value(QStringLiteral("detail"));
-    if (!Validation::isDateTime(d.detectDate) || d.qrcode.isEmpty() || d.qrcode.size() > 512)
+    if (!Validation::isDateTime(d.detectDate) || d.qrcode.isEmpty() || d.qrcode.size() > 512
+        || d.detail.size() > kMaxDetail)
         return envelope(kBadParametersCode, kBadParameters);
     for (int i = 1; i <= 12; ++i) {
         const QJsonDocument doc = QJsonDocument::fromJson(r.value(QStringLiteral("value_%1").arg(i)).toUtf8());
@@ -298,6 +305,10 @@ Reply DetectServer::receiveDetect(const Request &r)
             return envelope(kBadParametersCode, kBadParameters);
         if (o.contains(QStringLiteral("spot")) && !jsonInteger(o.value(QStringLiteral("spot")), &v.spot))
             return envelope(kBadParametersCode, kBadParameters);
+        for (const qint64 colour : {v.r, v.g, v.b}) {
+            if (colour < 0 || colour > 255)
+                return envelope(kBadParametersCode, kBadParameters);
+        }
         d.values.append(v);
     }
     const qint64 id = m_context.store->addDetection(account->id, d);
@@ -318,7 +329,7 @@ Reply DetectServer::getDetect(const Request &r)
     if (userId != account->id)
         return envelope(kRefusedCode, kUserMismatch);
     QJsonArray list;
-    const QList<Detection> detections = m_context.store->detectionsOf(account->id, kHistoryLimit);
+    const QList<Detection> detections = m_context.store->detectionsOf(account->id, kHistoryLimit, kMaxDetail);
     for (const Detection &d : detections) {
         QJsonObject detect {{QStringLiteral("id"), d.id},
                             {QStringLiteral("user_id"), d.userId},

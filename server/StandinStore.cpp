@@ -86,10 +86,18 @@ CREATE TABLE IF NOT EXISTS Explanation(
   PRIMARY KEY(type, state));
 )SQL";
 
-// Every request looks its sign-in token up and every history read the rows of one
-// account: without these each is a scan of the table.
+// Every request looks its sign-in token up, every sign-in its account and every
+// history read the rows of one account: without these each is a scan of a table.
 const char *const kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS Session_account ON Session(account_id);
+CREATE INDEX IF NOT EXISTS Account_email ON Account(lower(email));
+CREATE INDEX IF NOT EXISTS Account_avatar ON Account(avatar);
+CREATE INDEX IF NOT EXISTS Detection_history ON Detection(account_id, detect_date DESC, id DESC);
+CREATE INDEX IF NOT EXISTS Detection_qrcode ON Detection(account_id, qrcode);
+CREATE INDEX IF NOT EXISTS DetectValue_detection ON DetectValue(detection_id, position);
+CREATE INDEX IF NOT EXISTS Record_account ON Record(account_id);
+CREATE INDEX IF NOT EXISTS MedicalRecord_account ON MedicalRecord(account_id);
+CREATE INDEX IF NOT EXISTS Article_list ON Article(classid, classid1, id);
 CREATE INDEX IF NOT EXISTS Upload_client ON Upload(client);
 CREATE INDEX IF NOT EXISTS Upload_created ON Upload(created);
 )SQL";
@@ -390,6 +398,12 @@ qint64 StandinStore::savePerson(qint64 accountId, const Person &person)
 
 qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
 {
+    // A card is read once: an upload sent again (its reply lost on the way) is the
+    // detection stored before.
+    Statement existing(m_db, "SELECT id FROM Detection WHERE account_id = ? AND qrcode = ? LIMIT 1",
+                       {accountId, d.qrcode});
+    if (existing.next())
+        return existing.integer(0);
     m_db.exec("SAVEPOINT add_detection");
     Statement s(m_db,
                 "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
@@ -416,35 +430,36 @@ qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
     return id;
 }
 
-QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit)
+QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit, int maxDetail)
 {
+    // The newest detections with their values, in one statement.
     QList<Detection> result;
     Statement s(m_db,
-                "SELECT id, user_id, home_id, score, qualified, product_id, detect_age_month, detect_date, qrcode,"
-                " detail FROM Detection WHERE account_id = ? ORDER BY detect_date DESC, id DESC LIMIT ?",
-                {accountId, limit});
+                "SELECT d.id, d.user_id, d.home_id, d.score, d.qualified, d.product_id, d.detect_age_month,"
+                " d.detect_date, d.qrcode, substr(d.detail, 1, ?3), v.id, v.standard_id, v.value_r, v.value_g,"
+                " v.value_b, v.spot"
+                " FROM (SELECT * FROM Detection WHERE account_id = ?1 ORDER BY detect_date DESC, id DESC LIMIT ?2) d"
+                " LEFT JOIN DetectValue v ON v.detection_id = d.id"
+                " ORDER BY d.detect_date DESC, d.id DESC, v.position",
+                {accountId, limit, maxDetail});
     while (s.next()) {
-        Detection d;
-        d.id = s.integer(0);
-        d.userId = s.integer(1);
-        d.homeId = s.integer(2);
-        d.score = s.integer(3);
-        d.qualified = s.integer(4);
-        d.productId = s.integer(5);
-        d.detectAgeMonth = s.integer(6);
-        d.detectDate = s.text(7);
-        d.qrcode = s.text(8);
-        d.detail = s.text(9);
-        result.append(d);
-    }
-    for (Detection &d : result) {
-        Statement v(m_db,
-                    "SELECT id, standard_id, value_r, value_g, value_b, spot FROM DetectValue"
-                    " WHERE detection_id = ? ORDER BY position",
-                    {d.id});
-        while (v.next())
-            d.values.append(
-                DetectValue {v.integer(0), v.integer(1), v.integer(2), v.integer(3), v.integer(4), v.integer(5)});
+        if (result.isEmpty() || result.last().id != s.integer(0)) {
+            Detection d;
+            d.id = s.integer(0);
+            d.userId = s.integer(1);
+            d.homeId = s.integer(2);
+            d.score = s.integer(3);
+            d.qualified = s.integer(4);
+            d.productId = s.integer(5);
+            d.detectAgeMonth = s.integer(6);
+            d.detectDate = s.text(7);
+            d.qrcode = s.text(8);
+            d.detail = s.text(9);
+            result.append(d);
+        }
+        if (!s.isNull(10))
+            result.last().values.append(
+                DetectValue {s.integer(10), s.integer(11), s.integer(12), s.integer(13), s.integer(14), s.integer(15)});
     }
     return result;
 }

@@ -122,8 +122,11 @@ public:
     qint64 savePerson(qint64 accountId, const Person &person); // insert or update; returns the id
 
     // Detections.
+    // Stores a detection; one of the account with the same QR text is not stored
+    // again, its id is returned.
     qint64 addDetection(qint64 accountId, const Detection &detection);
-    QList<Detection> detectionsOf(qint64 accountId, int limit);
+    // The newest `limit` detections with their values, details cut to maxDetail characters.
+    QList<Detection> detectionsOf(qint64 accountId, int limit, int maxDetail);
     bool addRecord(qint64 accountId, const QString &code);
     int recordCount(qint64 accountId);
 

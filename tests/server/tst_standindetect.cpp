@@ -2,7 +2,11 @@
 // sign-in pair, profile field edits, medical records, the article lists with their
 // paging, article pages, and detection upload and history.
 
+#include "StandinReplies.h"
+#include "platform/SqliteDatabase.h"
 #include "support/StandinServer.h"
+
+#include "KelvuraConfig.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -11,6 +15,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -74,6 +79,27 @@ class TestStandinDetect : public QObject
                           signedIn({{QStringLiteral("user_id"), QString::number(m_userId)}})))
             .value(QStringLiteral("detectValueList"))
             .toArray();
+    }
+
+    // A second account, registered through an SMS code; its token.
+    QString registerOther(QString *phone)
+    {
+        *phone = QStringLiteral("13722220000");
+        const Params sms {{QStringLiteral("phone"), *phone},
+                          {QStringLiteral("zone"), QStringLiteral("86")},
+                          {QStringLiteral("appkey"), QString::fromUtf8(KELVURA_SMS_APP_KEY)}};
+        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/sendCode"), sms);
+        Params verify = sms;
+        verify.append({QStringLiteral("code"), m_server->lastSmsCode(*phone)});
+        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/verifyCode"), verify);
+        return StandinReplies::returnInfo(
+                   StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserReg"),
+                                           {{QStringLiteral("phone"), *phone},
+                                            {QStringLiteral("password"), QStringLiteral("secret123")},
+                                            {QStringLiteral("PostKey"), kKey}})
+                       .json())
+            .value(QStringLiteral("token"))
+            .toString();
     }
 
 private Q_SLOTS:
@@ -430,6 +456,138 @@ private Q_SLOTS:
         QCOMPARE(code(view), QStringLiteral("10101"));
         // A path below the base address: base + "/" + faceurl is the picture.
         QCOMPARE(result(view).value(QStringLiteral("faceurl")).toString(), QStringLiteral("p/FacePic/") + name);
+    }
+
+    // A detail over 2048 characters is refused, in a query string or a form; one
+    // stored before is cut short in the history, which stays small.
+    void detailIsCapped()
+    {
+        const int before = history().size();
+        Params params = upload(QStringLiteral("K2026DETAIL000000001"), QStringLiteral("2026-01-02 03:04:05"), m_userId);
+        params.append({QStringLiteral("detail"), QString(3000, QLatin1Char('d'))});
+        const QJsonObject query = get(QStringLiteral("/detect/receiveDetect"), params);
+        QCOMPARE(code(query), QStringLiteral("10001"));
+        params.last().second = QString(5 * 1024 * 1024, QLatin1Char('d'));
+        QByteArray form;
+        for (const auto &param : params)
+            form += (form.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(param.first) + '='
+                    + QUrl::toPercentEncoding(param.second);
+        const StandinServer::Response posted = StandinServer::postRaw(url(QStringLiteral("/detect/receiveDetect")),
+                                                                      "application/x-www-form-urlencoded", form);
+        QCOMPARE(code(posted.json()), QStringLiteral("10001"));
+        QCOMPARE(history().size(), before);
+
+        {
+            SqliteDatabase db(m_server->dataDir() + QStringLiteral("/standin.sqlite"), SqliteDatabase::ReadWrite);
+            db.setBusyTimeout(5000);
+            SqliteStatement insert = db.prepare(QStringLiteral(
+                "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
+                " detect_date, qrcode, detail, received) VALUES (?, ?, 1, 50, 0, 1, 400, '2020-01-01 00:00:00',"
+                " 'K2026DETAILOLD000001', ?, '2020-01-01 00:00:00')"));
+            insert.bind(1, m_userId);
+            insert.bind(2, m_userId);
+            insert.bind(3, QString(1024 * 1024, QLatin1Char('o')));
+            QVERIFY(insert.exec());
+        }
+        const StandinServer::Response reply =
+            StandinServer::get(url(QStringLiteral("/detect/getDetect")),
+                               signedIn({{QStringLiteral("user_id"), QString::number(m_userId)}}));
+        QVERIFY2(reply.body.size() < 200 * 1024, qPrintable(QString::number(reply.body.size())));
+        const QJsonArray list = result(reply.json()).value(QStringLiteral("detectValueList")).toArray();
+        QCOMPARE(list.size(), before + 1);
+        QCOMPARE(list.last()
+                     .toObject()
+                     .value(QStringLiteral("detect"))
+                     .toObject()
+                     .value(QStringLiteral("detail"))
+                     .toString()
+                     .size(),
+                 2048);
+    }
+
+    void colourValuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("value"); // value_1
+        QTest::newRow("red over 255") << valueText(12, 256, 150, 200);
+        QTest::newRow("green below 0") << valueText(12, 100, -1, 200);
+        QTest::newRow("blue 1e300") << QStringLiteral(
+            "{\"standard_id\":12,\"value_r\":1,\"value_g\":1,\"value_b\":1e300}");
+        QTest::newRow("standard 2^63") << QStringLiteral(
+            "{\"standard_id\":9223372036854775808,\"value_r\":1,\"value_g\":1,\"value_b\":1}");
+        QTest::newRow("red a fraction") << QStringLiteral(
+            "{\"standard_id\":12,\"value_r\":1.5,\"value_g\":1,\"value_b\":1}");
+    }
+    void colourValuesAreChecked()
+    {
+        QFETCH(QString, value);
+        const int before = history().size();
+        Params params = upload(QStringLiteral("K2026COLOUR000000001"), QStringLiteral("2026-01-02 03:04:05"), m_userId);
+        for (auto &param : params) {
+            if (param.first == QLatin1String("value_1"))
+                param.second = value;
+        }
+        const QJsonObject reply = get(QStringLiteral("/detect/receiveDetect"), params);
+        QCOMPARE(code(reply), QStringLiteral("10001"));
+        QCOMPARE(history().size(), before);
+    }
+
+    // An upload sent again after its reply was lost is stored once.
+    void repeatedUploadIsStoredOnce()
+    {
+        const int before = history().size();
+        const Params params =
+            upload(QStringLiteral("K2026TWICE0000000001"), QStringLiteral("2026-01-03 03:04:05"), m_userId);
+        const QJsonObject first = get(QStringLiteral("/detect/receiveDetect"), params);
+        const QJsonObject second = get(QStringLiteral("/detect/receiveDetect"), params);
+        QCOMPARE(code(first), QStringLiteral("10000"));
+        QCOMPARE(code(second), QStringLiteral("10000"));
+        QCOMPARE(result(second).value(QStringLiteral("id")).toInteger(),
+                 result(first).value(QStringLiteral("id")).toInteger());
+        QCOMPARE(history().size(), before + 1);
+    }
+
+    // The history is read by the account's rows, not by scanning every detection.
+    void historyIsReadThroughIndexes()
+    {
+        SqliteDatabase db(m_server->dataDir() + QStringLiteral("/standin.sqlite"), SqliteDatabase::ReadOnly);
+        auto firstIndexedColumns = [&db](const QString &table) {
+            QStringList columns;
+            SqliteStatement indexes = db.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?)"));
+            indexes.bind(1, table);
+            while (indexes.step() == SqliteStatement::Row) {
+                SqliteStatement info =
+                    db.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) WHERE seqno = 0"));
+                info.bind(1, indexes.columnText(0));
+                if (info.step() == SqliteStatement::Row)
+                    columns.append(info.columnText(0));
+            }
+            return columns;
+        };
+        QVERIFY(firstIndexedColumns(QStringLiteral("Detection")).contains(QStringLiteral("account_id")));
+        QVERIFY(firstIndexedColumns(QStringLiteral("DetectValue")).contains(QStringLiteral("detection_id")));
+        QVERIFY(firstIndexedColumns(QStringLiteral("Session")).contains(QStringLiteral("account_id")));
+    }
+
+    // A telephone number or e-mail address of another account is refused.
+    void contactDetailsStayUnique()
+    {
+        QCOMPARE(code(get(QStringLiteral("/customer/customerEdit"),
+                          signedIn({{QStringLiteral("key"), QStringLiteral("email")},
+                                    {QStringLiteral("val"), QStringLiteral("Owner@Example.cn")}}))),
+                 QStringLiteral("10000"));
+        QString phone;
+        const QString other = registerOther(&phone);
+        QVERIFY(!other.isEmpty());
+        const auto edit = [&](const QString &key, const QString &val) {
+            return message(
+                get(QStringLiteral("/customer/customerEdit"), {{QStringLiteral("sid"), QStringLiteral("Session")},
+                                                               {QStringLiteral("token"), other},
+                                                               {QStringLiteral("key"), key},
+                                                               {QStringLiteral("val"), val}}));
+        };
+        QCOMPARE(edit(QStringLiteral("telephone"), StandinServer::demoPhone()), QStringLiteral("该号码已注册"));
+        QCOMPARE(edit(QStringLiteral("email"), QStringLiteral("owner@example.cn")), QStringLiteral("该邮箱已注册"));
+        QCOMPARE(edit(QStringLiteral("telephone"), phone), QStringLiteral("操作成功"));
     }
 };
 
