@@ -2,6 +2,7 @@
 
 #include "model/UserInfoModel.h"
 #include "platform/BundleImage.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PlainTextLabel.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
@@ -56,8 +57,11 @@ void UserQRViewController::viewDidLoad()
     // A present name is shown as it is, also when it is empty.
     m_userName->setText(user->realname.isNull() ? user->telephone : user->realname);
 
-    const QPixmap placeholder = BundleImage::pixmap(QStringLiteral("mirebo_blue"), QSize(kAvatarSide, kAvatarSide));
-    m_userAvatar->setPixmap(placeholder);
+    // The package's picture until the avatar has arrived, and for good when there is
+    // no address or it cannot be loaded.
+    const QImage placeholder = BundleImage::image(QStringLiteral("mirebo_blue"), QSize(kAvatarSide, kAvatarSide),
+                                                  m_userAvatar->devicePixelRatioF());
+    ImageView::setImageWithURL(m_userAvatar, QUrl(user->avatar_url), placeholder);
 
     m_content = qrContent(user->memberID);
     m_qrImage->installEventFilter(this);

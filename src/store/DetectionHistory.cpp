@@ -1,5 +1,6 @@
 #include "store/DetectionHistory.h"
 
+#include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "store/KXDBManager.h"
 
@@ -8,6 +9,12 @@ DetectionHistory *DetectionHistory::sharedInstance()
     static DetectionHistory *instance = [] {
         auto *history = new DetectionHistory;
         history->restore();
+        // Connected directly: the list is the new user's before any queued listener
+        // reads it.
+        QObject::connect(storeEvents(), &StoreEvents::currentUserChanged, storeEvents(), [history] {
+            if (UserInfoModel::sharedInstance()->ID != history->m_userID)
+                history->restore();
+        });
         return history;
     }();
     return instance;
@@ -15,5 +22,6 @@ DetectionHistory *DetectionHistory::sharedInstance()
 
 void DetectionHistory::restore()
 {
-    items = KXDBManager::getLatestDetectResults(10, UserInfoModel::sharedInstance()->ID);
+    m_userID = UserInfoModel::sharedInstance()->ID;
+    items = KXDBManager::getLatestDetectResults(10, m_userID);
 }

@@ -10,10 +10,16 @@
 //
 // The list is restored by the roads that change the stored detections, right after
 // their change (a new detection, the history synchronisation, the cache clearing),
-// not by listening to storeEvents(): a deletion keeps the pages the history screen
-// appended, and signing in or out leaves the list of the previous user until the
-// next restore. Screens that show the list learn of a change from detectionsChanged
-// and read the list once the road is done (see StoreEvents.h).
+// not by listening to detectionsChanged: a deletion keeps the pages the history
+// screen appended.
+//
+// It does follow the current user: when currentUserChanged brings an account id other
+// than the one the list was read for (a sign-in, a sign-out, another account), the
+// list is restored at once, so nobody sees the detections of the person before them.
+// A change of the same user (a profile field, the avatar) leaves the list and its
+// appended pages alone. Screens that show the list learn of a change from
+// detectionsChanged or currentUserChanged and read the list once the road is done
+// (queued, see StoreEvents.h).
 class DetectionHistory
 {
 public:
@@ -23,8 +29,13 @@ public:
     // Replaces items with the current user's ten newest stored detections.
     void restore();
 
+    // The account id the list was last read for.
+    qint64 userID() const { return m_userID; }
+
     QList<DetectResultModelPtr> items;
 
 private:
     DetectionHistory() = default;
+
+    qint64 m_userID = 0;
 };

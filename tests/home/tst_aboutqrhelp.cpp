@@ -15,7 +15,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/ScriptedHttpPeer.h"
 #include "support/TestHome.h"
+#include "support/TestPictures.h"
 #include "util/QWUtils.h"
 
 #include <QAbstractButton>
@@ -111,6 +113,44 @@ private slots:
         QCOMPARE(qr.width(), page->qrImage()->width());
         user->realname = QStringLiteral("王五");
         QCOMPARE(page->userName()->text(), shownName);
+    }
+
+    // The avatar comes through the image loader; "mirebo_blue" (blue at its middle)
+    // stands until it arrives and stays when there is no address or no picture.
+    void qrPageAvatarLoadsOverThePlaceholder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QColor>("shown");
+        QTest::newRow("picture arrives") << "/p/FacePic/a.png" << 200 << QColor(Qt::red);
+        QTest::newRow("no address") << QString() << 200 << QColor(0x21, 0x94, 0xd3);
+        QTest::newRow("load fails") << "/p/FacePic/gone.png" << 404 << QColor(0x21, 0x94, 0xd3);
+    }
+
+    void qrPageAvatarLoadsOverThePlaceholder()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QColor, shown);
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(status, "image/png", TestPictures::png(Qt::red)));
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->token = QStringLiteral("t");
+        user->telephone = QStringLiteral("13800000000");
+        user->avatar_url = path.isNull() ? QString() : peer.url(path);
+
+        Window window;
+        auto *page = new UserQRViewController;
+        showInNavigation(window, page);
+        const auto middle = [page] {
+            const QImage image = page->userAvatar()->pixmap().toImage();
+            return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 8);
+        };
+        if (!path.isNull())
+            QTRY_COMPARE(peer.requests().size(), 1);
+        QTRY_COMPARE(middle().rgb(), shown.rgb());
+        QTest::qWait(50); // nothing later replaces what is shown
+        QCOMPARE(middle().rgb(), shown.rgb());
     }
 
     void aboutButtonsOpenTheStatementByTag_data()

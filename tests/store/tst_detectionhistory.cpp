@@ -124,6 +124,43 @@ private Q_SLOTS:
         QCOMPARE(before.last()->ID, mine.first());
     }
 
+    // Nobody sees the detections of the person before them: signing in, signing out
+    // and switching accounts restore the list at once; a change of the same user
+    // keeps it, with the pages the history screen appended.
+    void followsTheCurrentAccount()
+    {
+        const QList<qint64> first = store(42, 14);
+        const QList<qint64> second = store(43, 2);
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        DetectionHistory *history = DetectionHistory::sharedInstance();
+        history->restore();
+        QVERIFY(history->items.isEmpty()); // nobody signed in
+
+        const auto signIn = [user](qint64 id) {
+            user->token = QStringLiteral("token-%1").arg(id);
+            user->ID = id;
+            user->telephone = QStringLiteral("1380000%1").arg(id);
+            QVERIFY(user->saveOrUpdate());
+        };
+        signIn(42);
+        QCOMPARE(ids(history->items), newestFirst(first, 10));
+        QCOMPARE(history->userID(), 42);
+
+        history->items += KXDBManager::getLatestDetectResults(10, history->items.last()->ID, 42);
+        user->realname = QStringLiteral("张三");
+        QVERIFY(user->saveOrUpdate()); // a profile field: the same account
+        QCOMPARE(history->items.size(), 14);
+
+        UserInfoModel::reset(); // sign-out
+        QVERIFY(history->items.isEmpty());
+        QCOMPARE(history->userID(), 0);
+
+        signIn(43);
+        QCOMPARE(ids(history->items), newestFirst(second, 10));
+        signIn(42);
+        QCOMPARE(ids(history->items), newestFirst(first, 10));
+    }
+
     void missingDatabaseGivesAnEmptyList()
     {
         store(42, 3);

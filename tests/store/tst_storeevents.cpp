@@ -235,7 +235,8 @@ private Q_SLOTS:
     }
 
     // The history list keeps its own restore moments: a deletion keeps the pages the
-    // history screen appended, and a sign-in leaves the list as it was.
+    // history screen appended, and so does a change of the same user; only another
+    // account (a sign-in, a sign-out) restores it, so nobody sees another's results.
     void historyIsNotRestoredByTheSignals()
     {
         for (int i = 0; i < 14; ++i)
@@ -250,10 +251,14 @@ private Q_SLOTS:
         KXDBManager::deleteItemFromDB(deleted, 7);
         QCOMPARE(history->items.size(), 13);
 
-        UserInfoModel::sharedInstance()->ID = 8;
+        UserInfoModel::sharedInstance()->realname = QStringLiteral("张三");
         UserInfoModel::sharedInstance()->saveOrUpdate();
         QCOMPARE(history->items.size(), 13);
         QCOMPARE(history->items.first()->user_id, QStringLiteral("7"));
+
+        UserInfoModel::sharedInstance()->ID = 8;
+        UserInfoModel::sharedInstance()->saveOrUpdate();
+        QVERIFY(history->items.isEmpty());
     }
 };
 
