@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+#include <QWidget>
+
+class QCalendarWidget;
+
+// A date picker: a month calendar with the month and year at the top. In date-only
+// mode (the only mode the screens use) it shows and returns days; the time of day
+// of the date it is given is kept as it was and plays no part. The texts follow the
+// picker's locale (zh_CN: "一月", weeks starting on Monday as the phone shows them).
+class DatePicker : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { ModeDate };
+
+    explicit DatePicker(QWidget *parent = nullptr);
+
+    Mode datePickerMode() const { return m_mode; }
+    void setDatePickerMode(Mode mode) { m_mode = mode; }
+
+    // The date shown; the picker starts at today.
+    QDateTime date() const;
+    // An invalid date changes nothing.
+    void setDate(const QDateTime &date);
+
+    QLocale pickerLocale() const { return m_locale; }
+    void setPickerLocale(const QLocale &locale);
+
+    QCalendarWidget *calendar() const { return m_calendar; }
+
+    QSize sizeHint() const override { return QSize(290, 260); }
+
+signals:
+    void dateChanged(const QDateTime &date);
+
+private:
+    Mode m_mode = ModeDate;
+    QLocale m_locale;
+    QTime m_time;
+    QTimeZone m_zone;
+    QCalendarWidget *m_calendar = nullptr;
+};

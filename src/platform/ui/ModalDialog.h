@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/ui/PopupView.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class ModalDialog;
+
+class ModalDialogDelegate
+{
+public:
+    virtual ~ModalDialogDelegate() = default;
+    // A button of the dialog was tapped; the dialog has closed already.
+    virtual void modalDialogButtonTouchUpInside(ModalDialog *dialog, int buttonIndex) = 0;
+};
+
+// A centred white box over the dimmed window that hosts any view of the caller
+// (its container view) above a row of buttons. The dialog does not own the
+// container view: it borrows it while shown and gives it back to the parent it had
+// (hidden) when it closes, so a screen can keep one view, such as a date picker,
+// for all the dialogs it shows. A tap on a button closes the dialog and reports the
+// button's index; a tap on the veil does nothing. Never blocks.
+class ModalDialog : public PopupView
+{
+    Q_OBJECT
+public:
+    explicit ModalDialog(QWidget *containerView = nullptr);
+    ~ModalDialog() override;
+
+    QWidget *containerView() const { return m_container; }
+    void setContainerView(QWidget *view);
+
+    // Set before show(); at least one title gives a button row.
+    QStringList buttonTitles() const { return m_titles; }
+    void setButtonTitles(const QStringList &titles);
+
+    // The delegate is not owned; one that is a QObject is not called after its end.
+    void setDelegate(ModalDialogDelegate *delegate);
+
+    // The phone tilts the dialog with the device; kept for callers, no effect here.
+    void setUseMotionEffects(bool use) { m_motionEffects = use; }
+    bool useMotionEffects() const { return m_motionEffects; }
+
+    // Shows the dialog over the key window (or host's window when given).
+    void show(QWidget *host = nullptr);
+    // Closes it without reporting a button.
+    void close();
+
+    static QList<ModalDialog *> visibleDialogs();
+    static ModalDialog *topDialog();
+
+protected:
+    QRect boxRect() const override;
+    void reportToDelegate(int index) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutBox();
+    void giveBackContainer();
+
+    QPointer<QWidget> m_container;
+    QPointer<QWidget> m_containerParent;
+    QStringList m_titles;
+    ModalDialogDelegate *m_delegate = nullptr;
+    bool m_motionEffects = false;
+};

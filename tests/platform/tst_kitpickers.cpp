@@ -1,0 +1,290 @@
+// Screen kit: the picture reader and image picker, the circular cropper, the modal
+// dialog and the date picker, used as the avatar road and the birthday dialog use them.
+#include "platform/PictureReader.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageCropper.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+class PickerOwner : public QObject, public ImagePickerDelegate, public ImageCropperDelegate
+{
+public:
+    QList<QImage> picked;
+    QStringList failures;
+    int cancels = 0;
+    QList<QImage> crops;
+    int cropCancels = 0;
+    void imagePickerDidFinishPickingImage(ImagePicker *, const QImage &image) override { picked << image; }
+    void imagePickerDidFailToPick(ImagePicker *, const QString &message) override { failures << message; }
+    void imagePickerDidCancel(ImagePicker *picker) override
+    {
+        ++cancels;
+        ImagePickerDelegate::imagePickerDidCancel(picker);
+    }
+    void imageCropperDidCancelCrop(ImageCropper *) override { ++cropCancels; }
+    void imageCropperDidCropImage(ImageCropper *, const QImage &image) override { crops << image; }
+};
+
+class DialogOwner : public QObject, public ModalDialogDelegate
+{
+public:
+    QList<int> buttons;
+    void modalDialogButtonTouchUpInside(ModalDialog *, int index) override { buttons << index; }
+};
+
+// A picture of four coloured quarters (red, green / blue, yellow).
+QImage quarters(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::yellow);
+    return image;
+}
+
+void showAsRoot(Window &window, ViewController *root)
+{
+    window.resize(375, 667);
+    window.setRootViewController(root);
+    window.makeKeyAndVisible();
+}
+} // namespace
+
+class TestKitPickers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_png, m_jpeg, m_fakePng, m_empty, m_huge, m_tooLarge;
+
+private slots:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        QVERIFY(m_dir.isValid());
+        m_png = m_dir.filePath("quarters.png");
+        QVERIFY(quarters(300, 200).save(m_png));
+        m_jpeg = m_dir.filePath("photo.jpg");
+        QVERIFY(quarters(400, 600).save(m_jpeg, "JPEG", 90));
+        m_fakePng = m_dir.filePath("notes.png");
+        QFile text(m_fakePng);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("This is a shopping list, not a picture.\n");
+        text.close();
+        m_empty = m_dir.filePath("empty.jpg");
+        QFile empty(m_empty);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        // 40 megapixels, as a phone camera takes them (grey keeps the test's memory small).
+        m_huge = m_dir.filePath("camera-40mp.jpg");
+        {
+            QImage big(7304, 5476, QImage::Format_Grayscale8);
+            big.fill(200);
+            QPainter(&big).fillRect(0, 0, 3652, 5476, QColor(40, 40, 40));
+            QVERIFY(big.save(m_huge, "JPEG", 80));
+        }
+        // 60 megapixels: more than the picker accepts (1 bit per pixel keeps it small).
+        m_tooLarge = m_dir.filePath("scan-60mp.png");
+        {
+            QImage mono(10000, 6000, QImage::Format_Mono);
+            mono.fill(0);
+            QVERIFY(mono.save(m_tooLarge));
+        }
+    }
+
+    void cleanup()
+    {
+        for (ModalDialog *d : ModalDialog::visibleDialogs())
+            d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void pictureReaderChecksBeforeDecoding_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("PNG") << "png" << int(PictureReader::NoError) << QSize(300, 200);
+        QTest::newRow("JPEG") << "jpeg" << int(PictureReader::NoError) << QSize(400, 600);
+        QTest::newRow("40 megapixels, decoded smaller") << "huge" << int(PictureReader::NoError) << QSize(2048, 1535);
+        QTest::newRow("text renamed to .png") << "fake" << int(PictureReader::NotAPicture) << QSize(0, 0);
+        QTest::newRow("empty file") << "empty" << int(PictureReader::Empty) << QSize(0, 0);
+        QTest::newRow("60 megapixels") << "tooLarge" << int(PictureReader::TooLarge) << QSize(0, 0);
+        QTest::newRow("missing file") << "missing" << int(PictureReader::CannotOpen) << QSize(0, 0);
+    }
+
+    void pictureReaderChecksBeforeDecoding()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, error);
+        QFETCH(QSize, size);
+        const QHash<QString, QString> paths = {{"png", m_png},
+                                               {"jpeg", m_jpeg},
+                                               {"huge", m_huge},
+                                               {"fake", m_fakePng},
+                                               {"empty", m_empty},
+                                               {"tooLarge", m_tooLarge},
+                                               {"missing", m_dir.filePath("gone.png")}};
+        const PictureReader::Result result = PictureReader::read(paths.value(file));
+        QCOMPARE(int(result.error), error);
+        QCOMPARE(result.image.size(), size);
+        QCOMPARE(result.message.isEmpty(), error == PictureReader::NoError);
+        if (file == "huge") {
+            // Scaled as a whole: the dark left half is still the left half.
+            QVERIFY(qGray(result.image.pixel(10, 700)) < 80);
+            QVERIFY(qGray(result.image.pixel(2040, 700)) > 170);
+        }
+    }
+
+    void pickerHandsOverPicturesAndRefusesTheRest()
+    {
+        Window window;
+        auto *host = new ViewController;
+        showAsRoot(window, host);
+        PickerOwner owner;
+        auto *picker = new ImagePicker;
+        picker->setLibraryDirectory(m_dir.path());
+        picker->setDelegate(&owner);
+        host->presentViewController(picker, false);
+        QCOMPARE(picker->sourceType(), ImagePicker::SourceTypePhotoLibrary);
+        QVERIFY(picker->libraryViewController()->isVisible());
+
+        // Chosen in the file chooser as a user does: the name typed, then "选取".
+        QFileDialog *chooser = picker->fileChooser();
+        QVERIFY(chooser && chooser->isVisible());
+        QCOMPARE(chooser->directory().absolutePath(), QDir(m_dir.path()).absolutePath());
+        auto *nameEdit = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        nameEdit->setText(QStringLiteral("notes.png"));
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QTRY_COMPARE(owner.failures.size(), 1);
+        QCOMPARE(owner.failures.first(), PictureReader::messageFor(PictureReader::NotAPicture));
+        QVERIFY(owner.picked.isEmpty());
+        QVERIFY(chooser->isVisible()); // the picker stays open
+
+        nameEdit->setText(QStringLiteral("quarters.png"));
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QTRY_COMPARE(owner.picked.size(), 1);
+        QCOMPARE(owner.picked.first().size(), QSize(300, 200));
+
+        // Cancelled: the delegate hears it and the picker goes.
+        QPointer<ImagePicker> guard(picker);
+        QMetaObject::invokeMethod(chooser, "reject");
+        QCOMPARE(owner.cancels, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        QVERIFY(!host->presentedViewController());
+    }
+
+    void cropperCutsACircleAtThePictureResolution()
+    {
+        const QImage picture = quarters(400, 400);
+        const QImage cut = ImageCropper::crop(picture, QRectF(100, 100, 200, 200), ImageCropper::CropModeCircle);
+        QCOMPARE(cut.size(), QSize(200, 200));
+        QCOMPARE(qAlpha(cut.pixel(2, 2)), 0); // corners outside the circle are transparent
+        QCOMPARE(qAlpha(cut.pixel(197, 197)), 0);
+        QCOMPARE(QColor(cut.pixel(60, 60)), QColor(Qt::red)); // inside: the picture as it is
+        QCOMPARE(QColor(cut.pixel(140, 140)), QColor(Qt::yellow));
+        const QImage square = ImageCropper::crop(picture, QRectF(0, 0, 100, 100), ImageCropper::CropModeSquare);
+        QCOMPARE(QColor(square.pixel(0, 0)), QColor(Qt::red));
+        QCOMPARE(qAlpha(square.pixel(0, 0)), 255);
+    }
+
+    void cropperKeepsThePictureOverTheCircle()
+    {
+        Window window;
+        PickerOwner owner;
+        // A wide picture: at the start its height fills the circle, centred.
+        auto *cropper = new ImageCropper(quarters(800, 400), ImageCropper::CropModeCircle);
+        cropper->setDelegate(&owner);
+        showAsRoot(window, cropper);
+        QCOMPARE(cropper->maskRect(), QRectF(15, (667 - 345) / 2.0, 345, 345));
+        QCOMPARE(cropper->cropRect(), QRectF(200, 0, 400, 400));
+
+        // Dragged far to the right: the picture's left edge stops at the circle's.
+        QTest::mousePress(cropper->findChild<QWidget *>("cropArea"), Qt::LeftButton, {}, QPoint(100, 300));
+        QTest::mouseMove(cropper->findChild<QWidget *>("cropArea"), QPoint(1000, 900));
+        QTest::mouseRelease(cropper->findChild<QWidget *>("cropArea"), Qt::LeftButton, {}, QPoint(1000, 900));
+        QCOMPARE(cropper->cropRect(), QRectF(0, 0, 400, 400));
+
+        cropper->setZoom(2);
+        QCOMPARE(cropper->cropRect().size(), QSizeF(200, 200));
+        cropper->setZoom(0.2); // never smaller than the circle
+        QCOMPARE(cropper->zoom(), 1.0);
+
+        cropper->chooseButton()->click();
+        QCOMPARE(owner.crops.size(), 1);
+        QCOMPARE(owner.crops.first().size(), QSize(400, 400));
+        QCOMPARE(QColor(owner.crops.first().pixel(120, 120)), QColor(Qt::red));
+        cropper->cancelButton()->click();
+        QCOMPARE(owner.cropCancels, 1);
+    }
+
+    void dialogBorrowsItsViewAndGivesItBack()
+    {
+        Window window;
+        auto *screen = new ViewController;
+        showAsRoot(window, screen);
+        auto *picker = new DatePicker(screen);
+        picker->hide();
+        picker->setDate(QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+        DialogOwner owner;
+
+        for (int round = 0; round < 2; ++round) {
+            auto *dialog = new ModalDialog(picker);
+            dialog->setButtonTitles({QStringLiteral("确定")});
+            dialog->setDelegate(&owner);
+            dialog->show(screen);
+            QCOMPARE(ModalDialog::topDialog(), dialog);
+            QCOMPARE(picker->parentWidget(), dialog);
+            QVERIFY(picker->isVisible());
+            QCOMPARE(picker->date().date(), round == 0 ? QDate(1990, 1, 1) : QDate(1985, 6, 15));
+            // The box holds the picker above its button.
+            QVERIFY(dialog->buttonAtIndex(0)->geometry().top() >= picker->geometry().bottom());
+            if (round == 0)
+                picker->calendar()->setSelectedDate(QDate(1985, 6, 15));
+            QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+            QCOMPARE(owner.buttons.size(), round + 1);
+            QCOMPARE(picker->parentWidget(), screen); // back with its screen, hidden
+            QVERIFY(!picker->isVisible());
+            QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(picker->date().date(), QDate(1985, 6, 15)); // the picker outlived both dialogs
+    }
+
+    void datePickerShowsDaysInItsLocale()
+    {
+        DatePicker picker;
+        picker.setPickerLocale(QLocale(QStringLiteral("zh_CN")));
+        picker.setDate(QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+        QCOMPARE(picker.calendar()->locale().name(), QStringLiteral("zh_CN"));
+        QCOMPARE(picker.calendar()->monthShown(), 1);
+        QCOMPARE(picker.calendar()->yearShown(), 1990);
+        QSignalSpy changed(&picker, &DatePicker::dateChanged);
+        picker.calendar()->setSelectedDate(QDate(1990, 2, 3));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(picker.date(), QDateTime(QDate(1990, 2, 3), QTime(0, 0)));
+        picker.setDate(QDateTime()); // an invalid date changes nothing
+        QCOMPARE(picker.date().date(), QDate(1990, 2, 3));
+    }
+};
+
+QTEST_MAIN(TestKitPickers)
+#include "tst_kitpickers.moc"
