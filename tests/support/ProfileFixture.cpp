@@ -1,0 +1,119 @@
+#include "support/ProfileFixture.h"
+
+#include "net/KXNetworkManager.h"
+#include "net/QWNetworkManager.h"
+#include "platform/HttpClient.h"
+#include "util/ServerConfig.h"
+
+#include <QTcpServer>
+
+using namespace StandinCall;
+
+ProfileFixture::ProfileFixture(const QStringList &standinArguments)
+    : m_arguments(standinArguments)
+{
+    UserInfoModel::resetSharedInstanceForTesting();
+    m_home.installSeedDatabase();
+}
+
+ProfileFixture::~ProfileFixture()
+{
+    ServerConfig::setAccountServer(QString());
+    ServerConfig::setDetectServer(QString());
+    UserInfoModel::resetSharedInstanceForTesting();
+}
+
+bool ProfileFixture::start()
+{
+    m_server = std::make_unique<StandinServer>(m_arguments);
+    if (!m_server->isRunning()) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    ServerConfig::setAccountServer(m_server->accountBase());
+    ServerConfig::setDetectServer(m_server->detectBase());
+
+    auto o = std::make_shared<Outcome>();
+    KXUserLoginParam param;
+    param.phone = StandinServer::demoPhone();
+    param.password = StandinServer::demoPassword();
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    KXNetworkManager::loginWithParam(
+        param,
+        [o, user, param](const QString &token, const QString &headimgurl, qint64 id) {
+            user->telephone = param.phone;
+            user->token = token;
+            user->avatar_url = headimgurl;
+            user->ID = id;
+            succeed(o);
+        },
+        failureOf(o));
+    if (!wait(o) || !o->success) {
+        m_error = QStringLiteral("sign-in failed: ") + o->failure;
+        return false;
+    }
+    m_token = user->token;
+    const auto person = personRecord();
+    if (!person) {
+        m_error = QStringLiteral("profile fetch failed");
+        return false;
+    }
+    user->memberID = person->memberID;
+    user->realname = person->name;
+    user->gender = person->sex;
+    user->birthday = person->birthday;
+    user->registday = person->create_time;
+    user->saveOrUpdate();
+    return true;
+}
+
+std::optional<UserInfoModel> ProfileFixture::customerRecord() const
+{
+    auto o = std::make_shared<Outcome>();
+    auto record = std::make_shared<std::optional<UserInfoModel>>();
+    QWNetworkManager::getUserInfoWithSid(
+        m_token,
+        [o, record](const UserInfoModel &u) {
+            *record = u;
+            succeed(o);
+        },
+        failureOf(o));
+    wait(o);
+    return *record;
+}
+
+std::optional<KXGetUserInfoModel> ProfileFixture::personRecord() const
+{
+    auto o = std::make_shared<Outcome>();
+    auto record = std::make_shared<std::optional<KXGetUserInfoModel>>();
+    KXNetworkManager::getUserInfoWithParam(
+        UserInfoModel::sharedInstance()->token,
+        [o, record](const std::optional<KXGetUserInfoModel> &m) {
+            *record = m.value_or(KXGetUserInfoModel());
+            succeed(o);
+        },
+        failureOf(o));
+    wait(o);
+    return *record;
+}
+
+std::unique_ptr<UserInfoModel> ProfileFixture::storedUser()
+{
+    return UserInfoModel::findByPK(1);
+}
+
+void ProfileFixture::restart()
+{
+    UserInfoModel::resetSharedInstanceForTesting();
+}
+
+void ProfileFixture::pointAtDeadServers()
+{
+    // A port that was free a moment ago: connections are refused at once.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    ServerConfig::setAccountServer(dead);
+    ServerConfig::setDetectServer(dead);
+}
