@@ -1,6 +1,9 @@
 #include "app/AppScenes.h"
 
+#include "account/DiseaseRecordsTableViewController.h"
+#include "account/GenderSelectViewController.h"
 #include "account/LoginViewController.h"
+#include "account/MedicalRecordTableViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/ResetPasswordViewController.h"
 #include "account/StatementViewController.h"
@@ -49,4 +52,10 @@ void AppScenes::registerAll()
                                       [] { return new HelpTableViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("FeedbackViewController"),
                                       [] { return new FeedbackViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("GenderSelectViewController"),
+                                      [] { return new GenderSelectViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("MedicalRecordTableViewController"),
+                                      [] { return new MedicalRecordTableViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("DiseaseRecordsTableViewController"),
+                                      [] { return new DiseaseRecordsTableViewController; });
 }

@@ -1,0 +1,296 @@
+// The one-field input form and the gender screen, pushed on a navigation stack and
+// used with clicks and typing; the gender against the stand-in.
+#include "account/CommonSettingInputViewController.h"
+#include "account/GenderSelectViewController.h"
+#include "app/AppScenes.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "support/ProfileFixture.h"
+#include "util/QWUtils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+class FormOwner : public ViewController, public CommonSettingInputViewDelegate
+{
+public:
+    QStringList answers;
+    void settingViewControllerConfirmWithUserInputContent(CommonSettingInputViewController *,
+                                                          const QString &text) override
+    {
+        answers << text;
+    }
+};
+
+struct Stack
+{
+    Window window;
+    NavigationController *nav = nullptr;
+    explicit Stack(ViewController *root)
+    {
+        nav = new NavigationController(root);
+        window.resize(375, 667);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+    }
+};
+
+void closeAlerts()
+{
+    for (AlertView *a : AlertView::visibleAlerts())
+        a->clickButtonAtIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TestInputForms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+    }
+    void cleanup() { closeAlerts(); }
+
+    void formTypeComesFromTheTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("name") << "我的姓名" << qint64(0) << "姓名"
+                              << "最多10个汉字"
+                              << "请如实填写您的真实姓名。";
+        QTest::newRow("residence") << "居住地" << qint64(1) << "地址"
+                                   << ""
+                                   << "请填写您的通讯地址";
+        QTest::newRow("mobile") << "手机号码" << qint64(2) << "手机"
+                                << ""
+                                << "请填写您的手机号码";
+        QTest::newRow("e-mail") << "邮箱地址" << qint64(3) << "邮箱"
+                                << ""
+                                << "请填写您的电子邮箱";
+        QTest::newRow("any other title") << "我的性别" << qint64(0) << "姓名"
+                                         << "最多10个汉字"
+                                         << "请如实填写您的真实姓名。";
+    }
+
+    void formTypeComesFromTheTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(qint64, type);
+        QFETCH(QString, name);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, remark);
+        auto *owner = new FormOwner;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(title);
+        stack.nav->pushViewController(form, true);
+        QCOMPARE(form->title(), title);
+        QCOMPARE(form->type(), type);
+        QVERIFY(form->nameLabel()->isVisible());
+        QCOMPARE(form->nameLabel()->text(), name);
+        QCOMPARE(form->textField()->placeholderText(), placeholder);
+        QCOMPARE(form->remarkLabel()->text(), remark);
+        QCOMPARE(form->confirmButton()->text(), QStringLiteral("确定"));
+        // The row starts right below the navigation bar.
+        QVERIFY(form->mapTo(&stack.window, QPoint(0, 0)).y() >= 64);
+    }
+
+    void plainInitLeavesTheLabelsEmpty()
+    {
+        CommonSettingInputViewController form;
+        QCOMPARE(form.type(), 0);
+        QVERIFY(form.nameLabel()->text().isEmpty());
+        form.setType(9); // stored, no text changes
+        QCOMPARE(form.type(), 9);
+        QVERIFY(form.remarkLabel()->text().isEmpty());
+        QVERIFY(form.checkContent());
+    }
+
+    void invalidEntriesStayOnTheForm_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mobile with a space") << "手机号码"
+                                             << "138 0000 0000"
+                                             << "手机格式不正确，请重新输入";
+        QTest::newRow("mobile of 12 digits") << "手机号码"
+                                             << "138000000001"
+                                             << "手机格式不正确，请重新输入";
+        QTest::newRow("e-mail without domain") << "邮箱地址"
+                                               << "ming@"
+                                               << "邮箱格式不正确，请重新输入";
+    }
+
+    void invalidEntriesStayOnTheForm()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        auto *owner = new FormOwner;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(title);
+        form->setDelegate(owner);
+        stack.nav->pushViewController(form, true);
+        QTest::keyClicks(form->textField(), text);
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QVERIFY(AlertView::topAlert());
+        QCOMPARE(AlertView::topAlert()->message(), message);
+        QVERIFY(owner->answers.isEmpty());
+        QCOMPARE(stack.nav->topViewController(), form);
+        QCOMPARE(form->textField()->text(), text);
+    }
+
+    void validEntriesAreHandedOverAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty name") << "我的姓名"
+                                    << "";
+        QTest::newRow("name of 30 characters") << "我的姓名" << QString(30, QChar(0x660E));
+        QTest::newRow("name with spaces kept") << "我的姓名"
+                                               << "  王 明  ";
+        QTest::newRow("any address") << "居住地"
+                                     << "";
+        QTest::newRow("mobile") << "手机号码"
+                                << "13912345678";
+        QTest::newRow("e-mail") << "邮箱地址"
+                                << "ming.wang@mail-box.cn";
+    }
+
+    void validEntriesAreHandedOverAsTyped()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        auto *owner = new FormOwner;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(title);
+        form->setDelegate(owner);
+        stack.nav->pushViewController(form, true);
+        form->textField()->setText(text);
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(owner->answers, QStringList {text});
+        QVERIFY(!AlertView::topAlert());
+        QCOMPARE(stack.nav->topViewController(), owner);
+    }
+
+    void withoutADelegateAValidEntryStillCloses()
+    {
+        auto *owner = new FormOwner;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(QStringLiteral("我的姓名"));
+        stack.nav->pushViewController(form, true);
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(stack.nav->topViewController(), owner);
+    }
+
+    void genderTogglesFollowTheChoice()
+    {
+        auto *root = new ViewController;
+        Stack stack(root);
+        auto *gender = qobject_cast<GenderSelectViewController *>(
+            QWUtils::getControllerInstanceInStoryboard("Others", "GenderSelectViewController"));
+        QVERIFY(gender);
+        gender->setType(0); // before the view is loaded: stored only
+        stack.nav->pushViewController(gender, true);
+        QVERIFY(!gender->maleButton()->isChecked());
+        QVERIFY(!gender->femaleButton()->isChecked());
+
+        QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+        QCOMPARE(gender->type(), 2);
+        QTest::mouseClick(gender->femaleButton(), Qt::LeftButton); // already selected: stays
+        QCOMPARE(gender->type(), 2);
+        QVERIFY(gender->femaleButton()->isChecked());
+        QTest::mouseClick(gender->maleButton(), Qt::LeftButton);
+        QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+        QVERIFY(gender->femaleButton()->isChecked());
+        QVERIFY(!gender->maleButton()->isChecked());
+
+        auto *preset = new GenderSelectViewController;
+        preset->setType(1);
+        stack.nav->pushViewController(preset, false);
+        QVERIFY(preset->maleButton()->isChecked());
+        QVERIFY(!preset->femaleButton()->isChecked());
+    }
+
+    void genderReachesTheUserOnlyAfterTheServer_data()
+    {
+        QTest::addColumn<bool>("tapFemale");
+        QTest::addColumn<qint64>("sent");
+        QTest::newRow("female") << true << qint64(2);
+        QTest::newRow("confirmed without a tap") << false << qint64(0);
+    }
+
+    void genderReachesTheUserOnlyAfterTheServer()
+    {
+        QFETCH(bool, tapFemale);
+        QFETCH(qint64, sent);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->gender = 0;
+        f.user()->saveOrUpdate();
+        auto *root = new ViewController;
+        Stack stack(root);
+        auto *gender = new GenderSelectViewController;
+        gender->setType(f.user()->gender);
+        stack.nav->pushViewController(gender, true);
+        QObject observer;
+        QList<quintptr> postedBy;
+        NotificationCenter::defaultCenter()->addObserver(
+            &observer, "kUserInfoUpdateNotification",
+            [&postedBy](const Notification &n) { postedBy << quintptr(n.object.data()); });
+        if (tapFemale)
+            QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+        const quintptr screen = quintptr(static_cast<QObject *>(gender));
+        QTest::mouseClick(gender->confirmButton(), Qt::LeftButton);
+        QCOMPARE(f.user()->gender, 0); // nothing before the server answers
+        QTRY_COMPARE_WITH_TIMEOUT(stack.nav->topViewController(), root, 15000);
+        QCOMPARE(postedBy.size(), 1);
+        QCOMPARE(postedBy.first(), screen); // posted by the gender screen
+        QCOMPARE(f.user()->gender, sent);
+        QCOMPARE(f.customerRecord()->gender, sent);
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->gender, sent);
+    }
+
+    void refusedGenderChangesNothing()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->gender = 1;
+        f.user()->saveOrUpdate();
+        auto *root = new ViewController;
+        Stack stack(root);
+        auto *gender = new GenderSelectViewController;
+        gender->setType(1);
+        stack.nav->pushViewController(gender, true);
+        QObject observer;
+        int posted = 0;
+        NotificationCenter::defaultCenter()->addObserver(&observer, "kUserInfoUpdateNotification",
+                                                         [&posted](const Notification &) { ++posted; });
+        ProfileFixture::pointAtDeadServers();
+        QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+        QTest::mouseClick(gender->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 15000);
+        QVERIFY(!AlertView::topAlert()->message().isEmpty());
+        QCOMPARE(stack.nav->topViewController(), gender);
+        QCOMPARE(posted, 0);
+        QCOMPARE(f.user()->gender, 1);
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->gender, 1);
+    }
+};
+
+QTEST_MAIN(TestInputForms)
+#include "tst_inputforms.moc"
