@@ -1,6 +1,7 @@
 #include "account/AvatarRoad.h"
 
 #include "flows/AvatarUpload.h"
+#include "model/AppKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "util/CameraAbility.h"
@@ -79,8 +80,7 @@ void AvatarRoad::imageCropperDidCropImage(ImageCropper *, const QImage &croppedI
             self->m_picker->dismissViewController(true);
         if (result.userChanged)
             return;
-        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserInfoUpdateNotification"),
-                                                              self->m_host);
+        NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification, self->m_host);
         emit self->avatarChanged(result.avatarURL);
     });
 }

@@ -1,6 +1,7 @@
 #include "account/CitySelectionTableViewController.h"
 
 #include "flows/ProfileFieldEdit.h"
+#include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -72,6 +73,6 @@ void CitySelectionTableViewController::didSelectRowAtIndexPath(TableView *tableV
             NavigationController *nav = self ? self->navigationController() : nullptr;
             if (nav && nav->topViewController() == self)
                 nav->popToIndex(1, true);
-            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserInfoUpdateNotification"));
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
         });
 }

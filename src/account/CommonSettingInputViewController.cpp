@@ -1,5 +1,6 @@
 #include "account/CommonSettingInputViewController.h"
 
+#include "platform/SystemColors.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlainTextLabel.h"
 #include "util/ColorHexString.h"
@@ -29,10 +30,6 @@ constexpr FieldType kTypes[] = {
     {"邮箱地址", "邮箱", nullptr, "请填写您的电子邮箱"},
 };
 
-QColor standardLightGray()
-{
-    return QColor(0xaa, 0xaa, 0xaa);
-}
 } // namespace
 
 CommonSettingInputViewController::CommonSettingInputViewController(QWidget *parent)
@@ -77,7 +74,7 @@ void CommonSettingInputViewController::buildView()
     separator->setGeometry(81, kRowHeight / 2 - 12, 1, 24); // 0.5 points wide on the phone
     separator->setAutoFillBackground(true);
     QPalette sp = separator->palette();
-    sp.setColor(QPalette::Window, standardLightGray());
+    sp.setColor(QPalette::Window, SystemColors::lightGray());
     separator->setPalette(sp);
 
     const int fieldX = 96; // the separator's right edge + 15
@@ -101,17 +98,18 @@ void CommonSettingInputViewController::buildView()
     rf.setPixelSize(12);
     m_remarkLabel->setFont(rf);
     QPalette rp = m_remarkLabel->palette();
-    rp.setColor(QPalette::WindowText, standardLightGray());
+    rp.setColor(QPalette::WindowText, SystemColors::lightGray());
     m_remarkLabel->setPalette(rp);
 
     m_confirmButton = new QPushButton(QStringLiteral("确定"), this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setGeometry(15, kRowHeight + 10 + 25 + 10, kScreenWidth - 30, 40);
-    m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                                  " border-radius: 5px; font-size: 17px; }"
-                                                  "QPushButton:pressed { background: %2; }")
-                                       .arg(ColorHexString::colorWithHexString(QStringLiteral("#2194d3")).name(),
-                                            ColorHexString::colorWithHexString(QStringLiteral("#1a7ab0")).name()));
+    m_confirmButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 5px; font-size: 17px; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(ColorHexString::colorWithHexString(QStringLiteral("#2194d3")).name(),
+                 ColorHexString::colorWithHexString(QStringLiteral("#2194d3")).darker(120).name()));
     connect(m_confirmButton, &QPushButton::clicked, this, &CommonSettingInputViewController::confirmButtonTouched);
 }
 

@@ -1,5 +1,6 @@
 #include "account/DiseaseRecordsTableViewController.h"
 
+#include "platform/SystemColors.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -73,7 +74,8 @@ TableViewCell *DiseaseRecordsTableViewController::cellForRowAtIndexPath(TableVie
         cell->setSelectionStyle(TableViewCell::SelectionStyleNone);
         auto *confirm = new QPushButton(QStringLiteral("确定"), cell->contentView());
         confirm->setObjectName(QStringLiteral("confirmButton"));
-        confirm->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #2194d3; font-size: 17px; }"));
+        confirm->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; font-size: 17px; }")
+                                   .arg(SystemColors::barBlue().name()));
         confirm->setGeometry(0, 0, 375, 43);
         connect(confirm, &QPushButton::clicked, this, &DiseaseRecordsTableViewController::confirmButtonTouched);
         m_confirmButton = confirm;

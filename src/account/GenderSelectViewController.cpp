@@ -1,9 +1,11 @@
 #include "account/GenderSelectViewController.h"
 
 #include "flows/ProfileFieldEdit.h"
+#include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemColors.h"
 #include "platform/ui/NavigationController.h"
 #include "util/QWUtils.h"
 
@@ -71,9 +73,11 @@ void GenderSelectViewController::viewDidLoad()
     m_confirmButton = new QPushButton(QStringLiteral("确定"), this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setGeometry(15, 220, 345, 40);
-    m_confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: #2194d3; color: white; border: none;"
-                                                  " border-radius: 5px; font-size: 17px; }"
-                                                  "QPushButton:pressed { background: #1a7ab0; }"));
+    m_confirmButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 5px; font-size: 17px; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(SystemColors::barBlue().name(), SystemColors::barBlue().darker(120).name()));
     connect(m_confirmButton, &QPushButton::clicked, this, &GenderSelectViewController::confirmButtonTouched);
 
     // The selected-state pictures ("male_press", "female_press") beside the normal ones.
@@ -109,8 +113,7 @@ void GenderSelectViewController::confirmButtonTouched()
             }
             if (result.userChanged)
                 return;
-            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserInfoUpdateNotification"),
-                                                                  self.data());
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification, self.data());
             if (self && self->navigationController())
                 self->navigationController()->popViewController(true);
         });

@@ -2,6 +2,7 @@
 
 #include "account/CitySelectionTableViewController.h"
 #include "flows/ProfileFieldEdit.h"
+#include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -73,7 +74,7 @@ void ProvinceSelectionViewController::didSelectRowAtIndexPath(TableView *tableVi
             }
             if (result.userChanged)
                 return;
-            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("kUserInfoUpdateNotification"));
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
             const QList<CityDBModel> cities = KXDBManager::getCityArrayWithProvinceID(province.provinceID);
             NavigationController *nav = self ? self->navigationController() : nullptr;
             if (!nav || nav->topViewController() != self)

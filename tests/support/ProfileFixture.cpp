@@ -3,6 +3,7 @@
 #include "net/KXNetworkManager.h"
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
+#include "support/DetectionFixtures.h"
 #include "util/ServerConfig.h"
 
 #include <QTcpServer>
@@ -33,25 +34,13 @@ bool ProfileFixture::start()
     ServerConfig::setAccountServer(m_server->accountBase());
     ServerConfig::setDetectServer(m_server->detectBase());
 
-    auto o = std::make_shared<Outcome>();
-    KXUserLoginParam param;
-    param.phone = StandinServer::demoPhone();
-    param.password = StandinServer::demoPassword();
-    UserInfoModel *user = UserInfoModel::sharedInstance();
-    KXNetworkManager::loginWithParam(
-        param,
-        [o, user, param](const QString &token, const QString &headimgurl, qint64 id) {
-            user->telephone = param.phone;
-            user->token = token;
-            user->avatar_url = headimgurl;
-            user->ID = id;
-            succeed(o);
-        },
-        failureOf(o));
-    if (!wait(o) || !o->success) {
-        m_error = QStringLiteral("sign-in failed: ") + o->failure;
+    QString failure;
+    if (!DetectionFixtures::signInDemo(&failure)) {
+        m_error = QStringLiteral("sign-in failed: ") + failure;
         return false;
     }
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    user->telephone = StandinServer::demoPhone();
     m_token = user->token;
     const auto person = personRecord();
     if (!person) {

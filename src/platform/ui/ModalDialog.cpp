@@ -1,5 +1,7 @@
 #include "platform/ui/ModalDialog.h"
 
+#include "platform/SystemColors.h"
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,8 +47,9 @@ void ModalDialog::show(QWidget *host)
 {
     if (numberOfButtons() == 0 && !m_titles.isEmpty()) {
         addButtons(m_titles, -1, QStringLiteral("dialogButton"), [](int) {
-            return QStringLiteral("QPushButton { border: none; color: #1a7ee6; font-size: 17px; font-weight: bold; }"
-                                  "QPushButton:pressed { background: rgba(0,0,0,0.06); }");
+            return QStringLiteral("QPushButton { border: none; color: %1; font-size: 17px; font-weight: bold; }"
+                                  "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
+                .arg(SystemColors::buttonBlue().name());
         });
     }
     if (m_container) {
@@ -128,10 +131,10 @@ void ModalDialog::paintEvent(QPaintEvent *event)
     const QRect box = boxRect();
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
-    p.fillPath(path, QColor(0xf4, 0xf4, 0xf4));
+    p.fillPath(path, SystemColors::sheetBackgroundGray());
     if (m_titles.isEmpty())
         return;
-    const QColor line(0xdb, 0xdb, 0xdb);
+    const QColor line = SystemColors::sheetLineGray();
     const int y = box.bottom() + 1 - kButtonHeight;
     p.fillRect(QRect(box.x(), y, box.width(), 1), line);
     const int n = numberOfButtons();
