@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -283,6 +284,19 @@ private slots:
         QCOMPARE(picker.date(), QDateTime(QDate(1990, 2, 3), QTime(0, 0)));
         picker.setDate(QDateTime()); // an invalid date changes nothing
         QCOMPARE(picker.date().date(), QDate(1990, 2, 3));
+
+        // A locale whose week starts on another day moves the days to other cells;
+        // the marked cell is still the chosen day.
+        DatePicker later;
+        later.setPickerLocale(QLocale(QStringLiteral("de_DE"))); // weeks from Monday
+        later.setDate(QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+        later.setPickerLocale(QLocale(QStringLiteral("en_US"))); // weeks from Sunday
+        auto *grid = later.calendar()->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(grid);
+        const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first().data().toString(), QStringLiteral("1"));
+        QCOMPARE(later.date().date(), QDate(1990, 1, 1));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/DatePicker.h"
 
 #include <QCalendarWidget>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -44,6 +45,12 @@ void DatePicker::setDate(const QDateTime &date)
 void DatePicker::setPickerLocale(const QLocale &locale)
 {
     m_locale = locale;
+    const QDate shown = m_calendar->selectedDate();
     m_calendar->setLocale(locale);
     m_calendar->setFirstDayOfWeek(locale.firstDayOfWeek());
+    // A new first day of the week moves every day to another cell; the calendar keeps
+    // the old cell marked until the selection is set again.
+    const QSignalBlocker quiet(m_calendar);
+    m_calendar->setSelectedDate(shown.addDays(1));
+    m_calendar->setSelectedDate(shown);
 }
