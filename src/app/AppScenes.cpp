@@ -4,6 +4,7 @@
 #include "account/GenderSelectViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MedicalRecordTableViewController.h"
+#include "account/PersonalSettingTableViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/ResetPasswordViewController.h"
 #include "account/StatementViewController.h"
@@ -52,6 +53,8 @@ void AppScenes::registerAll()
                                       [] { return new HelpTableViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("FeedbackViewController"),
                                       [] { return new FeedbackViewController; });
+    StoryboardRegistry::registerScene(others, QStringLiteral("PersonalSettingTableViewController"),
+                                      [] { return new PersonalSettingTableViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("GenderSelectViewController"),
                                       [] { return new GenderSelectViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("MedicalRecordTableViewController"),

@@ -1,12 +1,19 @@
-// The single-choice popup, shown over a window and tapped as a user would.
+// The single-choice popup, shown over a window and tapped as a user would, and the
+// user-info cell with its two states.
 #include "account/SingleSelectionPopupView.h"
+#include "account/UserInfoTableViewCell.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/TestHome.h"
+#include "support/TestPictures.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -105,6 +112,60 @@ private slots:
         TableViewCell *first = popup->tableView()->cellForRowAtIndexPath(IndexPath(0, 0));
         QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
         QVERIFY(SingleSelectionPopupView::visiblePopups().isEmpty());
+    }
+
+    void userInfoCellShowsNameOrSignIn_data()
+    {
+        QTest::addColumn<bool>("setModel");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loginShown");
+        QTest::newRow("as loaded") << false << QString() << true;
+        QTest::newRow("no name") << true << QString() << true;
+        QTest::newRow("empty name counts as a name") << true << QStringLiteral("") << false;
+        QTest::newRow("name") << true << QStringLiteral("张三") << false;
+    }
+
+    void userInfoCellShowsNameOrSignIn()
+    {
+        QFETCH(bool, setModel);
+        QFETCH(QString, name);
+        QFETCH(bool, loginShown);
+        TestHome home;
+        UserInfoTableViewCell cell;
+        cell.resize(375, 80);
+        cell.show();
+        if (setModel) {
+            UserInfoCellModel model;
+            model.name = name;
+            model.gender = 1;
+            model.score = 90;
+            cell.setUserModel(model);
+        }
+        QCOMPARE(cell.loginButton()->isVisible(), loginShown);
+        QCOMPARE(cell.nameLabel()->isVisible(), !loginShown);
+        QCOMPARE(cell.nameLabel()->text(), name);
+        QVERIFY(!cell.userIco()->image().isNull()); // the placeholder without an address
+        QVERIFY(cell.userIco()->imageURL().isEmpty());
+    }
+
+    void userInfoCellLoadsTheAvatar()
+    {
+        TestHome home;
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "image/png", TestPictures::png(Qt::green, {60, 60})));
+        UserInfoTableViewCell cell;
+        cell.resize(375, 80);
+        cell.show();
+        UserInfoCellModel model;
+        model.name = QStringLiteral("李四");
+        model.avatar_url = peer.url("/p/FacePic/a.png");
+        cell.setUserModel(model);
+        QCOMPARE(cell.userIco()->imageURL(), QUrl(model.avatar_url));
+        QTRY_VERIFY(!cell.userIco()->isShowingPlaceholder());
+        QCOMPARE(TestPictures::centre(cell.userIco()->image()), QColor(Qt::green));
+        QSignalSpy tapped(&cell, &UserInfoTableViewCell::userIcoTapped);
+        QTest::mouseClick(cell.userIco(), Qt::LeftButton);
+        QCOMPARE(tapped.size(), 1);
     }
 };
 

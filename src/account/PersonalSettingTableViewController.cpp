@@ -1,0 +1,312 @@
+#include "account/PersonalSettingTableViewController.h"
+
+#include "account/AvatarRoad.h"
+#include "account/GenderSelectViewController.h"
+#include "account/ProvinceSelectionViewController.h"
+#include "account/UserIcoTableViewCell.h"
+#include "flows/ProfileFieldEdit.h"
+#include "model/AppKeys.h"
+#include "model/KXSetUserInfoModel.h"
+#include "model/UserInfoModel.h"
+#include "net/KXNetworkManager.h"
+#include "platform/BundleImage.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "util/KXColorHelper.h"
+#include "util/QWUtils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QUrl>
+
+namespace {
+const QString kNormalCell = QStringLiteral("PersonalSettingNormalCell");
+const QString kUserInfoUpdate = AppKeys::kUserInfoUpdateNotification; // the list reloads on it
+constexpr int kAvatarSide = 50;
+} // namespace
+
+PersonalSettingTableViewController::PersonalSettingTableViewController(QWidget *parent)
+    : ViewController(parent)
+{
+    setObjectName(QStringLiteral("personalSetting"));
+    setTitle(QStringLiteral("用户详细信息"));
+    setHidesBottomBarWhenPushed(true);
+    m_tableView = new TableView(TableView::Grouped, this);
+    m_tableView->setObjectName(QStringLiteral("personalSettingTable"));
+}
+
+PersonalSettingTableViewController::~PersonalSettingTableViewController()
+{
+    NotificationCenter::defaultCenter()->removeObserver(m_tableView);
+}
+
+UserInfoModel *PersonalSettingTableViewController::userInfo()
+{
+    return UserInfoModel::sharedInstance();
+}
+
+DatePicker *PersonalSettingTableViewController::birthdayPicker()
+{
+    if (!m_birthdayPicker) {
+        m_birthdayPicker = new DatePicker(this);
+        m_birthdayPicker->hide();
+        m_birthdayPicker->setDatePickerMode(DatePicker::ModeDate);
+        m_birthdayPicker->setDate(QWUtils::convertStringToDate(QStringLiteral("1990-01-01 00:00:00")));
+        m_birthdayPicker->setPickerLocale(QLocale(QStringLiteral("zh_CN")));
+    }
+    return m_birthdayPicker;
+}
+
+SettingConfigHelper::SettingSections PersonalSettingTableViewController::settingGroup() const
+{
+    return SettingConfigHelper::getPersonalSettingConfig();
+}
+
+PersonalSettingConfigModel PersonalSettingTableViewController::getModelWithIndexPath(const IndexPath &indexPath) const
+{
+    return settingGroup().value(indexPath.section).value(indexPath.row);
+}
+
+void PersonalSettingTableViewController::setValueForTitle(const QString &value, const QString &title)
+{
+    // The rows are rebuilt from the current user at every read, so a value set on a
+    // copy shows nothing; what remains is the reload.
+    SettingConfigHelper::SettingSections group = settingGroup();
+    for (auto &section : group)
+        for (auto &row : section)
+            if (row.title == title)
+                row.value = value;
+    m_tableView->reloadData();
+}
+
+void PersonalSettingTableViewController::viewDidLoad()
+{
+    m_tableView->setRowHeight(37);
+    m_tableView->setSectionFooterHeight(0);
+    m_tableView->setSeparatorColor(KXColorHelper::systemGrayWithTransparency());
+    m_tableView->setSeparatorInsetLeft(0);
+    m_tableView->registerCellFactory(UserIcoTableViewCell::reuseIdentifier(), [] { return new UserIcoTableViewCell; });
+    m_tableView->registerCellFactory(kNormalCell, [] { return new TableViewCell(TableViewCell::Value1, kNormalCell); });
+    QPointer<PersonalSettingTableViewController> self(this);
+    navigationItem()->setRightBarButtonItem(
+        NavigationItem::imageButton(BundleImage::icon(QStringLiteral("save")), [self] {
+            if (self)
+                self->saveUserInfo();
+        }));
+    m_avatarRoad = new AvatarRoad(this);
+    setupUserIco();
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    // Cells come and go with each reload; the avatar stays above them.
+    connect(m_tableView, &TableView::didReload, this, [this] {
+        if (m_userIcoImageView)
+            m_userIcoImageView->raise();
+    });
+    NotificationCenter::defaultCenter()->addObserver(m_tableView, kUserInfoUpdate, [self](const Notification &) {
+        if (self)
+            self->m_tableView->reloadData();
+    });
+    m_tableView->reloadData();
+}
+
+void PersonalSettingTableViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (userInfo()->token.isNull()) {
+        if (NavigationController *nav = navigationController())
+            nav->popViewController(animated);
+    }
+}
+
+void PersonalSettingTableViewController::resizeEvent(QResizeEvent *event)
+{
+    ViewController::resizeEvent(event);
+    m_tableView->setGeometry(rect());
+    placeUserIco();
+}
+
+void PersonalSettingTableViewController::setupUserIco()
+{
+    m_userIcoImageView = new ImageView(m_tableView->widget());
+    m_userIcoImageView->setObjectName(QStringLiteral("userIcoImageView"));
+    m_userIcoImageView->setCornerRadius(kAvatarSide / 2.0);
+    m_userIcoImageView->setImage(BundleImage::image(QStringLiteral("setting_avatar"), QSize(), 2.0));
+    auto *ring = new QLabel(m_userIcoImageView);
+    ring->setObjectName(QStringLiteral("avatarRing"));
+    ring->setPixmap(BundleImage::pixmap(QStringLiteral("head_bg"), QSize(kAvatarSide + 1, kAvatarSide + 1)));
+    ring->setScaledContents(true);
+    ring->setGeometry(0, 0, kAvatarSide, kAvatarSide);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_userIcoImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeUserIco();
+    m_userIcoImageView->show();
+}
+
+void PersonalSettingTableViewController::placeUserIco()
+{
+    // 80 points in from the right edge of the table, 5.5 points down: over the
+    // first section's header and the avatar row.
+    if (m_userIcoImageView)
+        m_userIcoImageView->setGeometry(m_tableView->width() - 80, 5, kAvatarSide, kAvatarSide);
+}
+
+int PersonalSettingTableViewController::numberOfSectionsInTableView(TableView *)
+{
+    return int(settingGroup().size());
+}
+
+int PersonalSettingTableViewController::numberOfRowsInSection(TableView *, int section)
+{
+    return int(settingGroup().value(section).size());
+}
+
+TableViewCell *PersonalSettingTableViewController::cellForRowAtIndexPath(TableView *tableView,
+                                                                         const IndexPath &indexPath)
+{
+    const PersonalSettingConfigModel model = getModelWithIndexPath(indexPath);
+    if (indexPath.section == 0 && indexPath.row == 0) {
+        auto *cell = static_cast<UserIcoTableViewCell *>(
+            tableView->dequeueReusableCell(UserIcoTableViewCell::reuseIdentifier()));
+        cell->userNameLabel()->setText(model.title);
+        m_userIcoImageView->setImageWithURL(QUrl(userInfo()->avatar_url),
+                                            BundleImage::image(QStringLiteral("setting_avatar"), QSize(), 2.0));
+        m_userIcoImageView->raise();
+        return cell;
+    }
+    TableViewCell *cell = tableView->dequeueReusableCell(kNormalCell);
+    auto *arrow = new QLabel;
+    arrow->setPixmap(BundleImage::pixmap(QStringLiteral("setting_arrow")));
+    cell->setAccessoryView(arrow);
+    cell->textLabel()->setText(model.title);
+    cell->detailTextLabel()->setText(model.value);
+    return cell;
+}
+
+qreal PersonalSettingTableViewController::heightForHeaderInSection(TableView *, int)
+{
+    return 20;
+}
+
+qreal PersonalSettingTableViewController::heightForFooterInSection(TableView *, int)
+{
+    return 0;
+}
+
+QWidget *PersonalSettingTableViewController::viewForFooterInSection(TableView *, int)
+{
+    return new QWidget;
+}
+
+void PersonalSettingTableViewController::didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    selectRowWithTitle(getModelWithIndexPath(indexPath).title);
+}
+
+void PersonalSettingTableViewController::selectRowWithTitle(const QString &title)
+{
+    NavigationController *nav = navigationController();
+    if (title == SettingConfigHelper::avatarTitle()) {
+        m_avatarRoad->start();
+    } else if (title == SettingConfigHelper::nameTitle() || title == SettingConfigHelper::emailTitle()) {
+        auto *form = CommonSettingInputViewController::initWithTitle(title);
+        QString value;
+        for (const auto &section : settingGroup())
+            for (const auto &row : section)
+                if (row.title == title)
+                    value = row.value;
+        form->textField()->setText(value);
+        form->setDelegate(this);
+        if (nav)
+            nav->pushViewController(form, true);
+        else
+            delete form;
+    } else if (title == SettingConfigHelper::birthdayTitle()) {
+        showBirthdayDialog();
+    } else if (title == SettingConfigHelper::addressTitle()) {
+        if (nav)
+            nav->pushViewController(new ProvinceSelectionViewController, true);
+    } else if (title == SettingConfigHelper::genderTitle()) {
+        auto *gender = qobject_cast<GenderSelectViewController *>(QWUtils::getControllerInstanceInStoryboard(
+            QStringLiteral("Others"), QStringLiteral("GenderSelectViewController")));
+        if (gender && nav) {
+            gender->setType(userInfo()->gender);
+            nav->pushViewController(gender, true);
+        }
+    } else if (title == SettingConfigHelper::medicalRecordTitle() || title == SettingConfigHelper::diseaseTitle()) {
+        const QString identifier = title == SettingConfigHelper::medicalRecordTitle()
+                                       ? QStringLiteral("MedicalRecordTableViewController")
+                                       : QStringLiteral("DiseaseRecordsTableViewController");
+        ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), identifier);
+        if (screen && nav)
+            nav->pushViewController(screen, true);
+    }
+    // Any other title ("手机号码"): nothing.
+}
+
+void PersonalSettingTableViewController::showBirthdayDialog()
+{
+    auto *dialog = new ModalDialog(birthdayPicker());
+    dialog->setButtonTitles({QStringLiteral("确定")});
+    dialog->setDelegate(this);
+    dialog->setUseMotionEffects(true);
+    m_birthdayDialog = dialog;
+    dialog->show(this);
+}
+
+void PersonalSettingTableViewController::modalDialogButtonTouchUpInside(ModalDialog *dialog, int)
+{
+    UserInfoModel *user = userInfo();
+    user->birthday = QWUtils::convertDateToString(birthdayPicker()->date(), 0);
+    user->saveOrUpdate();
+    m_tableView->reloadData();
+    dialog->close();
+}
+
+void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInputContent(
+    CommonSettingInputViewController *controller, const QString &content)
+{
+    const QString title = controller->title();
+    ProfileFieldEdit::Apply apply;
+    if (title == SettingConfigHelper::nameTitle())
+        apply = [content](UserInfoModel &user) { user.realname = content; };
+    else if (title == SettingConfigHelper::telephoneTitle())
+        apply = [content](UserInfoModel &user) { user.telephone = content; };
+    else if (title == SettingConfigHelper::emailTitle())
+        apply = [content](UserInfoModel &user) { user.email = content; };
+    QPointer<PersonalSettingTableViewController> self(this);
+    ProfileFieldEdit::run(SettingConfigHelper::getKeyForSettingTitle(title), content, apply,
+                          [self](const ProfileFieldEdit::Result &result) {
+                              if (!result.accepted) {
+                                  QWUtils::showErrorMessage(result.failureText);
+                                  return;
+                              }
+                              if (!result.userChanged)
+                                  NotificationCenter::defaultCenter()->postNotification(kUserInfoUpdate, self.data());
+                          });
+}
+
+void PersonalSettingTableViewController::saveUserInfo()
+{
+    const UserInfoModel *user = userInfo();
+    KXSetUserInfoModel param;
+    param.token = user->token;
+    param.name = user->realname;
+    param.birthday = user->birthday;
+    param.sex = user->gender;
+    QPointer<PersonalSettingTableViewController> self(this);
+    auto success = [self] {
+        if (self && self->navigationController())
+            self->navigationController()->popViewController(true);
+    };
+    auto failure = [](const QString &message) { QWUtils::showErrorMessage(message); };
+    if (user->memberID != 0)
+        KXNetworkManager::setUserInfoWithParam(param, user->memberID, success, failure);
+    else
+        KXNetworkManager::insertUserWithParam(param, success, failure);
+}

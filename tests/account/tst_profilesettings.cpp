@@ -1,0 +1,404 @@
+// The profile settings list against the stand-in: its rows, what a tap on each row
+// does, the birthday dialog, the save, and the avatar shown after the avatar road.
+#include "account/AvatarRoad.h"
+#include "account/CommonSettingInputViewController.h"
+#include "account/DiseaseRecordsTableViewController.h"
+#include "account/GenderSelectViewController.h"
+#include "account/MedicalRecordTableViewController.h"
+#include "account/PersonalSettingTableViewController.h"
+#include "account/ProvinceSelectionViewController.h"
+#include "app/AppScenes.h"
+#include "model/AppKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageCropper.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "support/ProfileFixture.h"
+#include "support/ScriptedHttpPeer.h"
+#include "util/QWUtils.h"
+#include "util/ServerConfig.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// The list as the personal centre pushes it: the second screen of a stack.
+struct Stack
+{
+    Window window;
+    NavigationController *nav = nullptr;
+    ViewController *centre = new ViewController;
+    PersonalSettingTableViewController *list = nullptr;
+    QObject observer;
+    QList<quintptr> posts;
+    Stack()
+    {
+        nav = new NavigationController(centre);
+        window.resize(375, 667);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+        list = qobject_cast<PersonalSettingTableViewController *>(
+            QWUtils::getControllerInstanceInStoryboard("Others", "PersonalSettingTableViewController"));
+        nav->pushViewController(list, true);
+        NotificationCenter::defaultCenter()->addObserver(
+            &observer, AppKeys::kUserInfoUpdateNotification,
+            [this](const Notification &n) { posts << quintptr(n.object.data()); });
+    }
+    TableViewCell *cell(int section, int row) const
+    {
+        return list->tableView()->cellForRowAtIndexPath(IndexPath(section, row));
+    }
+    QString detail(int row) const { return cell(1, row)->detailTextLabel()->text(); }
+    void tap(int section, int row)
+    {
+        TableViewCell *c = cell(section, row);
+        QVERIFY(c);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(40, c->height() / 2));
+    }
+    quintptr listId() const { return quintptr(static_cast<QObject *>(list)); }
+};
+
+void closePopups()
+{
+    for (AlertView *a : AlertView::visibleAlerts())
+        a->clickButtonAtIndex(0);
+    for (ModalDialog *d : ModalDialog::visibleDialogs())
+        d->close();
+    for (ActionSheet *s : ActionSheet::visibleSheets())
+        s->clickButtonAtIndex(s->cancelButtonIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TestProfileSettings : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_pictures;
+
+private slots:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+        QImage face(400, 400, QImage::Format_RGB32);
+        face.fill(QColor(220, 40, 40));
+        QVERIFY(face.save(m_pictures.filePath("face.png")));
+        qputenv("KELVURA_PICTURES", m_pictures.path().toLocal8Bit());
+    }
+    void cleanup() { closePopups(); }
+
+    void rowsShowTheCurrentUser_data()
+    {
+        QTest::addColumn<qint64>("gender");
+        QTest::addColumn<QString>("genderText");
+        QTest::newRow("female") << qint64(2) << "女";
+        QTest::newRow("male") << qint64(1) << "男";
+        QTest::newRow("unset") << qint64(0) << "";
+    }
+
+    void rowsShowTheCurrentUser()
+    {
+        QFETCH(qint64, gender);
+        QFETCH(QString, genderText);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->gender = gender;
+        f.user()->realname = QStringLiteral("李华");
+        f.user()->birthday = QStringLiteral("1988-08-08");
+        Stack s;
+        TableView *table = s.list->tableView();
+        QCOMPARE(table->numberOfSections(), 2);
+        QCOMPARE(table->numberOfRowsInSection(0), 1);
+        QCOMPARE(table->numberOfRowsInSection(1), 4);
+        QCOMPARE(table->rectForRowAtIndexPath(IndexPath(1, 2)).height(), 37);
+        QCOMPARE(s.cell(0, 0)->findChild<QLabel *>("userNameLabel")->text(), QStringLiteral("我的头像"));
+        QStringList titles;
+        for (int r = 0; r < 4; ++r)
+            titles << s.cell(1, r)->textLabel()->text();
+        QCOMPARE(titles, QStringList({"我的姓名", "我的性别", "出生日期", "手机号码"}));
+        QCOMPARE(s.detail(0), QStringLiteral("李华"));
+        QCOMPARE(s.detail(1), genderText);
+        QCOMPARE(s.detail(2), QStringLiteral("1988-08-08"));
+        QCOMPARE(s.detail(3), StandinServer::demoPhone());
+        QVERIFY(s.cell(1, 0)->accessoryView());
+        // The avatar sits over the first row, 80 points from the right edge.
+        ImageView *avatar = s.list->userIcoImageView();
+        QVERIFY(avatar->isVisible());
+        QCOMPARE(avatar->geometry(), QRect(table->width() - 80, 5, 50, 50));
+        QVERIFY(s.list->navigationItem()->rightBarButtonItem());
+
+        // A change announced elsewhere shows at once.
+        f.user()->realname = QStringLiteral("李小华");
+        NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+        QCOMPARE(s.detail(0), QStringLiteral("李小华"));
+    }
+
+    void nameEditGoesThroughTheServer()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Stack s;
+        const QString before = f.user()->realname;
+        s.tap(1, 0);
+        auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
+        QVERIFY(form);
+        QCOMPARE(form->title(), QStringLiteral("我的姓名"));
+        QCOMPARE(form->textField()->text(), before); // the row's value
+        form->textField()->clear();
+        form->textField()->insert(QStringLiteral("王小明")); // typed through an input method
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(s.nav->topViewController(), s.list); // the form closes at once
+        QCOMPARE(f.user()->realname, before);         // the user waits for the server
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->realname, QStringLiteral("王小明"), 15000);
+        QCOMPARE(s.posts, QList<quintptr>({s.listId()}));
+        QCOMPARE(s.detail(0), QStringLiteral("王小明"));
+        QCOMPARE(f.customerRecord()->realname, QStringLiteral("王小明"));
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->realname, QStringLiteral("王小明"));
+    }
+
+    void refusedNameShowsTheServersText()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Stack s;
+        const QString before = f.user()->realname;
+        s.tap(1, 0);
+        auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
+        form->textField()->setText(QString(40, QChar(0x540D))); // longer than the server takes
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 15000);
+        QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("姓名过长"));
+        QCOMPARE(f.user()->realname, before);
+        QCOMPARE(s.detail(0), before);
+        QVERIFY(s.posts.isEmpty());
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->realname, before);
+    }
+
+    void birthdayIsKeptOnThePhoneUntilSaved()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->birthday = QStringLiteral("1970-03-03");
+        const QString serverBirthday = f.personRecord()->birthday;
+        Stack s;
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->buttonTitles(), QStringList {"确定"});
+        DatePicker *picker = s.list->birthdayPicker();
+        QCOMPARE(dialog->containerView(), picker);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->pickerLocale().name(), QStringLiteral("zh_CN"));
+        // It starts at 1990-01-01, not at the user's birthday.
+        QCOMPARE(picker->date().date(), QDate(1990, 1, 1));
+        picker->calendar()->setSelectedDate(QDate(1985, 6, 15));
+        QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+        QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        QCOMPARE(s.detail(2), QStringLiteral("1985-06-15"));
+        QVERIFY(s.posts.isEmpty()); // no notification, nothing sent
+        QCOMPARE(f.personRecord()->birthday, serverBirthday);
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+
+        // The second dialog starts at the date last shown in the first.
+        f.user()->birthday = QStringLiteral("2001-01-01");
+        s.tap(1, 2);
+        QVERIFY(ModalDialog::topDialog());
+        QCOMPARE(s.list->birthdayPicker()->date().date(), QDate(1985, 6, 15));
+    }
+
+    void saveSendsThePersonRecord()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        QCOMPARE(f.user()->memberID, 1); // the demo account's person record
+        f.user()->realname = QStringLiteral("赵敏");
+        f.user()->gender = 2;
+        f.user()->birthday = QStringLiteral("1992-02-29");
+        Stack s;
+        QPointer<PersonalSettingTableViewController> list(s.list);
+        auto *save = qobject_cast<QAbstractButton *>(s.list->navigationItem()->rightBarButtonItem());
+        QVERIFY(save);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(s.nav->topViewController(), s.centre, 15000);
+        const auto person = f.personRecord();
+        QCOMPARE(person->memberID, 1);
+        QCOMPARE(person->name, QStringLiteral("赵敏"));
+        QCOMPARE(person->sex, 2);
+        QCOMPARE(person->birthday, QStringLiteral("1992-02-29"));
+        QCOMPARE(f.user()->memberID, 1);
+    }
+
+    void savedRequestCarriesTheIdOnlyWithAPersonRecord_data()
+    {
+        QTest::addColumn<qint64>("memberID");
+        QTest::newRow("no person record: created") << qint64(0);
+        QTest::newRow("person record 7") << qint64(7);
+    }
+
+    void savedRequestCarriesTheIdOnlyWithAPersonRecord()
+    {
+        QFETCH(qint64, memberID);
+        TestHome home;
+        UserInfoModel::resetSharedInstanceForTesting();
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::json(R"({"return_code":"Success","return_msg":"保存成功"})"));
+        ServerConfig::setAccountServer(peer.baseUrl());
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->token = QStringLiteral("t0k3n");
+        user->memberID = memberID;
+        user->gender = 1;
+        Stack s;
+        s.list->saveUserInfo();
+        QTRY_COMPARE(peer.requests().size(), 1);
+        const QVariantMap form = peer.lastRequest().formItems();
+        QCOMPARE(peer.lastRequest().path, QStringLiteral("/index/InsertPerson"));
+        QCOMPARE(form.contains("id"), memberID != 0);
+        if (memberID)
+            QCOMPARE(form.value("id").toString(), QStringLiteral("7"));
+        QCOMPARE(form.value("token").toString(), QStringLiteral("t0k3n"));
+        QCOMPARE(form.value("sex").toString(), QStringLiteral("1"));
+        QVERIFY(!form.contains("name")); // no name: not sent
+        QTRY_COMPARE(s.nav->topViewController(), s.centre);
+        QCOMPARE(user->memberID, memberID); // not changed by the save
+        ServerConfig::setAccountServer(QString());
+        UserInfoModel::resetSharedInstanceForTesting();
+    }
+
+    void refusedSaveStaysOnTheList_data()
+    {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("unknown person record") << false;
+        QTest::newRow("server down") << true;
+    }
+
+    void refusedSaveStaysOnTheList()
+    {
+        QFETCH(bool, serverDown);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->memberID = 7; // not the demo account's record
+        Stack s;
+        if (serverDown)
+            ProfileFixture::pointAtDeadServers();
+        s.list->saveUserInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 15000);
+        if (!serverDown)
+            QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("个人信息不存在"));
+        QCOMPARE(s.nav->topViewController(), s.list);
+    }
+
+    void rowsOpenTheirScreens()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->gender = 2;
+        f.user()->email = QStringLiteral("li@example.com");
+        Stack s;
+
+        s.tap(1, 1);
+        auto *gender = qobject_cast<GenderSelectViewController *>(s.nav->topViewController());
+        QVERIFY(gender);
+        QCOMPARE(gender->type(), 2);
+        QVERIFY(gender->femaleButton()->isChecked());
+        s.nav->popViewController(false);
+
+        // "手机号码": nothing at all.
+        s.tap(1, 3);
+        QCOMPARE(s.nav->topViewController(), s.list);
+        QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+
+        // Rows that the table does not hold act when a row of that title is tapped.
+        s.list->selectRowWithTitle(QStringLiteral("居住地"));
+        QVERIFY(qobject_cast<ProvinceSelectionViewController *>(s.nav->topViewController()));
+        s.nav->popViewController(false);
+        s.list->selectRowWithTitle(QStringLiteral("就医记录"));
+        QVERIFY(qobject_cast<MedicalRecordTableViewController *>(s.nav->topViewController()));
+        s.nav->popViewController(false);
+        s.list->selectRowWithTitle(QStringLiteral("疾病史"));
+        QVERIFY(qobject_cast<DiseaseRecordsTableViewController *>(s.nav->topViewController()));
+        s.nav->popViewController(false);
+        QCOMPARE(s.nav->topViewController(), s.list);
+    }
+
+    void emailEditThroughItsForm()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Stack s;
+        s.list->selectRowWithTitle(QStringLiteral("邮箱地址"));
+        auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
+        QVERIFY(form);
+        QCOMPARE(form->type(), 3);
+        form->textField()->setText(QStringLiteral("ming@example.com"));
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->email, QStringLiteral("ming@example.com"), 15000);
+        QCOMPARE(f.customerRecord()->email, QStringLiteral("ming@example.com"));
+        QCOMPARE(s.posts, QList<quintptr>({s.listId()}));
+    }
+
+    void avatarRowShowsTheNewAvatar()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Stack s;
+        ImageView *avatar = s.list->userIcoImageView();
+        const QString before = f.user()->avatar_url;
+        s.tap(0, 0);
+        ActionSheet *sheet = ActionSheet::topSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->buttonAtIndex(AvatarRoad::kLibraryIndex), Qt::LeftButton);
+        ImagePicker *picker = s.list->avatarRoad()->picker();
+        QVERIFY(picker);
+        picker->pickFile(m_pictures.filePath("face.png"));
+        auto *cropper = qobject_cast<ImageCropper *>(picker->topViewController());
+        QVERIFY(cropper);
+        QTest::mouseClick(cropper->chooseButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.user()->avatar_url != before, 15000);
+        QCOMPARE(s.posts, QList<quintptr>({s.listId()}));
+        // After the reload the avatar view loads the new address and shows the red face.
+        QCOMPARE(avatar->imageURL(), QUrl(f.user()->avatar_url));
+        QTRY_VERIFY_WITH_TIMEOUT(!avatar->isShowingPlaceholder(), 15000);
+        const QImage shown = avatar->image();
+        const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+        QVERIFY(qRed(middle) > 180 && qGreen(middle) < 90);
+    }
+
+    void leavesWithoutASignedInUser()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Stack s;
+        QCOMPARE(s.nav->topViewController(), s.list);
+        auto *other = new ViewController;
+        s.nav->pushViewController(other, false);
+        UserInfoModel::reset(); // signed out meanwhile
+        s.nav->popViewController(false);
+        QCOMPARE(s.nav->topViewController(), s.centre);
+    }
+};
+
+QTEST_MAIN(TestProfileSettings)
+#include "tst_profilesettings.moc"
