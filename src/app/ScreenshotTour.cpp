@@ -1,15 +1,25 @@
 #include "app/ScreenshotTour.h"
 
+#include "account/CitySelectionTableViewController.h"
+#include "account/CommonSettingInputViewController.h"
+#include "account/GenderSelectViewController.h"
 #include "account/LoginViewController.h"
+#include "account/PersonalSettingTableViewController.h"
+#include "account/ProvinceSelectionViewController.h"
+#include "account/SingleSelectionPopupView.h"
 #include "account/StatementViewController.h"
 #include "app/ABCIntroView.h"
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
+#include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/ImageCropper.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "store/KXDBManager.h"
 #include "util/QWUtils.h"
 
 #include <QAbstractButton>
@@ -17,6 +27,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -55,6 +67,95 @@ bool shootPushed(Window *window, const QString &directory, TabBarController *tab
     nav->pushViewController(screen, false);
     const bool ok = shoot(window, directory, name);
     nav->popToRootViewController(false);
+    return ok;
+}
+
+// Pushes screens built in code on the navigation stack of a tab, in order, shoots the
+// last one (with whatever extra shows over it) and pops them again.
+bool shootStack(Window *window, const QString &directory, TabBarController *tabs, int tab,
+                const QList<ViewController *> &screens, const QString &name, const std::function<void()> &over = {})
+{
+    tabs->setSelectedIndex(tab);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    if (!nav) {
+        qDeleteAll(screens);
+        return false;
+    }
+    for (ViewController *screen : screens)
+        nav->pushViewController(screen, false);
+    if (over)
+        over();
+    const bool ok = shoot(window, directory, name);
+    for (ModalDialog *dialog : ModalDialog::visibleDialogs())
+        dialog->close();
+    nav->popToRootViewController(false);
+    return ok;
+}
+
+// The profile screens, for a user who exists only in memory for these pictures.
+bool shootProfile(Window *window, const QString &directory, TabBarController *tabs, int tab)
+{
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    user->token = QStringLiteral("screenshot-tour");
+    user->realname = QStringLiteral("李华");
+    user->gender = 2;
+    user->birthday = QStringLiteral("1990-05-20");
+    user->telephone = QStringLiteral("13800000000");
+    bool ok = true;
+    const auto others = [](const char *scene) {
+        return QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QString::fromLatin1(scene));
+    };
+    ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController")},
+                     QStringLiteral("profile-settings"));
+    auto *settings = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
+    ok &= shootStack(window, directory, tabs, tab, {settings}, QStringLiteral("profile-birthday"),
+                     [settings] { settings->selectRowWithTitle(QStringLiteral("出生日期")); });
+    auto *form = CommonSettingInputViewController::initWithTitle(QStringLiteral("我的姓名"));
+    form->textField()->setText(user->realname);
+    ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController"), form},
+                     QStringLiteral("profile-input-form"));
+    auto *gender = qobject_cast<GenderSelectViewController *>(others("GenderSelectViewController"));
+    if (gender)
+        gender->setType(user->gender);
+    ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController"), gender},
+                     QStringLiteral("profile-gender"));
+    ok &= shootStack(window, directory, tabs, tab,
+                     {others("PersonalSettingTableViewController"), new ProvinceSelectionViewController},
+                     QStringLiteral("profile-province"));
+    auto *cities = new CitySelectionTableViewController;
+    cities->setCityArray(KXDBManager::getCityArrayWithProvinceID(44));
+    ok &= shootStack(window, directory, tabs, tab,
+                     {others("PersonalSettingTableViewController"), new ProvinceSelectionViewController, cities},
+                     QStringLiteral("profile-city"));
+    ok &= shootStack(window, directory, tabs, tab,
+                     {others("PersonalSettingTableViewController"), others("MedicalRecordTableViewController")},
+                     QStringLiteral("profile-medical-records"));
+    ok &= shootStack(window, directory, tabs, tab,
+                     {others("PersonalSettingTableViewController"), others("DiseaseRecordsTableViewController")},
+                     QStringLiteral("profile-disease-records"));
+
+    // The cropper of the avatar road, with a picture drawn here.
+    QImage picture(600, 450, QImage::Format_RGB32);
+    picture.fill(QColor(0x76, 0xa9, 0xd1));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xfa, 0xdc, 0x9a));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(200, 90, 200, 240));
+    painter.end();
+    ok &= shootStack(
+        window, directory, tabs, tab,
+        {others("PersonalSettingTableViewController"), new ImageCropper(picture, ImageCropper::CropModeCircle)},
+        QStringLiteral("profile-avatar-cropper"));
+
+    // The single-choice popup, which no screen opens yet.
+    auto *popup = new SingleSelectionPopupView(window->rect());
+    popup->setItemNames({QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("保密")});
+    popup->show(window);
+    ok &= shoot(window, directory, QStringLiteral("single-selection-popup"));
+    popup->close();
+
+    UserInfoModel::reset();
     return ok;
 }
 } // namespace
@@ -119,6 +220,7 @@ int ScreenshotTour::walk(const QString &directory)
                       QStringLiteral("help"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
                       QStringLiteral("feedback"));
+    ok &= shootProfile(window, directory, tabs, kPersonalCentreTab);
 
     // The account screens.
     tabs->setSelectedIndex(0);
