@@ -175,6 +175,11 @@ def first_letters(readings):
     return "".join(letters), missing
 
 
+def write_rows(w, items, per_row):
+    for i in range(0, len(items), per_row):
+        w("    " + " ".join(items[i:i + per_row]))
+
+
 def write(out_path, runs, entries, letters, last_level1_code):
     syllables = sorted({s for _, s in runs} | {s for _, s in entries})
     index = {s: i for i, s in enumerate(syllables)}
@@ -187,14 +192,7 @@ def write(out_path, runs, entries, letters, last_level1_code):
     w("namespace PinyinTables {")
     w("")
     w("const char *const kSyllables[] = {")
-    row = []
-    for s in syllables:
-        row.append('"%s",' % s)
-        if len(row) == 10:
-            w("    " + " ".join(row))
-            row = []
-    if row:
-        w("    " + " ".join(row))
+    write_rows(w, ['"%s",' % s for s in syllables], 10)
     w("};")
     w("const int kSyllableCount = %d;" % len(syllables))
     w("")
@@ -209,14 +207,7 @@ def write(out_path, runs, entries, letters, last_level1_code):
     w("")
     w("// Level 2: single codes, ascending.")
     w("const CodeSyllable kLevel2Codes[] = {")
-    row = []
-    for code, s in entries:
-        row.append("{%d, %d}," % (code, index[s]))
-        if len(row) == 8:
-            w("    " + " ".join(row))
-            row = []
-    if row:
-        w("    " + " ".join(row))
+    write_rows(w, ["{%d, %d}," % (code, index[s]) for code, s in entries], 8)
     w("};")
     w("const int kLevel2CodeCount = %d;" % len(entries))
     w("")

@@ -1,5 +1,6 @@
 #include "account/CitySelectionTableViewController.h"
 
+#include "account/ProfileEditOutcome.h"
 #include "flows/ProfileFieldEdit.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
@@ -64,11 +65,7 @@ void CitySelectionTableViewController::didSelectRowAtIndexPath(TableView *tableV
             user.city_id = city.cityID;
         },
         [self](const ProfileFieldEdit::Result &result) {
-            if (!result.accepted) {
-                QWUtils::showErrorMessage(result.failureText);
-                return;
-            }
-            if (result.userChanged)
+            if (!profileEditTaken(result))
                 return;
             NavigationController *nav = self ? self->navigationController() : nullptr;
             if (nav && nav->topViewController() == self)

@@ -62,13 +62,12 @@ void CommonSettingInputViewController::buildView()
     row->setObjectName(QStringLiteral("inputRow"));
     row->setGeometry(0, 0, kScreenWidth, kRowHeight);
 
-    m_nameLabel = new PlainTextLabel(row);
-    m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
-    m_nameLabel->setGeometry(0, 0, 80, kRowHeight);
-    m_nameLabel->setAlignment(Qt::AlignCenter);
-    QPalette np = m_nameLabel->palette();
-    np.setColor(QPalette::WindowText, gray);
-    m_nameLabel->setPalette(np);
+    auto *nameLabel = new PlainTextLabel(row);
+    nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    nameLabel->setGeometry(0, 0, 80, kRowHeight);
+    nameLabel->setAlignment(Qt::AlignCenter);
+    nameLabel->setTextColor(gray);
+    m_nameLabel = nameLabel;
 
     auto *separator = new QWidget(row);
     separator->setGeometry(81, kRowHeight / 2 - 12, 1, 24); // 0.5 points wide on the phone
@@ -91,15 +90,8 @@ void CommonSettingInputViewController::buildView()
     bottom->setAutoFillBackground(true);
     bottom->setPalette(sp);
 
-    m_remarkLabel = new PlainTextLabel(this);
-    m_remarkLabel->setObjectName(QStringLiteral("remarkLabel"));
+    m_remarkLabel = PlainTextLabel::make(this, QStringLiteral("remarkLabel"), 12, SystemColors::lightGray());
     m_remarkLabel->setGeometry(15, kRowHeight + 10, kScreenWidth, 25);
-    QFont rf = m_remarkLabel->font();
-    rf.setPixelSize(12);
-    m_remarkLabel->setFont(rf);
-    QPalette rp = m_remarkLabel->palette();
-    rp.setColor(QPalette::WindowText, SystemColors::lightGray());
-    m_remarkLabel->setPalette(rp);
 
     m_confirmButton = new QPushButton(QStringLiteral("确定"), this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));

@@ -1,5 +1,6 @@
 #include "account/GenderSelectViewController.h"
 
+#include "account/ProfileEditOutcome.h"
 #include "flows/ProfileFieldEdit.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
@@ -107,11 +108,7 @@ void GenderSelectViewController::confirmButtonTouched()
     ProfileFieldEdit::run(
         QStringLiteral("sex"), type, [type](UserInfoModel &user) { user.gender = type; },
         [self](const ProfileFieldEdit::Result &result) {
-            if (!result.accepted) {
-                QWUtils::showErrorMessage(result.failureText);
-                return;
-            }
-            if (result.userChanged)
+            if (!profileEditTaken(result))
                 return;
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification, self.data());
             if (self && self->navigationController())

@@ -4,27 +4,12 @@
 #include "util/KXColorHelper.h"
 #include "util/ui/QWPieChartView.h"
 
-namespace {
-QLabel *makeLabel(QWidget *parent, const QString &name, int pixelSize, const QColor &colour)
-{
-    auto *label = new PlainTextLabel(parent);
-    label->setObjectName(name);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
-} // namespace
-
 MedicalRecordTableViewCell::MedicalRecordTableViewCell(QWidget *parent)
     : TableViewCell(Default, reuseIdentifier(), parent)
 {
-    m_dateLabel = makeLabel(contentView(), QStringLiteral("dateLabel"), 15, QColor(0x33, 0x33, 0x33));
-    m_doctorLabel = makeLabel(contentView(), QStringLiteral("doctorLabel"), 13, KXColorHelper::systemGray());
-    m_scoreLabel = makeLabel(contentView(), QStringLiteral("scoreLabel"), 12, KXColorHelper::systemGreen());
+    m_dateLabel = PlainTextLabel::make(contentView(), QStringLiteral("dateLabel"), 15, QColor(0x33, 0x33, 0x33));
+    m_doctorLabel = PlainTextLabel::make(contentView(), QStringLiteral("doctorLabel"), 13, KXColorHelper::systemGray());
+    m_scoreLabel = PlainTextLabel::make(contentView(), QStringLiteral("scoreLabel"), 12, KXColorHelper::systemGreen());
     m_piechart = new QWPieChartView(contentView());
     m_piechart->setObjectName(QStringLiteral("piechart"));
     // As the cell comes out of its layout: the ring grows in.
@@ -61,9 +46,7 @@ void MedicalRecordTableViewCell::setScore(qint64 score)
         main = KXColorHelper::systemRed();
         back = KXColorHelper::systemBackColorForRed();
     }
-    QPalette p = m_scoreLabel->palette();
-    p.setColor(QPalette::WindowText, main);
-    m_scoreLabel->setPalette(p);
+    m_scoreLabel->setTextColor(main);
     m_piechart->setCircleHighlightColor(main);
     m_piechart->setCircleBackgroundColor(back);
 }

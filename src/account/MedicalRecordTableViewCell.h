@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/ui/PlainTextLabel.h"
 #include "platform/ui/TableViewCell.h"
 
-class QLabel;
 class QWPieChartView;
 
 // One hospital visit: the date, "<hospital> | <department> | <name>" and a score
@@ -31,6 +31,6 @@ private:
     qint64 m_score = 0;
     QLabel *m_dateLabel = nullptr;
     QLabel *m_doctorLabel = nullptr;
-    QLabel *m_scoreLabel = nullptr;
+    PlainTextLabel *m_scoreLabel = nullptr;
     QWPieChartView *m_piechart = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "account/AvatarRoad.h"
 #include "account/GenderSelectViewController.h"
+#include "account/ProfileEditOutcome.h"
 #include "account/ProvinceSelectionViewController.h"
 #include "account/UserIcoTableViewCell.h"
 #include "flows/ProfileFieldEdit.h"
@@ -282,11 +283,7 @@ void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInp
     QPointer<PersonalSettingTableViewController> self(this);
     ProfileFieldEdit::run(SettingConfigHelper::getKeyForSettingTitle(title), content, apply,
                           [self](const ProfileFieldEdit::Result &result) {
-                              if (!result.accepted) {
-                                  QWUtils::showErrorMessage(result.failureText);
-                                  return;
-                              }
-                              if (!result.userChanged)
+                              if (profileEditTaken(result))
                                   NotificationCenter::defaultCenter()->postNotification(kUserInfoUpdate, self.data());
                           });
 }

@@ -1,6 +1,7 @@
 #include "account/ProvinceSelectionViewController.h"
 
 #include "account/CitySelectionTableViewController.h"
+#include "account/ProfileEditOutcome.h"
 #include "flows/ProfileFieldEdit.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
@@ -68,11 +69,7 @@ void ProvinceSelectionViewController::didSelectRowAtIndexPath(TableView *tableVi
         QStringLiteral("province_id"), province.provinceID,
         [province](UserInfoModel &user) { user.province_id = province.provinceID; },
         [self, province](const ProfileFieldEdit::Result &result) {
-            if (!result.accepted) {
-                QWUtils::showErrorMessage(result.failureText);
-                return;
-            }
-            if (result.userChanged)
+            if (!profileEditTaken(result))
                 return;
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
             const QList<CityDBModel> cities = KXDBManager::getCityArrayWithProvinceID(province.provinceID);

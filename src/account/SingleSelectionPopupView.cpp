@@ -129,9 +129,7 @@ QWidget *SingleSelectionPopupView::viewForHeaderInSection(TableView *tableView, 
     auto *label = new PlainTextLabel(m_title, header);
     label->setObjectName(QStringLiteral("popupTitle"));
     label->setGeometry(15, 0, tableView->width(), kHeaderHeight);
-    QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, titleColour());
-    label->setPalette(lp);
+    label->setTextColor(titleColour());
     auto *line = new QWidget(header);
     line->setGeometry(0, kHeaderHeight - 1, tableView->width(), 1);
     line->setAutoFillBackground(true);

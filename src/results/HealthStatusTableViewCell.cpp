@@ -11,14 +11,7 @@
 namespace {
 QLabel *label(QWidget *parent, const char *name, int pixelSize, const QColor &color)
 {
-    auto *l = new PlainTextLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    QLabel *l = PlainTextLabel::make(parent, QLatin1String(name), pixelSize, color);
     l->setWordWrap(true);
     return l;
 }

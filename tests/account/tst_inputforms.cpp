@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/ProfileFixture.h"
+#include "support/ScreenStack.h"
 #include "util/QWUtils.h"
 
 #include <QLabel>
@@ -28,17 +29,11 @@ public:
     }
 };
 
-struct Stack
+struct Stack : ScreenStack
 {
-    Window window;
-    NavigationController *nav = nullptr;
     explicit Stack(ViewController *root)
-    {
-        nav = new NavigationController(root);
-        window.resize(375, 667);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-    }
+        : ScreenStack({root})
+    { }
 };
 
 void closeAlerts()

@@ -24,6 +24,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/ProfileFixture.h"
+#include "support/ScreenStack.h"
 #include "support/ScriptedHttpPeer.h"
 #include "util/QWUtils.h"
 #include "util/ServerConfig.h"
@@ -39,20 +40,14 @@
 
 namespace {
 // The list as the personal centre pushes it: the second screen of a stack.
-struct Stack
+struct Stack : ScreenStack
 {
-    Window window;
-    NavigationController *nav = nullptr;
-    ViewController *centre = new ViewController;
+    ViewController *centre = at(0);
     PersonalSettingTableViewController *list = nullptr;
     QObject observer;
     QList<quintptr> posts;
     Stack()
     {
-        nav = new NavigationController(centre);
-        window.resize(375, 667);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
         list = qobject_cast<PersonalSettingTableViewController *>(
             QWUtils::getControllerInstanceInStoryboard("Others", "PersonalSettingTableViewController"));
         nav->pushViewController(list, true);

@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "support/ProfileFixture.h"
+#include "support/ScreenStack.h"
 #include "support/ScriptedHttpPeer.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
@@ -20,19 +21,9 @@
 #include <QtTest>
 
 namespace {
-struct Stack
+struct Stack : ScreenStack
 {
-    Window window;
-    NavigationController *nav = nullptr;
-    ViewController *settings = nullptr;
-    Stack()
-    {
-        settings = new ViewController;
-        nav = new NavigationController(settings);
-        window.resize(375, 667);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-    }
+    ViewController *settings = at(0);
 };
 
 QColor textColour(QLabel *label)

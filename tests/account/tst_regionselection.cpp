@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "support/ProfileFixture.h"
+#include "support/ScreenStack.h"
 #include "util/QWUtils.h"
 
 #include <QLabel>
@@ -20,19 +21,13 @@
 
 namespace {
 // The settings list's place: the second screen of the stack.
-struct Stack
+struct Stack : ScreenStack
 {
-    Window window;
-    NavigationController *nav = nullptr;
     ViewController *settings = nullptr;
     Stack()
+        : ScreenStack({new ViewController, new ViewController})
     {
-        nav = new NavigationController(new ViewController);
-        settings = new ViewController;
-        nav->pushViewController(settings, false);
-        window.resize(375, 667);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
+        settings = at(1);
     }
 };
 

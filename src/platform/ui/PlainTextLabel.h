@@ -19,4 +19,23 @@ public:
         setTextFormat(Qt::PlainText);
         setText(text);
     }
+
+    // A label named for tests, in the system font at a pixel size, in a text colour.
+    static PlainTextLabel *make(QWidget *parent, const QString &objectName, int pixelSize, const QColor &colour)
+    {
+        auto *label = new PlainTextLabel(parent);
+        label->setObjectName(objectName);
+        QFont f = label->font();
+        f.setPixelSize(pixelSize);
+        label->setFont(f);
+        label->setTextColor(colour);
+        return label;
+    }
+
+    void setTextColor(const QColor &colour)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, colour);
+        setPalette(p);
+    }
 };
