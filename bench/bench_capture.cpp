@@ -3,16 +3,25 @@
 //    decode), with and without a card in it; at 30 frames a second that cost must
 //    leave more than 80 % of a core free (median under 5 ms);
 //  - frames handled and dropped when a camera delivers 30 and 60 frames a second;
-//  - resident memory after 100 and after 10,000 frames (no growth: within 5 MB).
+//  - resident memory after 100 and after 10,000 frames (no growth: within 5 MB);
+//  - the scan screen's road from the frame that first shows a card to the stored
+//    detection and the opened detail screen, the 0.5 s wait left out (under 60 ms).
 //
 //   bench_capture [frames]      (default 10000 frames for the memory run)
 
 #include "BenchTiming.h"
 #include "detect/ScanGeometry.h"
 #include "detect/ZXCapture.h"
+#include "detect/ui/ScanViewController.h"
+#include "model/UserInfoModel.h"
+#include "platform/UIAnimations.h"
 #include "platform/VideoDataOutput.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StoryboardRegistry.h"
+#include "platform/ui/Window.h"
 #include "support/ScriptedCamera.h"
 #include "support/TestCardRenderer.h"
+#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +53,83 @@ long residentKiB()
 }
 
 // Pushes frames at a steady rate for a while; answers handled and dropped frames.
+// Hands each result to the bench, which runs the screen's analysis at once.
+class Relay : public QObject, public ZXCaptureDelegate
+{
+public:
+    ZXResultPtr result;
+    QElapsedTimer arrived;
+    void captureResult(ZXCapture *, const ZXResultPtr &r) override
+    {
+        result = r;
+        arrived.start();
+    }
+};
+
+// From pushing a card frame to the stored detection with the detail screen pushed.
+void screenRoad(ScriptedCamera &camera, const QImage &sensorFrame, int runs)
+{
+    UIAnimations::setEnabled(false);
+    TestHome home;
+    home.installSeedDatabase();
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    user->ID = 1;
+    user->memberID = 2;
+    user->token = QStringLiteral("bench");
+    user->gender = 2;
+    user->birthday = QStringLiteral("1990-05-01");
+    if (!StoryboardRegistry::contains(QStringLiteral("Others"), QStringLiteral("ResultDetailsViewController")))
+        StoryboardRegistry::registerScene(QStringLiteral("Others"), QStringLiteral("ResultDetailsViewController"),
+                                          [] { return new ViewController; });
+
+    Window window;
+    window.resize(375, 667);
+    auto *scan = new ScanViewController;
+    auto *nav = new NavigationController(scan);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    QCoreApplication::processEvents();
+
+    std::vector<double> decodeMs, analysisMs, totalMs;
+    Relay relay;
+    for (int i = 0; i < runs; ++i) {
+        scan->capture()->setDelegate(&relay);
+        scan->capture()->start();
+        relay.result.reset();
+        QElapsedTimer clock;
+        clock.start();
+        camera.push(sensorFrame);
+        while (!relay.result && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!relay.result) {
+            std::fprintf(stderr, "the card was not read\n");
+            return;
+        }
+        const double decoded = double(clock.nsecsElapsed()) / 1e6;
+        scan->captureResult(scan->capture(), relay.result); // the screen stops and starts its wait
+        QElapsedTimer analysis;
+        analysis.start();
+        scan->QRInformationGot(relay.result); // what the wait's end runs
+        const double analysed = double(analysis.nsecsElapsed()) / 1e6;
+        decodeMs.push_back(decoded);
+        analysisMs.push_back(analysed);
+        totalMs.push_back(decoded + analysed);
+        if (nav->viewControllers().size() != 2)
+            std::fprintf(stderr, "run %d: the detail screen did not open\n", i);
+        nav->popToRootViewController(false);
+        QCoreApplication::processEvents();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("\nscan screen, %d cards: frame to result on the main thread %.1f ms, analysis, storing and "
+                "the detail screen %.1f ms\n",
+                runs, median(decodeMs), median(analysisMs));
+    std::printf("%-44s %9.1f ms   (max %.1f)  (target < 60 ms)\n", "frame to stored detection, wait left out",
+                median(totalMs), *std::max_element(totalMs.begin(), totalMs.end()));
+}
+
 std::pair<quint64, quint64> play(ScriptedCamera &camera, ZXCapture &capture, const QImage &frame, int fps, int ms)
 {
     const quint64 handled0 = capture.output()->framesHandled();
@@ -139,5 +225,12 @@ int main(int argc, char **argv)
         "\nresident memory after 100 frames: %ld KiB, after %d: %ld KiB, growth %+.1f MB (target within 5 MB)\n",
         after100, frames, afterAll, (afterAll - after100) / 1024.0);
     std::printf("results delivered: %d\n", delegate.results);
+
+    // 4. The screen's road.
+    capture.stop();
+    TestCardOptions options;
+    options.modulePixels = 11; // patches inside the scan square of a 375-point view
+    const TestCardRender screenCard = TestCardRenderer::render(options);
+    screenRoad(camera, TestCardRenderer::toSensorOrientation(screenCard.frame), 30);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "account/ResetPasswordViewController.h"
 #include "account/StatementViewController.h"
 #include "app/MainTabbarController.h"
+#include "detect/ui/ScanViewController.h"
 #include "home/AboutViewController.h"
 #include "home/FeedbackViewController.h"
 #include "home/HelpTableViewController.h"
@@ -27,6 +28,8 @@ void AppScenes::registerAll()
     // join here as their screens arrive; MainTabbarController picks them up.
     StoryboardRegistry::registerScene(main, QStringLiteral("MainTabbarController"),
                                       [] { return new MainTabbarController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("ScanViewController"),
+                                      [] { return new ScanViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("InformationViewController"),
                                       [] { return new InformationViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("MedicalKnowledgeTableViewController"),

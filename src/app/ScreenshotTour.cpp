@@ -11,9 +11,11 @@
 #include "app/ABCIntroView.h"
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
+#include "detect/ui/ScanViewController.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
+#include "platform/VideoDevices.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
@@ -205,7 +207,10 @@ int ScreenshotTour::walk(const QString &directory)
     }
     const QStringList names = {QStringLiteral("03-tab-home"), QStringLiteral("04-tab-information"),
                                QStringLiteral("05-tab-scan"), QStringLiteral("06-tab-personal-centre")};
+    constexpr int kScanTab = 2;
     for (int i = 0; i < names.size() && i < tabs->viewControllers().size(); ++i) {
+        if (i == kScanTab)
+            continue; // shot last, with a user and a card
         tabs->setSelectedIndex(i);
         ok &= shoot(window, directory, names.at(i));
     }
@@ -225,6 +230,7 @@ int ScreenshotTour::walk(const QString &directory)
     // The account screens.
     tabs->setSelectedIndex(0);
     ok &= accountScreens(tabs, window, directory);
+    ok &= scanScreen(tabs, window, directory);
     return ok ? 0 : 1;
 }
 
@@ -264,5 +270,86 @@ bool ScreenshotTour::accountScreens(TabBarController *tabs, Window *window, cons
     nav->pushViewController(disclaimer, false);
     ok &= shoot(window, directory, QStringLiteral("disclaimer"));
     nav->popToRootViewController(false);
+    return ok;
+}
+
+namespace {
+
+// A test card as a phone held upright sees it: the card's QR code with its twelve
+// patches printed in the seed standards of product "A" (a mix of normal and abnormal
+// colours), flat on a table, in a 1080 x 1920 frame at 11 pixels per module.
+QImage tourCardFrame()
+{
+    constexpr double kModule = 11.0;
+    constexpr double kGrid[4] = {4.6875, 20.3125, 35.9375, 51.5625};
+    const int steps[12] = {1, 0, 2, 0, 3, 0, 0, 1, 0, 2, 4, 0};
+    QImage frame(1080, 1920, QImage::Format_RGB32);
+    frame.fill(QColor(70, 62, 55));
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(540 - 28.125 * kModule, 960 - 28.125 * kModule);
+    p.scale(kModule, kModule);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(-3, -3, 62.25, 62.25), 1.5, 1.5);
+    const qint64 product = KXDBManager::getProductIDWithType(QStringLiteral("A"));
+    int patch = 0;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            if ((row == 1 || row == 2) && (col == 1 || col == 2))
+                continue; // the code's place
+            const QList<KXDetectItemStandardModel> standards =
+                KXDBManager::getItemStandardArrayWithItemID(KXDBManager::getItemIDForProduct(product, patch));
+            QColor color(200, 200, 200);
+            if (!standards.isEmpty()) {
+                const KXDetectItemStandardModel &s = standards.at(qMin<qsizetype>(steps[patch], standards.size() - 1));
+                color = QColor(int(s.standardR), int(s.standardG), int(s.standardB));
+            }
+            p.setBrush(color);
+            p.drawRect(QRectF(kGrid[col] - 4, kGrid[row] - 4, 8, 8));
+            ++patch;
+        }
+    p.resetTransform();
+    const int side = int(25 * kModule);
+    const QImage code = QWUtils::createQRImageWithContent(QStringLiteral("A2024121200000001"), side);
+    p.drawImage(QPointF(540 - side / 2.0, 960 - side / 2.0), code);
+    return frame;
+}
+
+} // namespace
+
+bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QString &directory)
+{
+    const QString picture = QDir(AppEnvironment::homePath()).filePath(QStringLiteral("tour-card.png"));
+    if (!tourCardFrame().save(picture)) {
+        qWarning("The tour cannot write its card");
+        return false;
+    }
+    const QString picturesBefore = VideoDevices::picturesPath();
+    VideoDevices::setPicturesPath(picture);
+    // A user who exists only in memory for this picture.
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    user->token = QStringLiteral("screenshot-tour");
+    user->gender = 2;
+    user->birthday = QStringLiteral("1990-03-01");
+
+    tabs->setSelectedIndex(2);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *scan = nav ? qobject_cast<ScanViewController *>(nav->rootViewController()) : nullptr;
+    bool ok = scan != nullptr;
+    if (scan) {
+        // Shot as soon as the card shows, before it is read.
+        QElapsedTimer t;
+        t.start();
+        while (scan->capture()->layer()->currentFrame().isNull() && t.elapsed() < 3000)
+            settle(10);
+        const QString path = QDir(directory).filePath(QStringLiteral("05-tab-scan.png"));
+        ok = window->grab().save(path);
+        qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
+    } else {
+        qWarning("The scan screen is missing");
+    }
+    UserInfoModel::reset();
+    VideoDevices::setPicturesPath(picturesBefore);
     return ok;
 }

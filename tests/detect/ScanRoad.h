@@ -8,21 +8,25 @@
 
 #include "detect/ResultScanHelper.h"
 #include "detect/ScanGeometry.h"
+#include "detect/ZXCapture.h"
 #include "detect/analysis/KXQRPosition.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/QRDecoder.h"
 #include "platform/SqliteDatabase.h"
+#include "platform/VideoDataOutput.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
 #include "util/QWImageExtension.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
+#include <QThread>
 #include <QTransform>
 
 namespace ScanRoad {
@@ -112,6 +116,20 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
             }
         });
     return out;
+}
+
+// Waits, without running the event loop, until the capture's queue has handled n
+// frames: their results then wait for the main thread. False after 10 s.
+inline bool waitUntilHandled(ZXCapture *capture, quint64 n)
+{
+    QElapsedTimer t;
+    t.start();
+    while (capture->output()->framesHandled() < n) {
+        if (t.elapsed() > 10000)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // --- the stored rows -------------------------------------------------------------

@@ -2,6 +2,7 @@
 // capture's own queue, results with the whole upright frame delivered on the main
 // thread to a delegate that is looked up at delivery.
 #include "detect/ScanGeometry.h"
+#include "detect/ScanRoad.h"
 #include "detect/ZXCapture.h"
 #include "detect/ZXResult.h"
 #include "platform/AppEnvironment.h"
@@ -63,19 +64,6 @@ TestCardRender renderCard(const QString &text = QStringLiteral("A202412120000000
     TestCardOptions o;
     o.text = text;
     return TestCardRenderer::render(o);
-}
-
-// Waits (without running the event loop) until the capture queue has handled n frames.
-bool handled(ZXCapture &capture, quint64 n)
-{
-    QElapsedTimer t;
-    t.start();
-    while (capture.output()->framesHandled() < n) {
-        if (t.elapsed() > 10000)
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace
@@ -259,7 +247,7 @@ private slots:
             capture->captureOutput(sensor);
         } else {
             m_camera->push(sensor);
-            QVERIFY(handled(*capture, 1));
+            QVERIFY(ScanRoad::waitUntilHandled(capture.get(), 1));
         }
         QCOMPARE(capture->lastScannedImage().size(), cut);
         if (!decodes) {
@@ -289,7 +277,7 @@ private slots:
         capture->setDelegate(delegate);
         capture->setRotation(90);
         m_camera->push(TestCardRenderer::toSensorOrientation(card.frame));
-        QVERIFY(handled(*capture, 1)); // decoded; its delivery waits for the main thread
+        QVERIFY(ScanRoad::waitUntilHandled(capture.get(), 1)); // decoded; its delivery waits for the main thread
         delete delegate;
         QTest::qWait(50);
         QCOMPARE(tally.results, 0);
@@ -298,7 +286,7 @@ private slots:
         CountingDelegate kept(&tally);
         capture->setDelegate(&kept);
         m_camera->push(TestCardRenderer::toSensorOrientation(card.frame));
-        QVERIFY(handled(*capture, 2));
+        QVERIFY(ScanRoad::waitUntilHandled(capture.get(), 2));
         capture.reset();
         QTest::qWait(50);
         QCOMPARE(tally.results, 0);
@@ -317,7 +305,7 @@ private slots:
         QVERIFY(!capture->cameraIsReady());
         capture->start();
         m_camera->push(blank);
-        QVERIFY(handled(*capture, 1));
+        QVERIFY(ScanRoad::waitUntilHandled(capture.get(), 1));
         QTRY_COMPARE(recorder.ready, 1);
         QVERIFY(recorder.results.isEmpty());
     }
@@ -449,7 +437,7 @@ private slots:
         capture.output();
         capture.start(); // no delegate: the file alone makes the frame count
         m_camera->push(TestCardRenderer::toSensorOrientation(renderCard().frame));
-        QVERIFY(handled(capture, 1));
+        QVERIFY(ScanRoad::waitUntilHandled(&capture, 1));
         QCOMPARE(QImage(path).size(), QSize(30, 40));
         QVERIFY(capture.captureToFilename().isEmpty());
     }
@@ -462,7 +450,7 @@ private slots:
         auto capture = runningCapture(&recorder);
         capture->setRotation(90);
         m_camera->push(TestCardRenderer::toSensorOrientation(inverted));
-        QVERIFY(handled(*capture, 1));
+        QVERIFY(ScanRoad::waitUntilHandled(capture.get(), 1));
         QTest::qWait(20);
         QVERIFY(recorder.results.isEmpty());
         capture->setInvert(true);

@@ -1,5 +1,10 @@
 #include "support/ScriptedCamera.h"
 
+namespace {
+// The camera that is the source of devices now.
+ScriptedCamera *g_current = nullptr;
+} // namespace
+
 ScriptedVideoInput::ScriptedVideoInput(const VideoDevice &device, const QList<QSize> &frameSizes, bool torch,
                                        QObject *parent)
     : VideoInput(device, parent)
@@ -22,11 +27,15 @@ ScriptedCamera::ScriptedCamera(const QList<VideoDevice> &devices_)
     , frameSizes({QSize(1920, 1080), QSize(1280, 720), QSize(640, 480)})
 {
     VideoDevices::setProvider(this);
+    g_current = this;
 }
 
 ScriptedCamera::~ScriptedCamera()
 {
+    if (g_current != this)
+        return;
     VideoDevices::setProvider(nullptr);
+    g_current = nullptr;
 }
 
 VideoDevice ScriptedCamera::device(const QString &name, VideoDevice::Position position)

@@ -45,8 +45,8 @@ private:
     int m_focusMode = 1;
 };
 
-// Installs itself as the source of video devices while it lives: by default one back
-// camera that delivers every preset.
+// Installs itself as the source of video devices while it lives (the newest one
+// wins): by default one back camera that delivers every preset.
 class ScriptedCamera : public VideoDeviceProvider
 {
 public:

@@ -62,7 +62,7 @@ void CapturePreviewView::paintEvent(QPaintEvent *)
         if (!m_placeholder.isEmpty()) {
             p.setPen(QColor(0xcc, 0xcc, 0xcc));
             QFont f = font();
-            f.setPixelSize(14);
+            f.setPixelSize(13);
             p.setFont(f);
             p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
         }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "detect/ScanGeometry.h"
+#include "detect/ZXCapture.h"
+#include "detect/ZXCaptureDelegate.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class CapturePreviewView;
+class QPushButton;
+class ScanView;
+
+// The scan screen, the camera tab: the live back-camera picture under the overlay
+// (ScanView), with a torch button. Codes are decoded in the 120-point QR square only.
+// At a decoded code the camera stops and the screen waits 0.5 s (a later code
+// replaces the waiting one and the wait starts again; leaving the tab does not cancel
+// it); then, when the code has at least three position points, it vibrates, cuts the
+// 250-point scan square out of the whole frame, maps the code's points into that
+// picture and hands both to the card analysis. A stored detection opens the result
+// detail screen and posts "kNewDetectResultNotification"; a failure shows its text in
+// the error alert and scanning goes on.
+//
+// Each time it comes on screen it starts the camera, then makes sure that someone is
+// signed in (else it presents the sign-in screen, and the next appearance without
+// sign-in goes back to the home tab instead) and that the profile has gender and
+// birthday (else an alert offers the profile settings). The camera runs behind that
+// alert: a card read meanwhile is analysed and stored like any other.
+//
+// Without a camera (and without --camera-frames pictures) the preview says so and
+// how to pass pictures; nothing else happens.
+class ScanViewController : public ViewController, public ZXCaptureDelegate, public AlertViewDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kResultDelayMs = 500;
+
+    explicit ScanViewController(QWidget *parent = nullptr);
+    ~ScanViewController() override;
+
+    // Made on first use: the back camera, continuous autofocus, the preview layer over
+    // the screen's view. setCapture() replaces it (the screen owns it).
+    ZXCapture *capture();
+    void setCapture(ZXCapture *capture);
+
+    ScanView *scanView() const { return m_scanView; }
+    CapturePreviewView *previewView() const { return m_previewView; }
+    QPushButton *flashLightButton() const { return m_flashLightButton; }
+    bool isFlashLightSelected() const { return m_flashLightSelected; }
+    // The torch button's distance below the scan square, in points.
+    qreal flashLightTopConstraint() const { return m_flashLightTopConstraint; }
+    void setFlashLightTopConstraint(qreal constant);
+
+    QRectF scanArea() const { return m_geometry.scanArea(); }
+    QRectF QRScanArea() const { return m_geometry.QRScanArea(); }
+    QTransform captureSizeTransform() const { return m_geometry.captureSizeTransform(); }
+    ScanGeometry scanGeometry() const { return m_geometry; }
+    bool isPoped() const { return m_isPoped; }
+    bool hasScannedResult() const { return m_hasScannedResult; }
+    // True during the 0.5 s between a decoded code and its analysis.
+    bool isWaitingForResult() const { return m_resultTimer.isActive(); }
+
+    // The texts of the preview without a camera.
+    static QString noCameraText();
+
+    void showLoginViewController();
+    void setupUI();
+    void setupQRScan();
+    void onFlashLightButtonTouched();
+    void showDetectResult();
+    void alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex) override;
+    void captureResult(ZXCapture *capture, const ZXResultPtr &result) override;
+    void QRInformationGot(const ZXResultPtr &result);
+    KXQRPosition getPointFromZXResult(const ZXResult &result) const;
+    QImage getScannedImage(const QImage &originImage) const;
+    QPointF positionInFullImage(const QPointF &viewPoint) const;
+    QPointF pointFromZXResultPoint(const ZXResultPoint &point) const;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeFlashLightButton();
+
+    std::unique_ptr<ZXCapture> m_capture;
+    ScanView *m_scanView = nullptr;
+    CapturePreviewView *m_previewView = nullptr;
+    QPushButton *m_flashLightButton = nullptr;
+    bool m_flashLightSelected = false;
+    qreal m_flashLightTopConstraint = 20.0;
+    ScanGeometry m_geometry;
+    bool m_isPoped = false;
+    bool m_hasScannedResult = false;
+    QTimer m_resultTimer;
+    ZXResultPtr m_pendingResult;
+};
