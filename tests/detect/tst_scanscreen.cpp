@@ -324,6 +324,35 @@ private slots:
         QVERIFY(scan->isPoped());
     }
 
+    // A sign-in on the presented screen leaves the mark that it was presented: after
+    // a later sign-out the first visit goes home instead, the next presents it again.
+    // Signed in with an incomplete profile, the profile alert comes instead.
+    void signInGateAfterSigningIn()
+    {
+        UserInfoModel::sharedInstance()->token = QString();
+        ScanViewController *scan = openScanTab();
+        auto *presented = qobject_cast<NavigationController *>(m_tabs->presentedViewController());
+        QVERIFY(presented);
+        signIn(0, QStringLiteral("1990-03-01"));
+        presented->dismissViewController(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::ScanTab));
+        QVERIFY(alertTitled(QStringLiteral("注意")));
+        QVERIFY(scan->isPoped());
+        QVERIFY(scan->capture()->running());
+        alertTitled(QStringLiteral("注意"))->clickButtonAtIndex(0);
+        QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::HomeTab));
+
+        UserInfoModel::sharedInstance()->token = QString(); // signed out elsewhere
+        openScanTab();
+        QTRY_COMPARE(m_tabs->selectedIndex(), int(MainTabbarController::HomeTab));
+        QVERIFY(!m_tabs->presentedViewController());
+        QVERIFY(!scan->isPoped());
+        openScanTab();
+        QVERIFY(m_tabs->presentedViewController());
+        QVERIFY(scan->isPoped());
+    }
+
     // Signed in without gender or birthday: the alert on every visit; "稍后再说" goes
     // home, "现在就去" opens the profile settings on the scan tab.
     void profileGate_data()

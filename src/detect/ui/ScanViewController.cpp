@@ -38,8 +38,8 @@ ScanViewController::ScanViewController(QWidget *parent)
 ScanViewController::~ScanViewController()
 {
     m_resultTimer.stop();
-    if (m_capture)
-        m_capture->setDelegate(nullptr);
+    // The capture goes with the screen; its queue ends before anything else of it.
+    m_capture.reset();
 }
 
 QString ScanViewController::noCameraText()
