@@ -132,14 +132,16 @@ private slots:
 
     void introChipsAreReadable()
     {
+        // The intro's three pages and its Done button.
         const QDir bundle(AppEnvironment::bundlePath());
-        const QStringList pictures = bundle.entryList({QStringLiteral("intro0*.svg")}, QDir::Files, QDir::Name);
-        QCOMPARE(pictures.size(), 3);
+        const QStringList pictures =
+            bundle.entryList({QStringLiteral("intro0*.svg"), QStringLiteral("go.svg")}, QDir::Files, QDir::Name);
+        QCOMPARE(pictures.size(), 4);
         QList<Chip> chips;
         for (const QString &name : pictures)
             chips += chipsOf(bundle.filePath(name));
-        // The second page shows the four degree words on their colours.
-        QCOMPARE(chips.size(), 4);
+        // The Done button, and the four degree words on their colours of the second page.
+        QCOMPARE(chips.size(), 5);
         for (const Chip &chip : chips) {
             const double ratio = contrast(chip.ink, chip.fill);
             QVERIFY2(ratio >= kReadable, qPrintable(QStringLiteral("%1: \"%2\" %3 on %4 is %5:1")
