@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PictureReader.h"
 #include "platform/UIAnimations.h"
+#include "platform/VideoDevices.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageCropper.h"
@@ -173,6 +174,28 @@ private slots:
         QVERIFY(host.road->picker()->libraryViewController()->isVisible());
         QCOMPARE(f.user()->avatar_url, before);
         QVERIFY(host.posts.isEmpty());
+    }
+
+    void cameraTakesTheAvatarWhereThereIsOne()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        VideoDevices::setPicturesPath(m_pictures.filePath("selfie.png")); // played as the camera
+        const QString before = f.user()->avatar_url;
+        Host host;
+        host.choose(AvatarRoad::kCameraIndex);
+        ImagePicker *picker = host.road->picker();
+        QVERIFY(picker);
+        QCOMPARE(picker->sourceType(), ImagePicker::SourceTypeCamera);
+        CameraCaptureViewController *camera = picker->cameraViewController();
+        QVERIFY(camera && camera->isVisible());
+        QTRY_VERIFY(!camera->lastPicture().isNull());
+        camera->takePicture();
+        QVERIFY(host.cropper());
+        QTest::mouseClick(host.cropper()->chooseButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.user()->avatar_url != before, 15000);
+        QTRY_VERIFY(!host.screen->presentedViewController());
+        VideoDevices::setPicturesPath(QString());
     }
 
     void cameraWithoutACameraOpensTheLibrary()

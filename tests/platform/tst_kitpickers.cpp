@@ -2,6 +2,7 @@
 // dialog and the date picker, used as the avatar road and the birthday dialog use them.
 #include "platform/PictureReader.h"
 #include "platform/UIAnimations.h"
+#include "platform/VideoDevices.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
@@ -191,6 +192,64 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
         QVERIFY(!host->presentedViewController());
+    }
+
+    void cameraPicturesComeUpright()
+    {
+        // A portrait picture played as the camera: red above, blue below.
+        QImage portrait(600, 800, QImage::Format_RGB32);
+        portrait.fill(Qt::blue);
+        QPainter(&portrait).fillRect(0, 0, 600, 400, Qt::red);
+        const QString path = m_dir.filePath("camera-frame.png");
+        QVERIFY(portrait.save(path));
+        VideoDevices::setPicturesPath(path);
+
+        Window window;
+        auto *host = new ViewController;
+        showAsRoot(window, host);
+        PickerOwner owner;
+        auto *picker = new ImagePicker;
+        picker->setCameraDevice(ImagePicker::CameraDeviceFront); // none here: the one camera serves
+        picker->setSourceType(ImagePicker::SourceTypeCamera);
+        picker->setDelegate(&owner);
+        host->presentViewController(picker, false);
+        CameraCaptureViewController *camera = picker->cameraViewController();
+        QVERIFY(camera && camera->isVisible());
+        QVERIFY(!picker->libraryViewController());
+        QTRY_VERIFY(!camera->lastPicture().isNull());
+        const QImage shown = camera->lastPicture();
+        QVERIFY(shown.height() > shown.width());
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, 10)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() - 10)), QColor(Qt::blue));
+
+        QTest::mouseClick(camera->findChild<QAbstractButton *>("shutterButton"), Qt::LeftButton);
+        QCOMPARE(owner.picked.size(), 1);
+        QCOMPARE(owner.picked.first(), shown);
+        QTest::mouseClick(camera->findChild<QAbstractButton *>("cameraCancelButton"), Qt::LeftButton);
+        QCOMPARE(owner.cancels, 1);
+        VideoDevices::setPicturesPath(QString());
+    }
+
+    void cameraThatCannotOpenIsReported()
+    {
+        const QString path = m_dir.filePath("notes.png"); // no picture: the camera cannot open
+        VideoDevices::setPicturesPath(path);
+        Window window;
+        auto *host = new ViewController;
+        showAsRoot(window, host);
+        PickerOwner owner;
+        auto *picker = new ImagePicker;
+        picker->setSourceType(ImagePicker::SourceTypeCamera);
+        picker->setDelegate(&owner);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("nothing to play"));
+        host->presentViewController(picker, false);
+        QTRY_COMPARE(owner.failures.size(), 1);
+        QCOMPARE(owner.failures.first(), QStringLiteral("无法使用相机"));
+        QTest::mouseClick(picker->cameraViewController()->findChild<QAbstractButton *>("shutterButton"),
+                          Qt::LeftButton);
+        QCOMPARE(owner.failures.size(), 2); // nothing to take
+        QVERIFY(owner.picked.isEmpty());
+        VideoDevices::setPicturesPath(QString());
     }
 
     void cropperCutsACircleAtThePictureResolution()

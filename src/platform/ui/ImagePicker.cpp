@@ -1,20 +1,16 @@
 #include "platform/ui/ImagePicker.h"
 
 #include "platform/PictureReader.h"
+#include "platform/VideoDevices.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <QAbstractItemView>
-#include <QCamera>
-#include <QCameraDevice>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QTransform>
 
 namespace {
 QString pictureNameFilter()
@@ -111,11 +107,14 @@ void ImagePicker::setSourceType(SourceType type)
     m_sourceType = type;
     ViewController *root = nullptr;
     if (type == SourceTypeCamera) {
-        root = new CameraCaptureViewController(this, m_cameraDevice);
+        auto *camera = new CameraCaptureViewController(this, m_cameraDevice);
+        m_camera = camera;
         m_library = nullptr;
+        root = camera;
     } else {
         auto *library = new PictureLibraryViewController(this, m_libraryDirectory);
         m_library = library;
+        m_camera = nullptr;
         root = library;
     }
     setViewControllers({root});
@@ -221,14 +220,28 @@ struct CameraCaptureViewController::Private
 {
     QPointer<ImagePicker> picker;
     ImagePicker::CameraDevice device;
-    QCamera *camera = nullptr;
-    QMediaCaptureSession session;
-    QVideoSink sink;
+    QPointer<VideoInput> input;
     QLabel *preview = nullptr;
     QPushButton *shutter = nullptr;
     QPushButton *cancel = nullptr;
-    QImage lastFrame;
+    QImage lastPicture; // upright, as the phone is held
 };
+
+namespace {
+// The camera the picker asked for: the front one (a camera of unknown position, such
+// as a desktop webcam, faces the user) or the back one; else the default device.
+VideoDevice chooseDevice(ImagePicker::CameraDevice wanted)
+{
+    for (const VideoDevice &device : VideoDevices::videoDevices()) {
+        const bool front = device.position != VideoDevice::Position::Back;
+        if (front == (wanted == ImagePicker::CameraDeviceFront))
+            return device;
+    }
+    return VideoDevices::defaultVideoDevice();
+}
+
+constexpr QSize kPhotoFrameSize(1280, 720);
+} // namespace
 
 CameraCaptureViewController::CameraCaptureViewController(ImagePicker *picker, ImagePicker::CameraDevice device)
     : d(new Private)
@@ -241,9 +254,24 @@ CameraCaptureViewController::CameraCaptureViewController(ImagePicker *picker, Im
 
 CameraCaptureViewController::~CameraCaptureViewController()
 {
-    if (d->camera)
-        d->camera->stop();
+    if (d->input)
+        d->input->stop();
     delete d;
+}
+
+QImage CameraCaptureViewController::lastPicture() const
+{
+    return d->lastPicture;
+}
+
+void CameraCaptureViewController::takePicture()
+{
+    if (!d->picker)
+        return;
+    if (d->lastPicture.isNull())
+        d->picker->failed(QStringLiteral("相机还没有画面，请稍候再拍"));
+    else
+        d->picker->picked(d->lastPicture);
 }
 
 void CameraCaptureViewController::viewDidLoad()
@@ -253,40 +281,33 @@ void CameraCaptureViewController::viewDidLoad()
     setPalette(pal);
     setAutoFillBackground(true);
     d->preview = new QLabel(this);
+    d->preview->setObjectName(QStringLiteral("cameraPreview"));
     d->preview->setAlignment(Qt::AlignCenter);
 
-    const auto wanted =
-        d->device == ImagePicker::CameraDeviceFront ? QCameraDevice::FrontFace : QCameraDevice::BackFace;
-    QCameraDevice chosen = QMediaDevices::defaultVideoInput();
-    for (const QCameraDevice &device : QMediaDevices::videoInputs())
-        if (device.position() == wanted)
-            chosen = device;
-    d->camera = new QCamera(chosen, this);
-    d->session.setCamera(d->camera);
-    d->session.setVideoSink(&d->sink);
-    connect(&d->sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        d->lastFrame = frame.toImage();
-        if (d->preview && !d->lastFrame.isNull())
-            d->preview->setPixmap(QPixmap::fromImage(d->lastFrame).scaled(d->preview->size(), Qt::KeepAspectRatio));
-    });
-    connect(d->camera, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString &) {
-        if (d->picker)
-            d->picker->failed(QStringLiteral("无法使用相机"));
-    });
+    d->input = VideoDevices::open(chooseDevice(d->device), this);
+    if (d->input) {
+        if (d->input->supportsFrameSize(kPhotoFrameSize))
+            d->input->setFrameSize(kPhotoFrameSize);
+        connect(d->input, &VideoInput::frameReady, this, [this](const QImage &frame) {
+            // Sensor frames lie a quarter turn from the picture the user sees.
+            d->lastPicture = frame.transformed(QTransform().rotate(90.0), Qt::FastTransformation);
+            if (d->preview)
+                d->preview->setPixmap(QPixmap::fromImage(d->lastPicture)
+                                          .scaled(d->preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        });
+        connect(d->input, &VideoInput::failed, this, [this](const QString &) {
+            if (d->picker)
+                d->picker->failed(QStringLiteral("无法使用相机"));
+        });
+    }
 
     auto *shutter = new QPushButton(QStringLiteral("拍照"), this);
     shutter->setObjectName(QStringLiteral("shutterButton"));
     shutter->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 2px solid white; border-radius: 30px;"
                                           " font-size: 15px; }"));
-    connect(shutter, &QPushButton::clicked, this, [this] {
-        if (!d->picker)
-            return;
-        if (d->lastFrame.isNull())
-            d->picker->failed(QStringLiteral("相机还没有画面，请稍候再拍"));
-        else
-            d->picker->picked(d->lastFrame);
-    });
+    connect(shutter, &QPushButton::clicked, this, &CameraCaptureViewController::takePicture);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cameraCancelButton"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; font-size: 17px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (d->picker)
@@ -315,13 +336,17 @@ void CameraCaptureViewController::layoutControls()
 void CameraCaptureViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    if (d->camera)
-        d->camera->start();
+    if (!d->input) {
+        if (d->picker)
+            d->picker->failed(QStringLiteral("无法使用相机"));
+        return;
+    }
+    d->input->start();
 }
 
 void CameraCaptureViewController::viewDidDisappear(bool animated)
 {
     ViewController::viewDidDisappear(animated);
-    if (d->camera)
-        d->camera->stop();
+    if (d->input)
+        d->input->stop();
 }

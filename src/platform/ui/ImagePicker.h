@@ -26,7 +26,7 @@ public:
 
 // The image picker, presented modally as a navigation stack of its own. Its source
 // is the photo library (the default): a file chooser that lists pictures, starting
-// in the user's picture folder; or the camera: the live picture of a camera with a
+// in the user's picture folder; or the camera (VideoDevices): its live picture with a
 // shutter button. Only still images are offered. Pictures are read through
 // PictureReader, so files that are not pictures, empty files and pictures larger
 // than it accepts are refused with its message. The owner may push further screens
@@ -60,6 +60,8 @@ public:
 
     // The photo library's screen (null with the camera as source) and its file chooser.
     PictureLibraryViewController *libraryViewController() const { return m_library; }
+    // The camera's screen (null with the photo library as source).
+    CameraCaptureViewController *cameraViewController() const { return m_camera; }
     QFileDialog *fileChooser() const;
 
     // Reads the file as the photo library does when the user chooses it.
@@ -79,6 +81,7 @@ private:
     QPointer<QObject> m_delegateGuard;
     bool m_delegateIsObject = false;
     QPointer<PictureLibraryViewController> m_library;
+    QPointer<CameraCaptureViewController> m_camera;
     QString m_libraryDirectory;
 };
 
@@ -99,13 +102,21 @@ private:
     QFileDialog *m_chooser = nullptr;
 };
 
-// The camera: its live picture, "拍照" takes the picture shown, "取消" cancels.
+// The camera: the live picture of the machine's camera (or of the pictures played as
+// one, see VideoDevices), upright as the user holds the phone; "拍照" takes the
+// picture shown, "取消" cancels. A camera that cannot be opened or fails is reported
+// to the picker's delegate.
 class CameraCaptureViewController : public ViewController
 {
     Q_OBJECT
 public:
     CameraCaptureViewController(ImagePicker *picker, ImagePicker::CameraDevice device);
     ~CameraCaptureViewController() override;
+
+    // The picture shown last (null before the first frame).
+    QImage lastPicture() const;
+    // The shutter's action.
+    void takePicture();
 
 protected:
     void viewDidLoad() override;
