@@ -1,6 +1,7 @@
 // The small screens of the personal centre: the QR-code page, about, the logo cell,
 // help and feedback, shown in a phone-sized window and read as a user sees them.
 #include "KelvuraConfig.h"
+#include "account/StatementViewController.h"
 #include "app/AppScenes.h"
 #include "home/AboutViewController.h"
 #include "home/HelpTableViewController.h"
@@ -11,7 +12,6 @@
 #include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
@@ -36,14 +36,6 @@ void showInNavigation(Window &window, ViewController *root)
     QCoreApplication::processEvents();
 }
 
-// A statement screen stand-in that keeps the type it was given.
-class RecordingStatement : public ViewController
-{
-    Q_OBJECT
-    Q_PROPERTY(int type MEMBER type)
-public:
-    int type = -1;
-};
 } // namespace
 
 class TestAboutQrHelp : public QObject
@@ -157,17 +149,18 @@ private slots:
     {
         QTest::addColumn<int>("tag");
         QTest::addColumn<int>("type");
-        QTest::newRow("agreement") << 0 << 0;
-        QTest::newRow("disclaimer") << 1 << 1;
-        QTest::newRow("any other tag: agreement") << 2 << 0;
+        QTest::addColumn<QString>("title");
+        QTest::newRow("agreement") << 0 << 0 << "用户协议";
+        QTest::newRow("disclaimer") << 1 << 1 << "免责说明";
+        QTest::newRow("any other tag: agreement") << 2 << 0 << "用户协议";
     }
 
+    // The statement screen of the application, as the scene makes it.
     void aboutButtonsOpenTheStatementByTag()
     {
         QFETCH(int, tag);
         QFETCH(int, type);
-        StoryboardRegistry::registerScene(QStringLiteral("Others"), QStringLiteral("StatementViewController"),
-                                          [] { return new RecordingStatement; });
+        QFETCH(QString, title);
         Window window;
         auto *about = new AboutViewController;
         showInNavigation(window, about);
@@ -183,10 +176,11 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
         }
         auto *nav = about->navigationController();
-        auto *statement = qobject_cast<RecordingStatement *>(nav->topViewController());
+        auto *statement = qobject_cast<StatementViewController *>(nav->topViewController());
         QVERIFY(statement);
-        QCOMPARE(statement->type, type);
-        AppScenes::registerAll();
+        QCOMPARE(statement->type(), type);
+        QTRY_COMPARE(nav->navigationBar()->titleText(), title);
+        QVERIFY(!statement->textView()->toPlainText().isEmpty());
     }
 
     void aboutMakesTheBarTransparentWhileShown()
