@@ -16,6 +16,8 @@ set(KELVURA_WECHAT_APP_ID "wx0a1b2c3d4e5f6a7b" CACHE STRING "WeChat application 
 set(KELVURA_WECHAT_APP_SECRET "1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d" CACHE STRING "WeChat application secret (32 lower-case hex digits)")
 set(KELVURA_QQ_APP_ID "1000000002" CACHE STRING "QQ application id (10 digits)")
 set(KELVURA_QQ_APP_KEY "KelvuraLocalQQ01" CACHE STRING "QQ application key (16 letters and digits)")
+# The service hotline that the second home page's call-us overlay offers (a tel: link).
+set(KELVURA_SERVICE_HOTLINE "400-000-0000" CACHE STRING "Service hotline offered by the call-us overlay")
 
 set(KELVURA_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundle")
 set(KELVURA_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")

@@ -13,6 +13,7 @@
 #include "home/AboutViewController.h"
 #include "home/FeedbackViewController.h"
 #include "home/HelpTableViewController.h"
+#include "home/HomepageTableViewController.h"
 #include "home/InformationDetailViewController.h"
 #include "home/InformationViewController.h"
 #include "home/MedicalKnowledgeTableViewController.h"
@@ -36,6 +37,9 @@ void AppScenes::registerAll()
                                       [] { return new MedicalKnowledgeTableViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("InformationDetailViewController"),
                                       [] { return new InformationDetailViewController; });
+    // The second home page layout: a scene that no screen opens.
+    StoryboardRegistry::registerScene(main, QStringLiteral("HomepageTableViewController"),
+                                      [] { return new HomepageTableViewController; });
 
     // "Others": the screens pushed or presented from the tabs join here as they arrive.
     const QString others = QStringLiteral("Others");

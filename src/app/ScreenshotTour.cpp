@@ -12,10 +12,12 @@
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
 #include "detect/ui/ScanViewController.h"
+#include "home/HomepageTableViewController.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
 #include "platform/VideoDevices.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
@@ -230,8 +232,37 @@ int ScreenshotTour::walk(const QString &directory)
     // The account screens.
     tabs->setSelectedIndex(0);
     ok &= accountScreens(tabs, window, directory);
+    ok &= secondHomePage(tabs, window, directory);
     ok &= scanScreen(tabs, window, directory);
     return ok ? 0 : 1;
+}
+
+// The second home page layout, which no screen opens, on the home tab's stack, and
+// its call-us overlay.
+bool ScreenshotTour::secondHomePage(TabBarController *tabs, Window *window, const QString &directory)
+{
+    tabs->setSelectedIndex(0);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *page = qobject_cast<HomepageTableViewController *>(QWUtils::getControllerInstanceInStoryboard(
+        QStringLiteral("Main"), QStringLiteral("HomepageTableViewController")));
+    if (!nav || !page) {
+        qWarning("The second home page is missing");
+        delete page;
+        return false;
+    }
+    nav->pushViewController(page, false);
+    settle(300);
+    // Without servers the page reports its failed requests; the pictures show the page.
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->clickButtonAtIndex(alert->cancelButtonIndex());
+    bool ok = shoot(window, directory, QStringLiteral("second-home-page"));
+    page->leftBarButtonItemClicked();
+    ok &= shoot(window, directory, QStringLiteral("second-home-page-call-us"));
+    if (page->bottomView())
+        page->bottomView()->cancelButtonTouched();
+    nav->popToRootViewController(false);
+    settle();
+    return ok;
 }
 
 bool ScreenshotTour::accountScreens(TabBarController *tabs, Window *window, const QString &directory)

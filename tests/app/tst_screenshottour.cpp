@@ -41,6 +41,8 @@ private slots:
             "profile-province.png",
             "profile-settings.png",
             "registration.png",
+            "second-home-page-call-us.png",
+            "second-home-page.png",
             "sign-in.png",
             "single-selection-popup.png",
             "user-agreement.png",

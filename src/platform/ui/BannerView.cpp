@@ -89,7 +89,7 @@ BannerView::BannerView(QWidget *parent)
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_title->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0,0,0,110); padding-left: 10px; }"));
+    setTitleLabelBackgroundColor(m_titleBackground);
     m_title->hide();
 
     m_dots = new Dots(this);
@@ -138,6 +138,28 @@ void BannerView::showLocalPictures()
             image = BundleImage::image(item.toString(), QSize(), 2.0);
         m_pages[i]->setImage(image.isNull() ? m_placeholder : image);
     }
+}
+
+void BannerView::setImagesGroup(const QVariantList &images)
+{
+    if (!images.isEmpty() && images.first().userType() == QMetaType::QString) {
+        QStringList addresses;
+        for (const QVariant &item : images)
+            addresses.append(item.toString());
+        setImageURLStringsGroup(addresses);
+    } else {
+        setLocalizationImagesGroup(images);
+    }
+}
+
+void BannerView::setTitleLabelBackgroundColor(const QColor &color)
+{
+    m_titleBackground = color;
+    m_title->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(%1,%2,%3,%4); padding-left: 10px; }")
+                               .arg(color.red())
+                               .arg(color.green())
+                               .arg(color.blue())
+                               .arg(color.alpha()));
 }
 
 void BannerView::setTitlesGroup(const QStringList &titles)

@@ -60,7 +60,13 @@ public:
 
     void setImageURLStringsGroup(const QStringList &addresses);
     void setLocalizationImagesGroup(const QVariantList &pictures);
+    // A list of either kind: a first element that is a text makes it the group of
+    // remote addresses, anything else (also an empty list) the group of local pictures.
+    void setImagesGroup(const QVariantList &images);
     void setTitlesGroup(const QStringList &titles);
+    // The band behind a title (translucent black unless set).
+    void setTitleLabelBackgroundColor(const QColor &color);
+    QColor titleLabelBackgroundColor() const { return m_titleBackground; }
     void setPlaceholderImage(const QImage &image);
 
     // True when the group shown is of remote addresses.
@@ -117,6 +123,7 @@ private:
     QStringList m_addresses;
     QVariantList m_local;
     QStringList m_titles;
+    QColor m_titleBackground = QColor(0, 0, 0, 110);
     QImage m_placeholder;
     PageControlAlignment m_alignment = PageControlAlignmentCenter;
     PageControlStyle m_style = PageControlStyleClassic;
