@@ -329,6 +329,8 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
+    // Replies go out whole at once; waiting to fill segments would only delay them.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_connections >= m_limits.maxConnections) {
         refused(503, "too many connections");
         socket->refuseNow(503, "too many connections");

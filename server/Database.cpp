@@ -15,7 +15,7 @@ bool Database::open(const QString &path)
     if (m_db)
         return true;
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
         qWarning().noquote() << "Cannot open state database:" << lastError();
         sqlite3_close(m_db);
@@ -24,6 +24,9 @@ bool Database::open(const QString &path)
     }
     sqlite3_busy_timeout(m_db, 2000);
     exec("PRAGMA foreign_keys = ON");
+    // History reads touch a few hundred pages each: keep more of them at hand than
+    // the default 2 MB.
+    exec("PRAGMA cache_size = -8000");
     return true;
 }
 
@@ -106,6 +109,18 @@ void Statement::bind(int index, const QVariant &value)
         break;
     }
     }
+}
+
+void Statement::rebind(std::initializer_list<QVariant> values)
+{
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_failed = false;
+    int index = 1;
+    for (const QVariant &value : values)
+        bind(index++, value);
 }
 
 bool Statement::next()

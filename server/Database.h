@@ -11,6 +11,8 @@ struct sqlite3_stmt;
 
 // Thin RAII layer over the SQLite C API for the stand-in's state file.
 // Every statement that carries outside values is prepared and its values bound.
+// The connection is used by the event loop's thread only (opened without SQLite's
+// own locking).
 class Database
 {
 public:
@@ -45,6 +47,8 @@ public:
 
     bool isValid() const { return m_stmt != nullptr; }
     void bind(int index, const QVariant &value);
+    // Back to the start, with new values, to run the statement again.
+    void rebind(std::initializer_list<QVariant> values);
 
     // Steps once: true while a row is available.
     bool next();

@@ -1,6 +1,7 @@
 #include "DetectServer.h"
 
 #include "AccountFlows.h"
+#include "JsonText.h"
 #include "SmsService.h"
 #include "StandinStore.h"
 #include "Uploads.h"
@@ -55,13 +56,6 @@ bool jsonInteger(const QJsonValue &value, qint64 *out)
     if (value.isString())
         return Validation::toInteger(value.toString(), out);
     return false;
-}
-
-QJsonObject valueJson(const DetectValue &v)
-{
-    return QJsonObject {{QStringLiteral("id"), v.id},     {QStringLiteral("standard_id"), v.standardId},
-                        {QStringLiteral("value_r"), v.r}, {QStringLiteral("value_g"), v.g},
-                        {QStringLiteral("value_b"), v.b}, {QStringLiteral("spot"), v.spot}};
 }
 
 QString articlePage(const Article &a, const QString &base)
@@ -328,26 +322,64 @@ Reply DetectServer::getDetect(const Request &r)
         return envelope(kBadParametersCode, kBadParameters);
     if (userId != account->id)
         return envelope(kRefusedCode, kUserMismatch);
-    QJsonArray list;
+    // The largest reply of both servers, written as text directly.
     const QList<Detection> detections = m_context.store->detectionsOf(account->id, kHistoryLimit, kMaxDetail);
+    JsonText json(1500 * detections.size() + 200);
+    json.beginObject();
+    json.key(u"code");
+    json.value(kOk);
+    json.key(u"message");
+    json.value(u"操作成功");
+    json.key(u"result");
+    json.beginObject();
+    json.key(u"detectValueList");
+    json.beginArray();
     for (const Detection &d : detections) {
-        QJsonObject detect {{QStringLiteral("id"), d.id},
-                            {QStringLiteral("user_id"), d.userId},
-                            {QStringLiteral("home_id"), d.homeId},
-                            {QStringLiteral("score"), d.score},
-                            {QStringLiteral("qualified"), d.qualified},
-                            {QStringLiteral("product_id"), d.productId},
-                            {QStringLiteral("detect_age_month"), d.detectAgeMonth},
-                            {QStringLiteral("detect_date"), d.detectDate},
-                            {QStringLiteral("qrcode"), d.qrcode}};
-        if (!d.detail.isNull())
-            detect.insert(QStringLiteral("detail"), d.detail);
-        QJsonObject record {{QStringLiteral("id"), d.id}, {QStringLiteral("detect"), detect}};
-        for (int i = 0; i < d.values.size(); ++i)
-            record.insert(QStringLiteral("value_%1").arg(i + 1), valueJson(d.values.at(i)));
-        list.append(record);
+        json.beginObject();
+        json.key(u"id");
+        json.value(d.id);
+        json.key(u"detect");
+        json.beginObject();
+        for (const auto &[name, number] : {std::pair {u"id", d.id},
+                                           {u"user_id", d.userId},
+                                           {u"home_id", d.homeId},
+                                           {u"score", d.score},
+                                           {u"qualified", d.qualified},
+                                           {u"product_id", d.productId},
+                                           {u"detect_age_month", d.detectAgeMonth}}) {
+            json.key(name);
+            json.value(number);
+        }
+        json.key(u"detect_date");
+        json.value(d.detectDate);
+        json.key(u"qrcode");
+        json.value(d.qrcode);
+        if (!d.detail.isNull()) {
+            json.key(u"detail");
+            json.value(d.detail);
+        }
+        json.endObject();
+        for (int i = 0; i < d.values.size(); ++i) {
+            const DetectValue &v = d.values.at(i);
+            json.key(QStringLiteral("value_%1").arg(i + 1));
+            json.beginObject();
+            for (const auto &[name, number] : {std::pair {u"id", v.id},
+                                               {u"standard_id", v.standardId},
+                                               {u"value_r", v.r},
+                                               {u"value_g", v.g},
+                                               {u"value_b", v.b},
+                                               {u"spot", v.spot}}) {
+                json.key(name);
+                json.value(number);
+            }
+            json.endObject();
+        }
+        json.endObject();
     }
-    return ok(QJsonObject {{QStringLiteral("detectValueList"), list}});
+    json.endArray();
+    json.endObject();
+    json.endObject();
+    return Reply::bytes("application/json", json.text());
 }
 
 Reply DetectServer::insertRecord(const Request &r)

@@ -1,6 +1,7 @@
 #include "HttpService.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -254,9 +255,12 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     // The reply may come later: it is written only while the client is still there.
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
     const QPointer<QTcpSocket> connection(socket);
+    QElapsedTimer taken;
+    taken.start();
     const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), responder,
-                             connection](const Reply &reply) {
-        qInfo().noquote() << name << method << path << "->" << reply.status;
+                             connection, taken](const Reply &reply) {
+        qInfo().noquote() << name << method << path << "->" << reply.status
+                          << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
         if (!connection || connection->state() != QAbstractSocket::ConnectedState)
             return;
         responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));

@@ -51,8 +51,8 @@ struct Reply
 
 // A plain HTTP server on one loopback port with a table of handlers by exact path
 // (and by path prefix for served files). Requests are logged as method, path (at
-// most 100 characters, control characters replaced) and status only: query strings
-// and bodies carry tokens and passwords. Addresses in replies are built from the
+// most 100 characters, control characters replaced), status and the time taken
+// only: query strings and bodies carry tokens and passwords. Addresses in replies are built from the
 // address the server listens on, never from the request's Host header.
 //
 // Connections are guarded (ConnectionGuard.h): limits of the request line, the header

@@ -126,7 +126,12 @@ bool StandinStore::open(const QString &path)
 {
     if (!m_db.open(path))
         return false;
+    // Commits append to the write-ahead log without waiting for the disk; a commit
+    // survives the end of the process, and the log is copied back into the file on a
+    // thread of its own (Checkpoints).
     m_db.exec("PRAGMA journal_mode = WAL");
+    m_db.exec("PRAGMA synchronous = NORMAL");
+    m_db.exec("PRAGMA wal_autocheckpoint = 0");
     if (!m_db.exec(kSchema))
         return false;
     // State files of earlier versions: sessions without the time of last use count
@@ -432,34 +437,35 @@ qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
 
 QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit, int maxDetail)
 {
-    // The newest detections with their values, in one statement.
+    // The newest detections by the history index, then the values of each by theirs.
     QList<Detection> result;
     Statement s(m_db,
-                "SELECT d.id, d.user_id, d.home_id, d.score, d.qualified, d.product_id, d.detect_age_month,"
-                " d.detect_date, d.qrcode, substr(d.detail, 1, ?3), v.id, v.standard_id, v.value_r, v.value_g,"
-                " v.value_b, v.spot"
-                " FROM (SELECT * FROM Detection WHERE account_id = ?1 ORDER BY detect_date DESC, id DESC LIMIT ?2) d"
-                " LEFT JOIN DetectValue v ON v.detection_id = d.id"
-                " ORDER BY d.detect_date DESC, d.id DESC, v.position",
+                "SELECT id, user_id, home_id, score, qualified, product_id, detect_age_month, detect_date, qrcode,"
+                " substr(detail, 1, ?3) FROM Detection WHERE account_id = ?1 ORDER BY detect_date DESC, id DESC"
+                " LIMIT ?2",
                 {accountId, limit, maxDetail});
     while (s.next()) {
-        if (result.isEmpty() || result.last().id != s.integer(0)) {
-            Detection d;
-            d.id = s.integer(0);
-            d.userId = s.integer(1);
-            d.homeId = s.integer(2);
-            d.score = s.integer(3);
-            d.qualified = s.integer(4);
-            d.productId = s.integer(5);
-            d.detectAgeMonth = s.integer(6);
-            d.detectDate = s.text(7);
-            d.qrcode = s.text(8);
-            d.detail = s.text(9);
-            result.append(d);
-        }
-        if (!s.isNull(10))
-            result.last().values.append(
-                DetectValue {s.integer(10), s.integer(11), s.integer(12), s.integer(13), s.integer(14), s.integer(15)});
+        Detection d;
+        d.id = s.integer(0);
+        d.userId = s.integer(1);
+        d.homeId = s.integer(2);
+        d.score = s.integer(3);
+        d.qualified = s.integer(4);
+        d.productId = s.integer(5);
+        d.detectAgeMonth = s.integer(6);
+        d.detectDate = s.text(7);
+        d.qrcode = s.text(8);
+        d.detail = s.text(9);
+        result.append(d);
+    }
+    Statement v(m_db, "SELECT id, standard_id, value_r, value_g, value_b, spot FROM DetectValue"
+                      " WHERE detection_id = ? ORDER BY position");
+    for (Detection &d : result) {
+        v.rebind({d.id});
+        d.values.reserve(12);
+        while (v.next())
+            d.values.append(
+                DetectValue {v.integer(0), v.integer(1), v.integer(2), v.integer(3), v.integer(4), v.integer(5)});
     }
     return result;
 }

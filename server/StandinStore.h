@@ -126,6 +126,7 @@ public:
     // again, its id is returned.
     qint64 addDetection(qint64 accountId, const Detection &detection);
     // The newest `limit` detections with their values, details cut to maxDetail characters.
+    // Both read by their indexes: the account's newest rows, then the values of each.
     QList<Detection> detectionsOf(qint64 accountId, int limit, int maxDetail);
     bool addRecord(qint64 accountId, const QString &code);
     int recordCount(qint64 accountId);

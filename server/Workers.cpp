@@ -1,5 +1,11 @@
 #include "Workers.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 Workers::Workers(int threads, int maxWaiting, QObject *parent)
     : QObject(parent)
     , m_maxWaiting(maxWaiting)
@@ -10,4 +16,15 @@ Workers::Workers(int threads, int maxWaiting, QObject *parent)
 Workers::~Workers()
 {
     m_pool.waitForDone();
+}
+
+void Workers::yieldToEventLoop()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+        lowered = true;
+    }
+#endif
 }

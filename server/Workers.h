@@ -24,6 +24,7 @@ public:
             return false;
         ++m_waiting;
         m_pool.start([this, work = std::move(work), done = std::move(done)]() mutable {
+            yieldToEventLoop();
             auto result = work();
             QMetaObject::invokeMethod(
                 this,
@@ -39,6 +40,10 @@ public:
     int waiting() const { return m_waiting; }
 
 private:
+    // Lowers the calling worker thread below the event loop's thread (once per thread):
+    // a wave of sign-ins must not slow down every other request.
+    static void yieldToEventLoop();
+
     QThreadPool m_pool;
     int m_maxWaiting;
     int m_waiting = 0; // touched on this object's thread only

@@ -11,6 +11,7 @@
 
 #include "AccountFlows.h"
 #include "AccountServer.h"
+#include "Checkpoints.h"
 #include "DetectServer.h"
 #include "SeedContent.h"
 #include "SignInGuard.h"
@@ -140,6 +141,7 @@ int main(int argc, char *argv[])
 
     SmsService sms(parser.isSet(smsKeyOption) ? parser.value(smsKeyOption) : QStringLiteral(KELVURA_SMS_APP_KEY),
                    parser.isSet(hooksOption));
+    Checkpoints checkpoints(dataDir + QStringLiteral("/standin.sqlite"));
     // Two threads for password hashing and pictures: the event loop stays free.
     Workers workers(2, 64);
     SignInGuard signIns;

@@ -531,6 +531,19 @@ private Q_SLOTS:
         QCOMPARE(history().size(), before);
     }
 
+    // The history gives texts back as they were sent, whatever characters they hold.
+    void textsComeBackAsSent()
+    {
+        const QString detail = QStringLiteral("引号\"反斜杠\\换行\n制表\t\u0001/end");
+        const QString newest = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        Params params = upload(QStringLiteral("K2026TEXT\"<>&000001"), newest, m_userId);
+        params.append({QStringLiteral("detail"), detail});
+        QCOMPARE(code(get(QStringLiteral("/detect/receiveDetect"), params)), QStringLiteral("10000"));
+        const QJsonObject stored = history().first().toObject().value(QStringLiteral("detect")).toObject();
+        QCOMPARE(stored.value(QStringLiteral("qrcode")).toString(), QStringLiteral("K2026TEXT\"<>&000001"));
+        QCOMPARE(stored.value(QStringLiteral("detail")).toString(), detail);
+    }
+
     // An upload sent again after its reply was lost is stored once.
     void repeatedUploadIsStoredOnce()
     {
