@@ -24,7 +24,7 @@ std::shared_ptr<Answer> sendCode(const QString &phone)
     auto a = std::make_shared<Answer>();
     SmsService::getVerificationCode(phone, QStringLiteral("86"), [a](const std::optional<SmsService::Error> &e) {
         a->calls++;
-        a->onMainThread = a->onMainThread && QThread::currentThread() == qApp->thread();
+        a->onMainThread = a->onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         a->error = e;
     });
     return a;
@@ -36,7 +36,7 @@ std::shared_ptr<Answer> checkCode(const QString &code, const QString &phone)
     SmsService::commitVerificationCode(
         code, phone, QStringLiteral("86"), [a](const std::optional<SmsService::Error> &e) {
             a->calls++;
-            a->onMainThread = a->onMainThread && QThread::currentThread() == qApp->thread();
+            a->onMainThread = a->onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             a->error = e;
         });
     return a;
