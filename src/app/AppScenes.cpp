@@ -16,6 +16,7 @@
 #include "home/HomepageTableViewController.h"
 #include "home/InformationDetailViewController.h"
 #include "home/InformationViewController.h"
+#include "home/MainPageTableViewController.h"
 #include "home/MedicalKnowledgeTableViewController.h"
 #include "home/UserQRViewController.h"
 #include "platform/ui/StoryboardRegistry.h"
@@ -31,6 +32,8 @@ void AppScenes::registerAll()
                                       [] { return new MainTabbarController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("ScanViewController"),
                                       [] { return new ScanViewController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("MainPageTableViewController"),
+                                      [] { return new MainPageTableViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("InformationViewController"),
                                       [] { return new InformationViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("MedicalKnowledgeTableViewController"),

@@ -11,10 +11,19 @@
 #include "app/ABCIntroView.h"
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
+#include "app/TourStandin.h"
 #include "detect/ui/ScanViewController.h"
+#include "flows/NewSignIn.h"
 #include "home/HomepageTableViewController.h"
+#include "home/InformationDetailViewController.h"
+#include "home/InformationViewController.h"
+#include "home/MainPageTableViewController.h"
+#include "home/MedicalKnowledgeTableViewController.h"
+#include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
+#include "net/KXNetworkManager.h"
 #include "platform/AppEnvironment.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UIAnimations.h"
 #include "platform/VideoDevices.h"
 #include "platform/ui/AlertView.h"
@@ -22,6 +31,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "util/QWUtils.h"
@@ -162,6 +173,18 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
     UserInfoModel::reset();
     return ok;
 }
+
+// Runs the event loop until done() holds or the time passes (content from the servers).
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
 } // namespace
 
 int ScreenshotTour::run(const QString &directory)
@@ -176,6 +199,8 @@ int ScreenshotTour::run(const QString &directory)
         return 1;
     }
     AppEnvironment::setHomePath(home.path());
+    // Content for the pictures: the stand-in servers when they are at hand.
+    TourStandin servers;
     const bool animations = UIAnimations::enabled();
     UIAnimations::setEnabled(false);
     const int status = walk(directory);
@@ -233,6 +258,9 @@ int ScreenshotTour::walk(const QString &directory)
     tabs->setSelectedIndex(0);
     ok &= accountScreens(tabs, window, directory);
     ok &= secondHomePage(tabs, window, directory);
+
+    // The information pages, a knowledge list, an article and the signed-in home page.
+    ok &= contentScreens(tabs, window, directory);
     ok &= scanScreen(tabs, window, directory);
     return ok ? 0 : 1;
 }
@@ -261,6 +289,71 @@ bool ScreenshotTour::secondHomePage(TabBarController *tabs, Window *window, cons
     if (page->bottomView())
         page->bottomView()->cancelButtonTouched();
     nav->popToRootViewController(false);
+    settle();
+    return ok;
+}
+
+bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, const QString &directory)
+{
+    constexpr int kHomeTab = 0;
+    constexpr int kInformationTab = 1;
+    tabs->setSelectedIndex(kInformationTab);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *info = nav ? qobject_cast<InformationViewController *>(nav->viewControllers().value(0)) : nullptr;
+    if (!info) {
+        qWarning("The information screen is missing");
+        return false;
+    }
+    info->moveToPage(1, false);
+    bool ok = shoot(window, directory, QStringLiteral("information-medical"));
+    info->moveToPage(2, false);
+    waitFor([info] { return !info->healthKnowledgeData().isEmpty(); });
+    ok &= shoot(window, directory, QStringLiteral("information-health"));
+
+    // The category "疾病" opens its list, and its first article.
+    info->moveToPage(1, false);
+    info->didSelectRowAtIndexPath(info->medicalKnowledgeTableView(), IndexPath {0, 0});
+    auto *list = qobject_cast<MedicalKnowledgeTableViewController *>(nav->topViewController());
+    if (!list)
+        return false;
+    waitFor([list] { return !list->medicalKnowledgeData().isEmpty(); });
+    ok &= shoot(window, directory, QStringLiteral("knowledge-list"));
+    const qint64 articleID = list->medicalKnowledgeData().isEmpty() ? 1 : list->medicalKnowledgeData().first().ID;
+    InformationDetailViewController::pushArticle(list, articleID);
+    auto *article = qobject_cast<InformationDetailViewController *>(nav->topViewController());
+    if (!article)
+        return false;
+    waitFor([article] { return article->webView() && !article->webView()->plainText().trimmed().isEmpty(); });
+    waitFor([article] { return article->webView()->pendingImageCount() == 0; }, 2000);
+    ok &= shoot(window, directory, QStringLiteral("article"));
+    nav->popToRootViewController(false);
+    info->moveToPage(0, false);
+
+    // The home page of the signed-in demo account: its profile and history come from
+    // the server, and the newest of its detections fills the result rows.
+    tabs->setSelectedIndex(kHomeTab);
+    auto *homeNav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *home = homeNav ? qobject_cast<MainPageTableViewController *>(homeNav->viewControllers().value(0)) : nullptr;
+    if (!home)
+        return false;
+    bool signedIn = false;
+    KXUserLoginParam param;
+    param.phone = TourStandin::demoPhone();
+    param.password = TourStandin::demoPassword();
+    KXNetworkManager::loginWithParam(
+        param,
+        [&signedIn](const QString &token, const QString &avatar, qint64 ID) {
+            NewSignIn::store(TourStandin::demoPhone(), token, avatar, ID);
+            signedIn = true;
+        },
+        [&signedIn](const QString &) { signedIn = true; });
+    waitFor([&signedIn] { return signedIn; });
+    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
+    waitFor([home] { return home->lastResult() != nullptr; });
+    ok &= shoot(window, directory, QStringLiteral("home-signed-in"));
+    // Signed out again for whatever follows.
+    UserInfoModel::clearTable();
+    UserInfoModel::reset();
     settle();
     return ok;
 }

@@ -18,6 +18,7 @@ private:
     static int walk(const QString &directory);
     static bool accountScreens(TabBarController *tabs, Window *window, const QString &directory);
     static bool secondHomePage(TabBarController *tabs, Window *window, const QString &directory);
+    static bool contentScreens(TabBarController *tabs, Window *window, const QString &directory);
     // The scan tab of a signed-in user with a card before the camera (a rendered card
     // played as the camera's pictures). Runs last: the card would be read 0.5 s later.
     static bool scanScreen(TabBarController *tabs, Window *window, const QString &directory);

@@ -4,12 +4,59 @@
 #include "platform/ui/ImageView.h"
 #include "util/KXColorHelper.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QTextLayout>
 #include <QUrl>
+#include <cmath>
 
 namespace {
-constexpr int kMargin = 10;
+constexpr int kMargin = 8;
 constexpr int kGap = 10;
+constexpr int kLineGap = 3;
+
+// The height of one line of text in the font, with the fonts that really draw it:
+// Chinese text is drawn in a fallback font whose lines are taller than the
+// font's own metrics say.
+int lineHeightOf(const QFont &font)
+{
+    static QHash<QString, int> known;
+    const auto it = known.constFind(font.key());
+    if (it != known.constEnd())
+        return it.value();
+    QTextLayout layout(QStringLiteral("国Ag"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    const int height = int(std::ceil(line.ascent() + line.descent() + std::max<qreal>(0, line.leading()))) + 1;
+    known.insert(font.key(), height);
+    return height;
+}
+
+// The text broken into lines of the width, at most maxLines of them; the last one
+// ends with an ellipsis when text is left over.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList lines;
+    if (maxLines <= 0 || text.isEmpty())
+        return lines;
+    QString rest = text;
+    rest.replace(u'\n', u' ');
+    QTextLayout layout(rest, font);
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines.append(QFontMetrics(font).elidedText(rest.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(rest.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
 
 QImage placeholder()
 {
@@ -22,7 +69,6 @@ QLabel *label(QWidget *parent, const char *name, int pixelSize, bool bold, const
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
@@ -50,8 +96,6 @@ SummaryTableViewCell::SummaryTableViewCell(const QString &reuseIdentifier, QWidg
 void SummaryTableViewCell::setCellModel(const BriefInformationModel &model)
 {
     m_cellModel = model;
-    m_titleLabel->setText(model.title);
-    m_bodyLabel->setText(model.content);
     m_cellImageView->setImageWithURL(QUrl(model.img_url), placeholder());
     layoutContent();
 }
@@ -69,14 +113,23 @@ void SummaryTableViewCell::layoutContent()
     const int w = h * 4 / 3;
     m_cellImageView->setGeometry(kMargin, kMargin, w, h);
     const int x = kMargin + w + kGap;
-    const int textWidth = std::max(0, area.width() - x - kMargin);
-    // The title takes at most two lines, the summary what is left.
-    const QFontMetrics titleMetrics(m_titleLabel->font());
-    const int titleHeight = std::min(2 * titleMetrics.lineSpacing(),
-                                     std::max(titleMetrics.lineSpacing(), m_titleLabel->heightForWidth(textWidth)));
+    const int textWidth = std::max(1, area.width() - x - kMargin);
+    // Whole lines only: the title takes up to two, the summary what is left, and the
+    // last line of each is cut with an ellipsis. The title gives up its second line
+    // when the summary would get none.
+    const int titleLine = lineHeightOf(m_titleLabel->font());
+    const int bodyLine = lineHeightOf(m_bodyLabel->font());
+    const QStringList titleLines = wrappedLines(m_cellModel.title, m_titleLabel->font(), textWidth, 2);
+    int titleCount = std::max<int>(1, int(titleLines.size()));
+    int bodyCount = (h - titleCount * titleLine - kLineGap) / bodyLine;
+    if (bodyCount < 1 && titleCount > 1) {
+        titleCount = 1;
+        bodyCount = (h - titleLine - kLineGap) / bodyLine;
+    }
+    bodyCount = std::max(0, bodyCount);
+    m_titleLabel->setText(wrappedLines(m_cellModel.title, m_titleLabel->font(), textWidth, titleCount).join(u'\n'));
+    m_bodyLabel->setText(wrappedLines(m_cellModel.content, m_bodyLabel->font(), textWidth, bodyCount).join(u'\n'));
+    const int titleHeight = titleCount * titleLine;
     m_titleLabel->setGeometry(x, kMargin, textWidth, titleHeight);
-    const int bodyTop = kMargin + titleHeight + 4;
-    const QFontMetrics bodyMetrics(m_bodyLabel->font());
-    const int bodyLines = std::max(1, (area.height() - kMargin - bodyTop) / bodyMetrics.lineSpacing());
-    m_bodyLabel->setGeometry(x, bodyTop, textWidth, bodyLines * bodyMetrics.lineSpacing());
+    m_bodyLabel->setGeometry(x, kMargin + titleHeight + kLineGap, textWidth, bodyCount * bodyLine);
 }

@@ -251,9 +251,25 @@ void ScriptedHttpPeer::onReadyRead(QTcpSocket *socket)
     }
 }
 
-void ScriptedHttpPeer::answer(QTcpSocket *socket, const Request &)
+void ScriptedHttpPeer::enqueueFor(const QString &path, const Reply &reply)
 {
-    const Reply reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
+    m_pathQueues[path].append(reply);
+}
+
+void ScriptedHttpPeer::setDefaultReplyFor(const QString &path, const Reply &reply)
+{
+    m_pathDefaults.insert(path, reply);
+}
+
+void ScriptedHttpPeer::answer(QTcpSocket *socket, const Request &request)
+{
+    Reply reply;
+    if (!m_pathQueues.value(request.path).isEmpty())
+        reply = m_pathQueues[request.path].takeFirst();
+    else if (m_pathDefaults.contains(request.path))
+        reply = m_pathDefaults.value(request.path);
+    else
+        reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
     switch (reply.action) {
     case Reply::NeverAnswer:
         return;

@@ -81,6 +81,10 @@ public:
 
     void enqueue(const Reply &reply);
     void setDefaultReply(const Reply &reply);
+    // Replies for the requests to one path (decoded, without the query), used before
+    // the common queue and default: for a peer that stands in for several endpoints.
+    void enqueueFor(const QString &path, const Reply &reply);
+    void setDefaultReplyFor(const QString &path, const Reply &reply);
 
     const QList<Request> &requests() const { return m_requests; }
     Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
@@ -104,6 +108,8 @@ private:
     QTcpServer *m_server;
     QList<Reply> m_queue;
     Reply m_default;
+    QHash<QString, QList<Reply>> m_pathQueues;
+    QHash<QString, Reply> m_pathDefaults;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };

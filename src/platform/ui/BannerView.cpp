@@ -171,6 +171,7 @@ void BannerView::setTitlesGroup(const QStringList &titles)
 void BannerView::setPlaceholderImage(const QImage &image)
 {
     m_placeholder = image;
+    update();
     if (!m_remote) {
         showLocalPictures();
         return;
@@ -194,6 +195,8 @@ void BannerView::rebuild(int count)
         m_pages.append(page);
     }
     m_scroll->setPageCount(std::max(1, count));
+    m_scroll->setVisible(count > 0);
+    update();
     m_dots->count = count;
     layoutPages();
     m_scroll->scrollToPage(0, false);
@@ -311,6 +314,17 @@ void BannerView::offsetChanged(int x)
         if (m_delegate && (!m_delegateIsObject || m_delegateGuard))
             m_delegate->bannerViewDidScrollToIndex(this, index);
     }
+}
+
+void BannerView::paintEvent(QPaintEvent *)
+{
+    // Without pictures the placeholder holds the place.
+    if (!m_pages.isEmpty() || m_placeholder.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setClipRect(rect());
+    p.drawImage(ImageView::targetRect(m_placeholder.size(), rect(), ImageView::ScaleAspectFill), m_placeholder);
 }
 
 void BannerView::resizeEvent(QResizeEvent *event)

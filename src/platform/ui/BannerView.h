@@ -37,7 +37,7 @@ public:
 // loaded) or a group of local pictures (QImage values, or names of pictures of the
 // application package; anything else shows the placeholder).
 //
-// With two or more pictures it turns to the next one every autoScrollTimeInterval()
+// Without pictures it shows the placeholder. With two or more pictures it turns to the next one every autoScrollTimeInterval()
 // (from the last back to the first); dragging, the wheel and the arrow keys turn it
 // by hand and restart the wait. A tap on a picture is reported to the delegate.
 class BannerView : public QWidget
@@ -99,6 +99,7 @@ signals:
     void didScrollToIndex(int index);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -70,6 +70,7 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     m_document->clear();
     m_document->setBaseUrl(m_base);
     m_document->setHtml(html);
+    singleSpacePictureLines();
     fitImageFormats();
     verticalScrollBar()->setValue(0);
 }
@@ -77,6 +78,27 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
 qreal WebView::availableWidth() const
 {
     return viewport()->width() - 2 * m_document->documentMargin();
+}
+
+void WebView::singleSpacePictureLines()
+{
+    // A proportional line height (CSS line-height: 1.7) multiplies the height of a
+    // line with a picture here, where a browser spaces text lines only: such lines
+    // get the single height.
+    QTextCursor cursor(m_document);
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != QTextBlockFormat::ProportionalHeight)
+            continue;
+        bool picture = false;
+        for (auto it = block.begin(); !it.atEnd() && !picture; ++it)
+            picture = it.fragment().charFormat().isImageFormat();
+        if (!picture)
+            continue;
+        format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void WebView::fitImageFormats()

@@ -53,6 +53,7 @@ private:
     QImage fitted(const QImage &image) const;
     qreal availableWidth() const;
     void fitImageFormats();
+    void singleSpacePictureLines();
 
     WebDocument *m_document = nullptr;
     QUrl m_base;

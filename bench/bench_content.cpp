@@ -1,0 +1,277 @@
+// The home page and the content lists:
+//  1. the home page of a signed-in user shown from its caches (banner addresses, hot
+//     news, pictures on disk, the stored detection) with the stand-in servers down:
+//     from creating the page to its first painted frame; target median < 50 ms;
+//  2. a list of 1,000 articles (a knowledge list after many pages) shown, then
+//     scrolled from top to bottom a finger's flick at a time, each step painted:
+//     target no frame over 16 ms;
+//  3. the image loader's memory cache after loading 500 different pictures: its
+//     bytes stay within the budget (ImageLoader::kDefaultMemoryBudget, 32 MiB),
+//     with the process's resident memory before and after.
+// Offscreen.
+//
+//   bench_content [runs]     (default 21 showings of the home page)
+#include "BenchTiming.h"
+#include "app/AppScenes.h"
+#include "home/MainPageTableViewController.h"
+#include "home/MedicalKnowledgeTableViewController.h"
+#include "model/UserInfoModel.h"
+#include "platform/AppEnvironment.h"
+#include "platform/ImageLoader.h"
+#include "platform/Reachability.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "support/TestPictures.h"
+#include "util/ServerConfig.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0))
+                                          : QStringLiteral("?");
+}
+
+void closeAlerts()
+{
+    for (AlertView *a : AlertView::visibleAlerts())
+        a->clickButtonAtIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Shows a new home page as the root of the window and paints it once.
+void showHome(Window &window)
+{
+    auto *home = new MainPageTableViewController;
+    window.setRootViewController(new NavigationController(home));
+    QApplication::processEvents();
+    window.repaint();
+}
+
+int benchHome(int runs)
+{
+    // Fill every cache with the stand-in up: the home page of the signed-in demo
+    // account once, until its pictures are on disk.
+    {
+        DetectionFixtures::SignedInStandin standin;
+        if (!standin.errorString().isNull()) {
+            std::printf("home page: the stand-in did not start (%s)\n", qPrintable(standin.errorString()));
+            return 1;
+        }
+        UserInfoModel::sharedInstance()->saveOrUpdate();
+        Window window;
+        window.resize(375, 667);
+        window.show();
+        showHome(window);
+        ScriptedHttpPeer::waitUntil(
+            [] {
+                return ImageLoader::sharedLoader()->downloadsStarted() >= 5
+                       && !ImageLoader::sharedLoader()->downloadsRunning();
+            },
+            10000);
+        ScriptedHttpPeer::waitUntil([] { return false; }, 500);
+        window.setRootViewController(nullptr);
+    } // the stand-in stops here
+    ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
+    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+    const int detections = int(KXDBManager::getLatestDetectResults(10, UserInfoModel::sharedInstance()->ID).size());
+    const int news = int(KXDBManager::getInformationListWithTypeID(0).size());
+
+    Window window;
+    window.resize(375, 667);
+    window.show();
+    QApplication::processEvents();
+    const BenchTiming t = BenchTiming::measure(runs, [&] {
+        ImageLoader::sharedLoader()->clearMemory(); // a new run: pictures from disk
+        showHome(window);
+    });
+    closeAlerts();
+    std::printf("home page from the caches, servers down (%d stored detections, %d cached articles): median %.2f ms "
+                "over %d runs (min %.2f, max %.2f); target < 50 ms: %s\n",
+                detections, news, t.median, runs, t.low, t.high, t.median < 50 ? "met" : "MISSED");
+    window.setRootViewController(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return t.median < 50 ? 0 : 1;
+}
+
+int benchLongList()
+{
+    // Pictures of a few addresses, as the server's lists have, served once.
+    ScriptedHttpPeer peer;
+    peer.setDefaultReply(
+        ScriptedHttpPeer::Reply::make(200, "image/png", TestPictures::png(Qt::darkCyan, QSize(240, 180))));
+    QList<BriefInformationModel> articles;
+    for (int i = 0; i < 1000; ++i) {
+        BriefInformationModel m;
+        m.ID = 5000 - i;
+        m.title = QStringLiteral("第%1篇：尿常规检查的十二个项目分别代表什么").arg(i + 1);
+        m.content = QStringLiteral("蛋白质、潜血、白细胞、亚硝酸盐、葡萄糖……一张卡片读懂每一项的意义与正常范围。");
+        m.img_url = peer.url(QStringLiteral("/media/a%1.png").arg(i % 3));
+        articles.append(m);
+    }
+    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+    Window window;
+    window.resize(375, 667);
+    auto *list = new MedicalKnowledgeTableViewController;
+    list->setType(1);
+    window.setRootViewController(new NavigationController(list));
+    window.show();
+    QApplication::processEvents();
+    TableView *table = list->tableView();
+
+    QElapsedTimer shown;
+    shown.start();
+    list->setMedicalKnowledgeData(articles);
+    table->reloadData();
+    QApplication::processEvents();
+    window.repaint();
+    const double showMs = double(shown.nsecsElapsed()) / 1e6;
+    ScriptedHttpPeer::waitUntil([] { return !ImageLoader::sharedLoader()->downloadsRunning(); }, 5000);
+
+    QScrollBar *bar = table->verticalScrollBar();
+    constexpr int kStep = 90; // about three quarters of a row a frame
+    // Each frame's time on the clock and the main thread's own processor time: on a
+    // machine shared with other work the clock also counts waiting for a processor.
+    QList<double> frames;
+    QList<double> cpuFrames;
+    for (int y = 0; y <= bar->maximum() + kStep; y += kStep) {
+        QElapsedTimer frame;
+        const double cpuStart = threadCpuMs();
+        frame.start();
+        bar->setValue(std::min(y, bar->maximum()));
+        QApplication::processEvents();
+        window.repaint();
+        frames.append(double(frame.nsecsElapsed()) / 1e6);
+        cpuFrames.append(threadCpuMs() - cpuStart);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE") && frames.last() > 16)
+            std::printf("  slow frame at y=%d of %d: %.1f ms (processor %.1f ms)\n", y, bar->maximum(), frames.last(),
+                        cpuFrames.last());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::sort(cpuFrames.begin(), cpuFrames.end());
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.0; });
+    const auto cpuOver = std::count_if(cpuFrames.begin(), cpuFrames.end(), [](double ms) { return ms > 16.0; });
+    // The machine's own noise: as many frames of plain busy work as long as the
+    // median frame, timed the same way.
+    const double medianMs = frames.value(frames.size() / 2);
+    int noise = 0;
+    double noiseWorst = 0;
+    volatile double sink = 0;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QElapsedTimer frame;
+        frame.start();
+        while (double(frame.nsecsElapsed()) / 1e6 < medianMs)
+            sink = sink + 1;
+        const double ms = double(frame.nsecsElapsed()) / 1e6;
+        noise += ms > 16.0 ? 1 : 0;
+        noiseWorst = std::max(noiseWorst, ms);
+    }
+    std::printf("1,000 articles: shown in %.1f ms; scrolled end to end in %lld frames: clock median %.2f ms, 99th "
+                "percentile %.2f ms, worst %.2f ms, %lld over 16 ms; main-thread processor time median %.2f ms, worst "
+                "%.2f ms, %lld over 16 ms; target none over 16 ms: %s\n",
+                showMs, qlonglong(frames.size()), medianMs, frames.value(frames.size() * 99 / 100),
+                frames.value(frames.size() - 1), qlonglong(over), cpuFrames.value(cpuFrames.size() / 2),
+                cpuFrames.value(cpuFrames.size() - 1), qlonglong(cpuOver), over == 0 ? "met" : "MISSED");
+    std::printf("  this machine (load average %s): %lld frames of plain busy work of %.2f ms each: %d over 16 ms, "
+                "worst %.2f ms\n",
+                qPrintable(loadAverage()), qlonglong(frames.size()), medianMs, noise, noiseWorst);
+    window.setRootViewController(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return over == 0 ? 0 : 1;
+}
+
+int benchImageMemory()
+{
+    ScriptedHttpPeer peer;
+    peer.setDefaultReply(
+        ScriptedHttpPeer::Reply::make(200, "image/png", TestPictures::png(Qt::darkRed, QSize(240, 180))));
+    ImageLoader loader;
+    const double before = residentMb();
+    QObject context;
+    int done = 0;
+    int pictures = 0;
+    constexpr int kPictures = 500;
+    for (int i = 0; i < kPictures; ++i) {
+        loader.fetchImage(&context, QUrl(peer.url(QStringLiteral("/p/%1.png").arg(i))),
+                          [&](const QImage &image, const QUrl &) {
+                              ++done;
+                              pictures += image.isNull() ? 0 : 1;
+                          });
+        // A list's worth at a time, as scrolling asks for them.
+        if (i % 10 == 9)
+            ScriptedHttpPeer::waitUntil([&] { return done > i - 10; }, 10000);
+    }
+    ScriptedHttpPeer::waitUntil([&] { return done == kPictures; }, 30000);
+    const double after = residentMb();
+    const double decodedMb = kPictures * 240.0 * 180 * 4 / (1024 * 1024);
+    const bool within = loader.memoryCost() <= loader.memoryBudget();
+    std::printf(
+        "image cache after %d different pictures (%d loaded, %.1f MB decoded in all): %.1f MB in memory in %d "
+        "pictures, budget %.1f MB: %s; disk cache %.1f MB (limit %.0f MB); resident memory %.1f MB -> %.1f MB\n",
+        kPictures, pictures, decodedMb, loader.memoryCost() / 1048576.0, loader.memoryCount(),
+        loader.memoryBudget() / 1048576.0, within ? "within" : "OVER", loader.diskCacheSize() / 1048576.0,
+        ImageLoader::kDefaultDiskBudget / 1048576.0, before, after);
+    return within ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runs = 21;
+    for (int i = 1; i < argc; ++i) {
+        bool number = false;
+        const int n = QString::fromLocal8Bit(argv[i]).toInt(&number);
+        if (number && n > 0)
+            runs = n;
+    }
+    UIAnimations::setEnabled(false);
+    AppScenes::registerAll();
+    Reachability::sharedInstance()->setStatus(Reachability::ReachableViaWiFi);
+    TestHome home;
+    home.installSeedDatabase();
+    int failed = 0;
+    // The memory first, while the process is small.
+    failed += benchImageMemory();
+    failed += benchHome(runs);
+    failed += benchLongList();
+    return failed ? 1 : 0;
+}

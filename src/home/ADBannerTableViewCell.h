@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui/TableViewCell.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+class BannerView;
+
+// The home page's banner row ("BannerCell"): the auto-scrolling banner across the
+// whole cell. A list whose first element is a text is shown as remote picture
+// addresses, any other list (also an empty one) as local pictures; the page dots
+// sit at the right in the sliding style.
+class ADBannerTableViewCell : public TableViewCell
+{
+    Q_OBJECT
+public:
+    static QString reuseID() { return QStringLiteral("BannerCell"); }
+
+    explicit ADBannerTableViewCell(QWidget *parent = nullptr);
+
+    QVariantList bannerImages() const { return m_bannerImages; }
+    void setBannerImages(const QVariantList &images);
+    QStringList bannerTitles() const { return m_bannerTitles; }
+    void setBannerTitles(const QStringList &titles);
+
+    BannerView *bannerScrollView() const { return m_bannerScrollView; }
+
+private:
+    QVariantList m_bannerImages;
+    QStringList m_bannerTitles;
+    QPointer<BannerView> m_bannerScrollView;
+    bool m_imagesSet = false;
+};
