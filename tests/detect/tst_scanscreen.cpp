@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/Window.h"
+#include "support/QuietServers.h"
 #include "support/ScriptedCamera.h"
 #include "support/TestCardRenderer.h"
 #include "util/QWUtils.h"
@@ -86,6 +87,8 @@ class TestScanScreen : public QObject
 
     std::unique_ptr<ScanRoad::Home> m_home;
     std::unique_ptr<ScriptedCamera> m_camera;
+    // The home page of the tab bar loads its content from these.
+    std::unique_ptr<QuietServers> m_servers;
     std::unique_ptr<Window> m_window;
     QPointer<MainTabbarController> m_tabs;
     int m_announced = 0;
@@ -139,6 +142,7 @@ private slots:
     {
         m_home = std::make_unique<ScanRoad::Home>(4711, 815, QStringLiteral("1990-03-01"));
         m_camera = std::make_unique<ScriptedCamera>();
+        m_servers = std::make_unique<QuietServers>();
         m_announced = 0;
         m_window = std::make_unique<Window>();
         m_window->resize(375, 667);
@@ -154,6 +158,7 @@ private slots:
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_camera.reset();
+        m_servers.reset();
         m_home.reset();
         VideoDevices::setPicturesPath(QString());
     }
