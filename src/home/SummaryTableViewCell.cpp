@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QTextLayout>
 #include <QUrl>
 #include <cmath>
@@ -64,9 +65,37 @@ QImage placeholder()
     return image;
 }
 
+// A label that keeps its whole text and draws it in whole lines, as many as it is
+// given, the last one cut with an ellipsis when text is left over.
+class LinesLabel : public QLabel
+{
+public:
+    explicit LinesLabel(QWidget *parent)
+        : QLabel(parent)
+    { }
+
+    int maxLines = 1;
+
+    QStringList shownLines() const { return wrappedLines(text(), font(), std::max(1, width()), maxLines); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const int lineHeight = lineHeightOf(font());
+        int y = 0;
+        for (const QString &line : shownLines()) {
+            p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lineHeight;
+        }
+    }
+};
+
 QLabel *label(QWidget *parent, const char *name, int pixelSize, bool bold, const QColor &color)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new LinesLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -96,6 +125,8 @@ SummaryTableViewCell::SummaryTableViewCell(const QString &reuseIdentifier, QWidg
 void SummaryTableViewCell::setCellModel(const BriefInformationModel &model)
 {
     m_cellModel = model;
+    m_titleLabel->setText(model.title);
+    m_bodyLabel->setText(model.content);
     m_cellImageView->setImageWithURL(QUrl(model.img_url), placeholder());
     layoutContent();
 }
@@ -127,8 +158,10 @@ void SummaryTableViewCell::layoutContent()
         bodyCount = (h - titleLine - kLineGap) / bodyLine;
     }
     bodyCount = std::max(0, bodyCount);
-    m_titleLabel->setText(wrappedLines(m_cellModel.title, m_titleLabel->font(), textWidth, titleCount).join(u'\n'));
-    m_bodyLabel->setText(wrappedLines(m_cellModel.content, m_bodyLabel->font(), textWidth, bodyCount).join(u'\n'));
+    static_cast<LinesLabel *>(m_titleLabel)->maxLines = titleCount;
+    static_cast<LinesLabel *>(m_bodyLabel)->maxLines = bodyCount;
+    m_titleLabel->update();
+    m_bodyLabel->update();
     const int titleHeight = titleCount * titleLine;
     m_titleLabel->setGeometry(x, kMargin, textWidth, titleHeight);
     m_bodyLabel->setGeometry(x, kMargin + titleHeight + kLineGap, textWidth, bodyCount * bodyLine);

@@ -8,8 +8,9 @@ class QLabel;
 
 // One article summary in a list: the article's picture at the left (the picture
 // "empty_image" until it arrives or when it cannot be loaded), its title and its
-// summary in whole lines as the row's height allows, cut with an ellipsis. Used by
-// the information pages, the knowledge lists and the home page.
+// summary in whole lines as the row's height allows, cut with an ellipsis (the
+// labels keep the whole texts). Used by the information pages, the knowledge lists
+// and the home pages.
 class SummaryTableViewCell : public TableViewCell
 {
     Q_OBJECT

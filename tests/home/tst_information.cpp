@@ -272,9 +272,7 @@ private Q_SLOTS:
         QCOMPARE(KXDBManager::getInformationListWithTypeID(0).size(), 10);
         auto *cell = qobject_cast<SummaryTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
         QVERIFY(cell);
-        QCOMPARE(cell->cellModel().title, screen->popularData().first().title);
-        // One line of the title here, cut with an ellipsis when it is longer.
-        QVERIFY(screen->popularData().first().title.startsWith(cell->titleLabel()->text().remove(u'…')));
+        QCOMPARE(cell->titleLabel()->text(), screen->popularData().first().title);
         QTRY_VERIFY(!cell->cellImageView()->isShowingPlaceholder());
         table->loadMoreFooter()->beginRefreshing();
         QTRY_COMPARE(table->numberOfRowsInSection(0), 15);
