@@ -18,6 +18,7 @@
 #include "home/InformationViewController.h"
 #include "home/MainPageTableViewController.h"
 #include "home/MedicalKnowledgeTableViewController.h"
+#include "home/PersonalCentreViewController.h"
 #include "home/UserQRViewController.h"
 #include "platform/ui/StoryboardRegistry.h"
 
@@ -40,6 +41,8 @@ void AppScenes::registerAll()
                                       [] { return new MedicalKnowledgeTableViewController; });
     StoryboardRegistry::registerScene(main, QStringLiteral("InformationDetailViewController"),
                                       [] { return new InformationDetailViewController; });
+    StoryboardRegistry::registerScene(main, QStringLiteral("PersonalCentreViewController"),
+                                      [] { return new PersonalCentreViewController; });
     // The second home page layout: a scene that no screen opens.
     StoryboardRegistry::registerScene(main, QStringLiteral("HomepageTableViewController"),
                                       [] { return new HomepageTableViewController; });

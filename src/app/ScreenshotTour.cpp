@@ -242,10 +242,22 @@ int ScreenshotTour::walk(const QString &directory)
         ok &= shoot(window, directory, names.at(i));
     }
 
-    // The personal centre's small screens, and the scenes that no screen opens.
+    // The personal centre of a signed-in user, who exists only in memory for this picture.
     constexpr int kPersonalCentreTab = 3;
+    tabs->setSelectedIndex(kPersonalCentreTab);
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    user->token = QStringLiteral("screenshot-tour");
+    user->telephone = QStringLiteral("13800000000");
+    user->realname = QStringLiteral("林晓");
+    user->memberID = 1;
+    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+    ok &= shoot(window, directory, QStringLiteral("06-tab-personal-centre-signed-in"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("UserQRViewController"),
                       QStringLiteral("user-qr-code"));
+    UserInfoModel::reset();
+    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+
+    // The personal centre's small screens, and the scenes that no screen opens.
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("AboutViewController"),
                       QStringLiteral("about"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("HelpTableViewController"),

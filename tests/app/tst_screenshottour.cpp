@@ -25,6 +25,7 @@ private slots:
             "03-tab-home.png",
             "04-tab-information.png",
             "05-tab-scan.png",
+            "06-tab-personal-centre-signed-in.png",
             "06-tab-personal-centre.png",
             "about.png",
             "article.png",
