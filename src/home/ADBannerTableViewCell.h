@@ -1,18 +1,15 @@
 #pragma once
 
-#include "platform/ui/TableViewCell.h"
+#include "home/BannerTableViewCell.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
-
-class BannerView;
 
 // The home page's banner row ("BannerCell"): the auto-scrolling banner across the
 // whole cell. A list whose first element is a text is shown as remote picture
 // addresses, any other list (also an empty one) as local pictures; the page dots
 // sit at the right in the sliding style.
-class ADBannerTableViewCell : public TableViewCell
+class ADBannerTableViewCell : public BannerTableViewCell
 {
     Q_OBJECT
 public:
@@ -20,16 +17,13 @@ public:
 
     explicit ADBannerTableViewCell(QWidget *parent = nullptr);
 
-    QVariantList bannerImages() const { return m_bannerImages; }
+    QVariantList bannerImages() const { return images(); }
     void setBannerImages(const QVariantList &images);
     QStringList bannerTitles() const { return m_bannerTitles; }
     void setBannerTitles(const QStringList &titles);
 
-    BannerView *bannerScrollView() const { return m_bannerScrollView; }
+    BannerView *bannerScrollView() const { return banner(); }
 
 private:
-    QVariantList m_bannerImages;
     QStringList m_bannerTitles;
-    QPointer<BannerView> m_bannerScrollView;
-    bool m_imagesSet = false;
 };

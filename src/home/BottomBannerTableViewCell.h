@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/ui/BannerView.h"
-#include "platform/ui/TableViewCell.h"
+#include "home/BannerTableViewCell.h"
 
-#include <QPointer>
 #include <QVariantList>
 
 // The second home page's bottom banner row ("BottomBanner"): a slim auto-scrolling
 // banner without page dots.
-class BottomBannerTableViewCell : public TableViewCell
+class BottomBannerTableViewCell : public BannerTableViewCell
 {
     Q_OBJECT
 public:
@@ -16,14 +14,8 @@ public:
 
     explicit BottomBannerTableViewCell(QWidget *parent = nullptr);
 
-    QVariantList images() const { return m_images; }
     // A first element that is a text: remote addresses; otherwise local pictures.
-    void setImages(const QVariantList &images);
+    void setImages(const QVariantList &images) { showImages(images); }
 
-    BannerView *scrollView() const { return m_scrollView; }
-
-private:
-    QVariantList m_images;
-    QPointer<BannerView> m_scrollView;
-    bool m_imagesSet = false;
+    BannerView *scrollView() const { return banner(); }
 };

@@ -2,6 +2,7 @@
 
 #include "flows/HistorySync.h"
 #include "home/BottomBannerTableViewCell.h"
+#include "home/HomeNetworkNotices.h"
 #include "home/InformationDetailViewController.h"
 #include "home/InformationViewController.h"
 #include "home/SummaryTableViewCell.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -246,21 +246,13 @@ void HomepageTableViewController::getNewsData()
         [self](const QString &) {
             if (!self)
                 return;
-            if (self->m_newsDataArray.isEmpty()
-                && Reachability::sharedInstance()->status() <= Reachability::NotReachable)
-                QWUtils::showErrorMessage(QStringLiteral("无网络访问"));
+            HomeNetworkNotices::newsRequestFailed(!self->m_newsDataArray.isEmpty());
         });
 }
 
 void HomepageTableViewController::handleNetworkChange(const Notification &notification)
 {
-    const int status = notification.userInfo.value(Reachability::StatusKey, Reachability::NotDetermined).toInt();
-    if (status == Reachability::NotReachable) {
-        ProgressHUD::showText(this, QStringLiteral("网络连接丢失"), 2000, ProgressHUD::kMaxOffset);
-    } else if (status >= Reachability::ReachableViaWWAN) {
-        if (m_newsDataArray.isEmpty())
-            getNewsData();
-    }
+    HomeNetworkNotices::handleNetworkChange(this, notification, !m_newsDataArray.isEmpty(), [this] { getNewsData(); });
 }
 
 // The overlay lives in the window, above the tab bar, for the page's lifetime; it

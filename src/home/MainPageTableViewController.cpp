@@ -4,6 +4,7 @@
 #include "flows/InformationLoad.h"
 #include "flows/ProfileFetch.h"
 #include "home/ADBannerTableViewCell.h"
+#include "home/HomeNetworkNotices.h"
 #include "home/InformationDetailViewController.h"
 #include "home/SummaryTableViewCell.h"
 #include "model/AppKeys.h"
@@ -12,7 +13,6 @@
 #include "net/KXNetworkManager.h"
 #include "platform/Reachability.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "results/HealthStatusTableViewCell.h"
 #include "results/PredictionTableViewCell.h"
@@ -214,9 +214,7 @@ void MainPageTableViewController::loadNewsData()
                                   self->reloadData();
                                   return;
                               }
-                              if (self->m_newsDataArray.isEmpty()
-                                  && Reachability::sharedInstance()->status() <= Reachability::NotReachable)
-                                  QWUtils::showErrorMessage(QStringLiteral("无网络访问"));
+                              HomeNetworkNotices::newsRequestFailed(!self->m_newsDataArray.isEmpty());
                           });
 }
 
@@ -245,13 +243,7 @@ void MainPageTableViewController::loadBannerImage()
 
 void MainPageTableViewController::handleNetworkChange(const Notification &notification)
 {
-    const int status = notification.userInfo.value(Reachability::StatusKey, Reachability::NotDetermined).toInt();
-    if (status == Reachability::NotReachable) {
-        ProgressHUD::showText(this, QStringLiteral("网络连接丢失"), 2000, ProgressHUD::kMaxOffset);
-    } else if (status >= Reachability::ReachableViaWWAN) {
-        if (m_newsDataArray.isEmpty())
-            loadNewsData();
-    }
+    HomeNetworkNotices::handleNetworkChange(this, notification, !m_newsDataArray.isEmpty(), [this] { loadNewsData(); });
 }
 
 void MainPageTableViewController::showDetailInformationWithID(int row)

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "platform/ui/BannerView.h"
-#include "platform/ui/TableViewCell.h"
+#include "home/BannerTableViewCell.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
 // The second home page's top banner row ("ScrollBanner"): the auto-scrolling banner
 // across the cell, with a title for every picture (empty ones added where titles are
 // missing), page dots at the right in the sliding style.
-class TopBannerTableViewCell : public TableViewCell
+class TopBannerTableViewCell : public BannerTableViewCell
 {
     Q_OBJECT
 public:
@@ -18,17 +16,14 @@ public:
 
     explicit TopBannerTableViewCell(QWidget *parent = nullptr);
 
-    QVariantList bannerImages() const { return m_bannerImages; }
+    QVariantList bannerImages() const { return images(); }
     // A first element that is a text: remote addresses; otherwise local pictures.
     void setBannerImages(const QVariantList &images);
     QStringList bannerTitles() const { return m_bannerTitles; }
     void setBannerTitles(const QStringList &titles);
 
-    BannerView *cycleScrollView() const { return m_cycleScrollView; }
+    BannerView *cycleScrollView() const { return banner(); }
 
 private:
-    QVariantList m_bannerImages;
     QStringList m_bannerTitles;
-    QPointer<BannerView> m_cycleScrollView;
-    bool m_imagesSet = false;
 };
