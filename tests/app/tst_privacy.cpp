@@ -1,12 +1,13 @@
 // Nobody sees the results of the person before them: the demo account signs in from
 // the personal centre, a rendered card is scanned on the scan tab, and after a
-// sign-out, and with a second account, the screens that show stored detections show
+// sign-out, and with a second account, the history list and the home page show
 // nothing of it; back on the demo account it is there again.
 #include "account/LoginViewController.h"
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
 #include "detect/ScanRoad.h"
 #include "detect/ui/ScanViewController.h"
+#include "home/MainPageTableViewController.h"
 #include "home/PersonalCentreViewController.h"
 #include "model/UserInfoModel.h"
 #include "platform/UIAnimations.h"
@@ -109,13 +110,20 @@ class TestPrivacy : public QObject
         return AlertView::visibleAlerts().isEmpty();
     }
 
-    // What the screens that show stored detections show of the card.
+    // What the screens that show stored detections show of the card: the history list
+    // and the home page's result rows (present only while signed in).
     void verifyCardShown(bool shown)
     {
         QCOMPARE(historyCodes().contains(kCard), shown);
         const DetectResultModelPtr newest =
             KXDBManager::getLatestDetectResultForUser(UserInfoModel::sharedInstance()->ID);
         QCOMPARE(newest && newest->qrString == kCard, shown);
+        auto *home = root<MainPageTableViewController>(MainTabbarController::HomeTab);
+        QVERIFY(home);
+        const auto homeShowsCard = [home] { return home->lastResult() && home->lastResult()->qrString == kCard; };
+        QTRY_COMPARE(homeShowsCard(), shown);
+        const bool signedIn = !UserInfoModel::sharedInstance()->token.isNull();
+        QTRY_COMPARE(home->tableView()->numberOfRowsInSection(0), signedIn ? 4 : 1);
     }
 
 private slots:
