@@ -1,25 +1,11 @@
 #include "results/SuggestionTableViewCell.h"
 
-#include "platform/ui/PlainTextLabel.h"
+#include "results/CellLabel.h"
 #include "results/CircleButton.h"
 #include "util/KXColorHelper.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-
-namespace {
-QLabel *label(QWidget *parent, const QString &text, const QColor &color)
-{
-    auto *l = new PlainTextLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(14);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-} // namespace
 
 SuggestionTableViewCell::SuggestionTableViewCell(QWidget *parent)
     : TableViewCell(TableViewCell::Default, reuseID(), parent)
@@ -28,22 +14,22 @@ SuggestionTableViewCell::SuggestionTableViewCell(QWidget *parent)
     m_circleButton->setObjectName(QStringLiteral("circleButton"));
     m_circleButton->setFixedSize(90, 90);
     m_circleButton->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_daysLabel = label(contentView(), QString(), KXColorHelper::systemBlack());
+    m_daysLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
     m_daysLabel->setObjectName(QStringLiteral("daysLabel"));
-    m_timesLabel = label(contentView(), QString(), KXColorHelper::systemBlack());
+    m_timesLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
     m_timesLabel->setObjectName(QStringLiteral("timesLabel"));
-    m_dateLabel = label(contentView(), QString(), KXColorHelper::systemBlack());
+    m_dateLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
     m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     const QColor caption = KXColorHelper::systemGray();
-    grid->addWidget(label(contentView(), QStringLiteral("距上次检查"), caption), 0, 0);
+    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("距上次检查")), 0, 0);
     grid->addWidget(m_daysLabel, 0, 1);
-    grid->addWidget(label(contentView(), QStringLiteral("建议检查"), caption), 1, 0);
+    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("建议检查")), 1, 0);
     grid->addWidget(m_timesLabel, 1, 1);
-    grid->addWidget(label(contentView(), QStringLiteral("下次检查"), caption), 2, 0);
+    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("下次检查")), 2, 0);
     grid->addWidget(m_dateLabel, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *row = new QHBoxLayout(contentView());

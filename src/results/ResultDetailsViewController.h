@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/DetectResultModel.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/ViewController.h"
+
+#include <QStringList>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class TableView;
+
+// The result detail screen ("Others" / "ResultDetailsViewController"): one stored
+// detection with its product line, a sentence with the score, the overall degree and
+// the advised department, and the twelve items grouped by degree (most severe first).
+// A row opens the item's trend; its question mark opens the item's explanation.
+//
+// Opened with a detection in resultInfo (summary, history, home page) it only shows
+// it. Opened without one (the scan road, right after a new detection was stored) it
+// shows the current user's newest stored detection with a "确定" button that closes
+// the screen and, for a signed-in user, uploads it once (DetectionUpload); the
+// upload finishes also when the screen is closed first, and never changes the stored
+// detection. The screen reads nothing again when it comes back on screen.
+class ResultDetailsViewController : public ViewController, public TableViewDataSource, public TableViewDelegate
+{
+    Q_OBJECT
+public:
+    static QString storyboardID() { return QStringLiteral("ResultDetailsViewController"); }
+
+    explicit ResultDetailsViewController(QWidget *parent = nullptr);
+
+    // Pushes a new detail screen of the scene registry showing the detection (no
+    // upload) on the navigation stack of from, animated. False when there is none.
+    static bool showResult(ViewController *from, const DetectResultModelPtr &result);
+
+    DetectResultModelPtr resultInfo() const { return m_resultInfo; }
+    // Set before the screen is shown.
+    void setResultInfo(const DetectResultModelPtr &result) { m_resultInfo = result; }
+
+    // The item names in the server's numbering (package resource "DetectItem"), read
+    // on first use; empty when the resource cannot be read.
+    const QStringList &serverItemIndexArray();
+
+    QLabel *productInfoLabel() const { return m_productInfoLabel; }
+    QLabel *descriptionLabel() const { return m_descriptionLabel; }
+    TableView *detailListTableView() const { return m_detailListTableView; }
+
+    void confirmAction();
+    void setDescription();
+    void uploadResult();
+    // The row is the last one of its degree group (or of the table).
+    bool isCurrentCellButtom(const IndexPath &indexPath) const;
+    // Opens the explanation of the item at the button's row ("tag" property).
+    void showDetectionInstruction(QAbstractButton *sender);
+
+    // The explanation request of an item: its position in serverItemIndexArray (-1
+    // when missing), and 3 for "重症", 2 for "轻症", 1 for any other shown degree.
+    qint32 itemTypeForItem(const QString &detectionItem);
+    static qint32 itemStateForDegree(const QString &degree);
+
+    // The table's header: five column titles and a line under them.
+    static constexpr int kHeaderHeight = 40;
+
+    int numberOfSectionsInTableView(TableView *tableView) override;
+    int numberOfRowsInSection(TableView *tableView, int section) override;
+    TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    qreal heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    qreal heightForHeaderInSection(TableView *tableView, int section) override;
+    QWidget *viewForHeaderInSection(TableView *tableView, int section) override;
+    void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void questionMarkTapped();
+    int itemCount() const;
+
+    DetectResultModelPtr m_resultInfo;
+    std::optional<QStringList> m_serverItemIndexArray;
+    QLabel *m_productInfoLabel = nullptr;
+    QLabel *m_descriptionLabel = nullptr;
+    TableView *m_detailListTableView = nullptr;
+};
