@@ -1,0 +1,44 @@
+#include "results/HistoryTableViewCell.h"
+
+#include "detect/KXColor.h"
+#include "results/CellLabel.h"
+#include "util/KXColorHelper.h"
+#include "util/ui/QWPieChartView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
+    : TableViewCell(TableViewCell::Default, reuseID(), parent)
+{
+    m_healthPieChart = new QWPieChartView(contentView());
+    m_healthPieChart->setObjectName(QStringLiteral("healthPieChart"));
+    m_healthPieChart->setFixedSize(54, 54);
+    m_dateLabel = makeCellLabel(contentView(), 15, Qt::black);
+    m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
+    m_healthStatusLabel = makeCellLabel(contentView(), 13, KXColorHelper::systemGray());
+    m_healthStatusLabel->setObjectName(QStringLiteral("healthStatusLabel"));
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addStretch();
+    texts->addWidget(m_dateLabel);
+    texts->addWidget(m_healthStatusLabel);
+    texts->addStretch();
+    auto *row = new QHBoxLayout(contentView());
+    row->setContentsMargins(15, 8, 15, 8);
+    row->setSpacing(15);
+    row->addWidget(m_healthPieChart);
+    row->addLayout(texts, 1);
+    m_healthPieChart->startAnimation();
+}
+
+void HistoryTableViewCell::setCellModel(const HistoryCellModel &model)
+{
+    m_dateLabel->setText(model.dateString);
+    m_healthPieChart->setScore(model.score);
+    m_healthStatusLabel->setText(model.healthStatus);
+    const KXColor color = KXColor::colorForValueDegree(model.healthStatus);
+    m_healthPieChart->setCircleHighlightColor(color.foreColor());
+    m_healthPieChart->setCircleBackgroundColor(color.backColor());
+}

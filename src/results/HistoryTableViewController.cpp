@@ -1,0 +1,127 @@
+#include "results/HistoryTableViewController.h"
+
+#include "flows/HistorySync.h"
+#include "model/StoreEvents.h"
+#include "model/UserInfoModel.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "results/HistoryTableViewCell.h"
+#include "results/ResultDetailsViewController.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+#include "util/KXColorHelper.h"
+#include "util/QWUtils.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+HistoryTableViewController::HistoryTableViewController(QWidget *parent)
+    : ViewController(parent)
+{
+    setTitle(QStringLiteral("历史数据"));
+    setHidesBottomBarWhenPushed(true);
+}
+
+QList<DetectResultModelPtr> &HistoryTableViewController::historyItems()
+{
+    return DetectionHistory::sharedInstance()->items;
+}
+
+void HistoryTableViewController::viewDidLoad()
+{
+    m_tableView = new TableView(TableView::Plain, this);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->registerCellFactory(HistoryTableViewCell::reuseID(), [] { return new HistoryTableViewCell; });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+
+    m_tableView->setTableFooterView(new QWidget);
+    m_tableView->setRowHeight(70);
+    m_tableView->setSeparatorColor(KXColorHelper::systemGrayWithTransparency());
+    m_tableView->setLoadMoreFooter([this] { loadMore(); });
+    // Stored detections changed elsewhere (a sync of the home page, a new scan): the
+    // list was restored by that road; show it once the road is done.
+    connect(storeEvents(), &StoreEvents::detectionsChanged, this, &HistoryTableViewController::reloadTable,
+            Qt::QueuedConnection);
+    m_tableView->reloadData();
+    fetchHistoryItemsFromServer();
+}
+
+void HistoryTableViewController::fetchHistoryItemsFromServer()
+{
+    QPointer<HistoryTableViewController> self(this);
+    HistorySync::fetchHistoryItemsFromServer([self](const HistorySync::Outcome &) {
+        if (self)
+            self->reloadTable();
+    });
+}
+
+void HistoryTableViewController::reloadTable()
+{
+    if (m_tableView)
+        m_tableView->reloadData();
+}
+
+void HistoryTableViewController::loadMore()
+{
+    QList<DetectResultModelPtr> &items = historyItems();
+    const qint64 anchor = items.isEmpty() ? 0 : items.last()->ID;
+    items.append(KXDBManager::getLatestDetectResults(kPageSize, anchor, UserInfoModel::sharedInstance()->ID));
+    m_tableView->reloadData();
+    m_tableView->loadMoreFooter()->endRefreshing();
+}
+
+int HistoryTableViewController::numberOfSectionsInTableView(TableView *)
+{
+    return 1;
+}
+
+int HistoryTableViewController::numberOfRowsInSection(TableView *, int)
+{
+    return int(historyItems().size());
+}
+
+TableViewCell *HistoryTableViewController::cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    auto *cell = static_cast<HistoryTableViewCell *>(tableView->dequeueReusableCell(HistoryTableViewCell::reuseID()));
+    const DetectResultModelPtr &item = historyItems().at(indexPath.row);
+    HistoryCellModel model;
+    model.healthStatus = item->valueDegree;
+    model.dateString = item->dateString;
+    model.score = item->score;
+    cell->setCellModel(model);
+    return cell;
+}
+
+bool HistoryTableViewController::canEditRowAtIndexPath(TableView *, const IndexPath &)
+{
+    return true;
+}
+
+QString HistoryTableViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *, const IndexPath &)
+{
+    return QStringLiteral("删除");
+}
+
+void HistoryTableViewController::commitDeleteForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    QList<DetectResultModelPtr> &items = historyItems();
+    if (indexPath.row < 0 || indexPath.row >= items.size())
+        return;
+    const qint64 ID = items.at(indexPath.row)->ID;
+    items.removeAt(indexPath.row);
+    tableView->deleteRowsAtIndexPaths({indexPath}, TableView::RowAnimationFade);
+    KXDBManager::deleteItemFromDB(ID, UserInfoModel::sharedInstance()->ID);
+}
+
+void HistoryTableViewController::didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < 0 || indexPath.row >= historyItems().size())
+        return;
+    ResultDetailsViewController::showResult(this, historyItems().at(indexPath.row));
+}

@@ -1,0 +1,201 @@
+// The history screen against the stand-in: the synchronisation each new screen runs,
+// paging by tens, deletion of a detection with its item values, the rows' rings and
+// degrees, and the detail screen a row opens (without upload).
+#include "detect/KXColor.h"
+#include "model/UserInfoModel.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/ui/RefreshControl.h"
+#include "results/HistoryTableViewCell.h"
+#include "results/HistoryTableViewController.h"
+#include "results/ResultDetailsViewController.h"
+#include "results/ResultScreens.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/KXColorHelper.h"
+#include "util/QWUtils.h"
+#include "util/ServerConfig.h"
+#include "util/ui/QWPieChartView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+using namespace DetectionFixtures;
+using ResultScreens::Phone;
+
+namespace {
+
+HistoryTableViewController *history(Phone &phone)
+{
+    ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"),
+                                                                        HistoryTableViewController::storyboardID());
+    return phone.push(qobject_cast<HistoryTableViewController *>(screen));
+}
+
+qint64 count(const QString &sql)
+{
+    SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadOnly);
+    SqliteStatement s = db.prepare(sql);
+    return s.step() == SqliteStatement::Row ? s.columnInt64(0) : -1;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SignedInStandin> m_standin;
+    std::unique_ptr<TestHome> m_home;
+    qint64 m_user = 0;
+
+    // Stores n detections of the user, the last one newest.
+    void storeLocal(int n, const QString &prefix = QStringLiteral("A-LOCAL-"))
+    {
+        for (int i = 0; i < n; ++i)
+            QVERIFY(store(record(m_user, prefix + QString::number(1000 + i),
+                                 QStringLiteral("2026-06-%1 08:00:00").arg(i + 1, 2, 10, QLatin1Char('0')),
+                                 i % 2 ? mixedStandards() : normalStandards(), 60 + i)));
+        DetectionHistory::sharedInstance()->restore();
+    }
+
+    // The history synchronisation answered by a scripted peer without a list.
+    std::unique_ptr<ScriptedHttpPeer> quietServer()
+    {
+        auto peer = std::make_unique<ScriptedHttpPeer>();
+        peer->setDefaultReply(ScriptedHttpPeer::Reply::json(R"({"code":"10000","result":{}})"));
+        ServerConfig::setDetectServer(peer->baseUrl());
+        return peer;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ResultScreens::setUp();
+        m_standin = std::make_unique<SignedInStandin>();
+        QVERIFY2(m_standin->errorString().isNull(), qPrintable(m_standin->errorString()));
+        m_user = UserInfoModel::sharedInstance()->ID;
+    }
+    void init()
+    {
+        m_home = m_standin->freshHome();
+        DetectionHistory::sharedInstance()->restore();
+    }
+    void cleanup() { m_home.reset(); }
+    void cleanupTestCase() { m_standin.reset(); }
+
+    // A new screen synchronises: the stand-in's four detections are stored and shown,
+    // each row with its date, degree and ring.
+    void synchronisesWhenOpened()
+    {
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 4);
+        QCOMPARE(storedQRCodes(m_user).size(), 4);
+        QCOMPARE(screen->tableView()->rowHeight(), 70.0);
+        QCOMPARE(screen->tableView()->separatorColor(), KXColorHelper::systemGrayWithTransparency());
+        for (int r = 0; r < 4; ++r) {
+            const DetectResultModelPtr &item = screen->historyItems().at(r);
+            auto *cell =
+                qobject_cast<HistoryTableViewCell *>(screen->tableView()->cellForRowAtIndexPath(IndexPath(0, r)));
+            QVERIFY(cell);
+            QCOMPARE(cell->dateLabel()->text(), item->dateString);
+            QCOMPARE(cell->healthStatusLabel()->text(), item->valueDegree);
+            QCOMPARE(cell->healthPieChart()->score(), item->score);
+            const KXColor colour = KXColor::colorForValueDegree(item->valueDegree);
+            QCOMPARE(cell->healthPieChart()->circleHighlightColor(), colour.foreColor());
+            QCOMPARE(cell->healthPieChart()->circleBackgroundColor(), colour.backColor());
+        }
+        // Newest first, as the list holds them.
+        QCOMPARE(screen->historyItems().first()->qrString, storedQRCodes(m_user).last());
+    }
+
+    // The reply may come after the screen has closed: the records are still stored.
+    void synchronisationOutlivesTheScreen()
+    {
+        Phone phone;
+        ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"),
+                                                                            HistoryTableViewController::storyboardID());
+        phone.nav()->pushViewController(screen, false);
+        QVERIFY(screen->isViewLoaded());
+        phone.pop();
+        QTRY_COMPARE(storedQRCodes(m_user).size(), 4);
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 4);
+    }
+
+    // 14 stored: 10 shown, a load-more appends the 4 older ones, the next appends
+    // nothing; the footer ends its refreshing each time.
+    void loadsMoreByTens()
+    {
+        const auto peer = quietServer();
+        storeLocal(14);
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QTRY_COMPARE(peer->requests().size(), 1);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 10);
+        RefreshControl *footer = screen->tableView()->loadMoreFooter();
+        QVERIFY(footer);
+        footer->beginRefreshing();
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 14);
+        QVERIFY(!footer->isRefreshing());
+        QList<qint64> ids;
+        for (const DetectResultModelPtr &item : screen->historyItems())
+            ids << item->ID;
+        QVERIFY(std::is_sorted(ids.rbegin(), ids.rend()));
+        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), 14);
+        footer->beginRefreshing();
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 14);
+        QVERIFY(!footer->isRefreshing());
+    }
+
+    // Swipe and "删除": the row goes, and the detection with its twelve values.
+    void deletesADetection()
+    {
+        const auto peer = quietServer();
+        storeLocal(3);
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QTRY_COMPARE(peer->requests().size(), 1);
+        const DetectResultModelPtr second = screen->historyItems().at(1);
+        TableView *table = screen->tableView();
+        table->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1));
+        QAbstractButton *button = table->deleteConfirmationButton();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("删除"));
+        QCOMPARE(count("SELECT count(*) FROM DetectItemValue"), 36);
+        button->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(table->numberOfRowsInSection(0), 2);
+        QCOMPARE(screen->historyItems().size(), 2);
+        QVERIFY(!screen->historyItems().contains(second));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Detect WHERE id = %1").arg(second->ID)), 0);
+        QCOMPARE(count("SELECT count(*) FROM DetectItemValue"), 24);
+        QCOMPARE(count("SELECT count(*) FROM Detect"), 2);
+        QCOMPARE(peer->requests().size(), 1); // nothing sent to the server
+    }
+
+    // A row opens its detection's details, without the upload road.
+    void rowOpensTheDetailWithoutUpload()
+    {
+        const auto peer = quietServer();
+        storeLocal(2);
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QTRY_COMPARE(peer->requests().size(), 1);
+        QVERIFY(ResultScreens::tapRow(screen->tableView(), 1));
+        auto *detail = qobject_cast<ResultDetailsViewController *>(phone.top());
+        QVERIFY(detail);
+        QCOMPARE(detail->resultInfo(), screen->historyItems().at(1));
+        QVERIFY(!screen->tableView()->indexPathForSelectedRow().isValid());
+        QTest::qWait(200);
+        QCOMPARE(peer->requests().size(), 1); // only the history request
+    }
+};
+
+QTEST_MAIN(TestHistory)
+#include "tst_history.moc"
