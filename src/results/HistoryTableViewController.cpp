@@ -55,8 +55,10 @@ void HistoryTableViewController::fetchHistoryItemsFromServer()
 {
     QPointer<HistoryTableViewController> self(this);
     HistorySync::fetchHistoryItemsFromServer([self](const HistorySync::Outcome &) {
-        if (self)
+        if (self) {
             self->reloadTable();
+            emit self->synchronised();
+        }
     });
 }
 

@@ -42,6 +42,10 @@ public:
     QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView,
                                                               const IndexPath &indexPath) override;
 
+signals:
+    // The screen's synchronisation has ended and the table shows the restored list.
+    void synchronised();
+
 protected:
     void viewDidLoad() override;
 

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -30,11 +31,18 @@ using ResultScreens::Phone;
 
 namespace {
 
+// A new history screen on the phone, once its synchronisation has ended.
 HistoryTableViewController *history(Phone &phone)
 {
-    ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"),
-                                                                        HistoryTableViewController::storyboardID());
-    return phone.push(qobject_cast<HistoryTableViewController *>(screen));
+    auto *screen = qobject_cast<HistoryTableViewController *>(QWUtils::getControllerInstanceInStoryboard(
+        QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
+    if (!screen)
+        return nullptr;
+    QSignalSpy synchronised(screen, &HistoryTableViewController::synchronised);
+    phone.push(screen);
+    if (synchronised.isEmpty() && !synchronised.wait(15000))
+        return nullptr;
+    return screen;
 }
 
 qint64 count(const QString &sql)
@@ -95,7 +103,8 @@ private Q_SLOTS:
     {
         Phone phone;
         HistoryTableViewController *screen = history(phone);
-        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 4);
+        QVERIFY(screen);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 4);
         QCOMPARE(storedQRCodes(m_user).size(), 4);
         QCOMPARE(screen->tableView()->rowHeight(), 70.0);
         QCOMPARE(screen->tableView()->separatorColor(), KXColorHelper::systemGrayWithTransparency());
@@ -136,7 +145,8 @@ private Q_SLOTS:
         storeLocal(14);
         Phone phone;
         HistoryTableViewController *screen = history(phone);
-        QTRY_COMPARE(peer->requests().size(), 1);
+        QVERIFY(screen);
+        QCOMPARE(peer->requests().size(), 1);
         QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 10);
         RefreshControl *footer = screen->tableView()->loadMoreFooter();
         QVERIFY(footer);
@@ -160,7 +170,8 @@ private Q_SLOTS:
         storeLocal(3);
         Phone phone;
         HistoryTableViewController *screen = history(phone);
-        QTRY_COMPARE(peer->requests().size(), 1);
+        QVERIFY(screen);
+        QCOMPARE(peer->requests().size(), 1);
         const DetectResultModelPtr second = screen->historyItems().at(1);
         TableView *table = screen->tableView();
         table->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1));
@@ -186,7 +197,8 @@ private Q_SLOTS:
         storeLocal(2);
         Phone phone;
         HistoryTableViewController *screen = history(phone);
-        QTRY_COMPARE(peer->requests().size(), 1);
+        QVERIFY(screen);
+        QCOMPARE(peer->requests().size(), 1);
         QVERIFY(ResultScreens::tapRow(screen->tableView(), 1));
         auto *detail = qobject_cast<ResultDetailsViewController *>(phone.top());
         QVERIFY(detail);
