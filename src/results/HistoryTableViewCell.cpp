@@ -1,7 +1,7 @@
 #include "results/HistoryTableViewCell.h"
 
 #include "detect/KXColor.h"
-#include "results/CellLabel.h"
+#include "platform/ui/PlainTextLabel.h"
 #include "util/KXColorHelper.h"
 #include "util/ui/QWPieChartView.h"
 
@@ -14,10 +14,9 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     m_healthPieChart = new QWPieChartView(contentView());
     m_healthPieChart->setObjectName(QStringLiteral("healthPieChart"));
     m_healthPieChart->setFixedSize(54, 54);
-    m_dateLabel = makeCellLabel(contentView(), 15, Qt::black);
-    m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
-    m_healthStatusLabel = makeCellLabel(contentView(), 13, KXColorHelper::systemGray());
-    m_healthStatusLabel->setObjectName(QStringLiteral("healthStatusLabel"));
+    m_dateLabel = PlainTextLabel::make(contentView(), QStringLiteral("dateLabel"), 15, Qt::black);
+    m_healthStatusLabel =
+        PlainTextLabel::make(contentView(), QStringLiteral("healthStatusLabel"), 13, KXColorHelper::systemGray());
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);

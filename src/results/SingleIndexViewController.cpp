@@ -3,7 +3,6 @@
 #include "detect/KXColor.h"
 #include "model/UserInfoModel.h"
 #include "platform/ui/PlainTextLabel.h"
-#include "results/CellLabel.h"
 #include "results/QWLineChart.h"
 #include "results/RoundedLabel.h"
 #include "store/KXDBManager.h"
@@ -26,7 +25,8 @@ QWidget *legendEntry(QWidget *parent, QWidget **swatch, const QString &text)
     auto *dot = new RoundedLabel(entry);
     dot->setFixedSize(10, 10);
     *swatch = dot;
-    QLabel *label = makeCellLabel(entry, 12, Qt::black, text);
+    QLabel *label = PlainTextLabel::make(entry, QString(), 12, Qt::black);
+    label->setText(text);
     layout->addWidget(dot);
     layout->addWidget(label);
     return entry;

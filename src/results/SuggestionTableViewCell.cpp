@@ -1,6 +1,6 @@
 #include "results/SuggestionTableViewCell.h"
 
-#include "results/CellLabel.h"
+#include "platform/ui/PlainTextLabel.h"
 #include "results/CircleButton.h"
 #include "util/KXColorHelper.h"
 
@@ -14,22 +14,23 @@ SuggestionTableViewCell::SuggestionTableViewCell(QWidget *parent)
     m_circleButton->setObjectName(QStringLiteral("circleButton"));
     m_circleButton->setFixedSize(90, 90);
     m_circleButton->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_daysLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
-    m_daysLabel->setObjectName(QStringLiteral("daysLabel"));
-    m_timesLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
-    m_timesLabel->setObjectName(QStringLiteral("timesLabel"));
-    m_dateLabel = makeCellLabel(contentView(), 14, KXColorHelper::systemBlack());
-    m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
+    m_daysLabel = PlainTextLabel::make(contentView(), QStringLiteral("daysLabel"), 14, KXColorHelper::systemBlack());
+    m_timesLabel = PlainTextLabel::make(contentView(), QStringLiteral("timesLabel"), 14, KXColorHelper::systemBlack());
+    m_dateLabel = PlainTextLabel::make(contentView(), QStringLiteral("dateLabel"), 14, KXColorHelper::systemBlack());
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    const QColor caption = KXColorHelper::systemGray();
-    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("距上次检查")), 0, 0);
+    const auto caption = [this](const QString &text) {
+        QLabel *label = PlainTextLabel::make(contentView(), QString(), 14, KXColorHelper::systemGray());
+        label->setText(text);
+        return label;
+    };
+    grid->addWidget(caption(QStringLiteral("距上次检查")), 0, 0);
     grid->addWidget(m_daysLabel, 0, 1);
-    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("建议检查")), 1, 0);
+    grid->addWidget(caption(QStringLiteral("建议检查")), 1, 0);
     grid->addWidget(m_timesLabel, 1, 1);
-    grid->addWidget(makeCellLabel(contentView(), 14, caption, QStringLiteral("下次检查")), 2, 0);
+    grid->addWidget(caption(QStringLiteral("下次检查")), 2, 0);
     grid->addWidget(m_dateLabel, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *row = new QHBoxLayout(contentView());
