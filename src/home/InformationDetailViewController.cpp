@@ -2,14 +2,13 @@
 
 #include "net/QWNetworkManager.h"
 #include "platform/BundleImage.h"
-#include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ShareSheet.h"
 #include "platform/ui/WebView.h"
 #include "util/QWUtils.h"
+#include "util/ui/ServerPageLoad.h"
 
 #include <QVBoxLayout>
 
@@ -40,26 +39,11 @@ void InformationDetailViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_webView);
 
-    ProgressHUD *hud = ProgressHUD::showHUDAddedTo(this, true);
-    hud->setLabelText(QStringLiteral("正在加载"));
     setupRightItem();
-    QPointer<InformationDetailViewController> self(this);
-    QWNetworkManager::getArticleContentWithID(
-        m_articleID,
-        [self](const QString &html) {
-            // A page that arrives after the screen was closed is dropped.
-            if (!self)
-                return;
-            ProgressHUD::hideHUDForView(self, true);
-            self->m_webView->loadHTMLString(html, QUrl());
-        },
-        [self](const QString &) {
-            if (!self)
-                return;
-            ProgressHUD::hideHUDForView(self, true);
-            if (Reachability::sharedInstance()->status() <= Reachability::NotReachable)
-                ProgressHUD::showText(self, QStringLiteral("无网络访问"), 2000);
-        });
+    const qint64 articleID = m_articleID;
+    ServerPageLoad::start(this, m_webView, [articleID](auto success, auto failure) {
+        QWNetworkManager::getArticleContentWithID(articleID, success, failure);
+    });
 }
 
 void InformationDetailViewController::setupRightItem()

@@ -1,11 +1,8 @@
 #include "results/DetectInstructionViewController.h"
 
 #include "net/KXNetworkManager.h"
-#include "platform/Reachability.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/WebView.h"
-
-#include <QPointer>
+#include "util/ui/ServerPageLoad.h"
 
 DetectInstructionViewController::DetectInstructionViewController(QWidget *parent)
     : ViewController(parent)
@@ -24,25 +21,11 @@ void DetectInstructionViewController::viewDidLoad()
     m_webView->setGeometry(rect());
     m_webView->show();
 
-    ProgressHUD *hud = ProgressHUD::showHUDAddedTo(this, true);
-    hud->setLabelText(QStringLiteral("正在加载"));
-
-    QPointer<DetectInstructionViewController> self(this);
-    KXNetworkManager::showDetectionInstruction(
-        m_itemType, m_itemState,
-        [self](const QString &html) {
-            if (!self)
-                return;
-            ProgressHUD::hideHUDForView(self, true);
-            self->m_webView->loadHTMLString(html);
-        },
-        [self](const QString &) {
-            if (!self)
-                return;
-            ProgressHUD::hideHUDForView(self, true);
-            if (Reachability::sharedInstance()->status() <= Reachability::NotReachable)
-                ProgressHUD::showText(self, QStringLiteral("无网络访问"), 2000);
-        });
+    const qint32 type = m_itemType;
+    const qint32 state = m_itemState;
+    ServerPageLoad::start(this, m_webView, [type, state](auto success, auto failure) {
+        KXNetworkManager::showDetectionInstruction(type, state, success, failure);
+    });
 }
 
 void DetectInstructionViewController::resizeEvent(QResizeEvent *event)
