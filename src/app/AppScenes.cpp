@@ -21,6 +21,10 @@
 #include "home/PersonalCentreViewController.h"
 #include "home/UserQRViewController.h"
 #include "platform/ui/StoryboardRegistry.h"
+#include "results/DetectResultViewController.h"
+#include "results/HistoryTableViewController.h"
+#include "results/ResultDetailsViewController.h"
+#include "results/SingleIndexViewController.h"
 
 void AppScenes::registerAll()
 {
@@ -46,6 +50,9 @@ void AppScenes::registerAll()
     // The second home page layout: a scene that no screen opens.
     StoryboardRegistry::registerScene(main, QStringLiteral("HomepageTableViewController"),
                                       [] { return new HomepageTableViewController; });
+    // The result summary, pushed by the second home page layout.
+    StoryboardRegistry::registerScene(main, DetectResultViewController::storyboardID(),
+                                      [] { return new DetectResultViewController; });
 
     // "Others": the screens pushed or presented from the tabs join here as they arrive.
     const QString others = QStringLiteral("Others");
@@ -74,4 +81,11 @@ void AppScenes::registerAll()
                                       [] { return new MedicalRecordTableViewController; });
     StoryboardRegistry::registerScene(others, QStringLiteral("DiseaseRecordsTableViewController"),
                                       [] { return new DiseaseRecordsTableViewController; });
+    // The result screens: detail, item trend and history.
+    StoryboardRegistry::registerScene(others, ResultDetailsViewController::storyboardID(),
+                                      [] { return new ResultDetailsViewController; });
+    StoryboardRegistry::registerScene(others, SingleIndexViewController::storyboardID(),
+                                      [] { return new SingleIndexViewController; });
+    StoryboardRegistry::registerScene(others, HistoryTableViewController::storyboardID(),
+                                      [] { return new HistoryTableViewController; });
 }

@@ -30,10 +30,17 @@
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "results/DetectInstructionViewController.h"
+#include "results/DetectResultViewController.h"
+#include "results/HistoryTableViewController.h"
+#include "results/ResultDetailsViewController.h"
+#include "results/SingleIndexViewController.h"
+#include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "util/QWUtils.h"
 
@@ -44,8 +51,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <memory>
 
 namespace {
 void settle(int ms = 150)
@@ -185,6 +195,43 @@ bool waitFor(const std::function<bool()> &done, int ms = 5000)
     }
     return done();
 }
+
+// Stored detections of the user on the phone for the result screens: nine cards, five
+// days apart, the newest two days old, with degrees that change from card to card.
+void storeTourDetections(qint64 userID)
+{
+    // Standards (item * 10 + k) of items 1 to 12: most normal, a few findings that
+    // move between the cards.
+    const QList<QList<qint64>> cards = {
+        {11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121}, {12, 21, 31, 42, 52, 61, 72, 81, 91, 102, 111, 121},
+        {13, 21, 32, 43, 53, 62, 73, 81, 91, 103, 111, 122}, {12, 21, 31, 42, 52, 61, 72, 81, 91, 102, 111, 121},
+        {14, 22, 33, 44, 54, 63, 74, 82, 92, 104, 112, 123}, {13, 21, 32, 43, 53, 62, 73, 81, 91, 103, 111, 122},
+        {11, 21, 31, 41, 52, 61, 72, 81, 91, 101, 111, 121}, {13, 21, 33, 43, 53, 62, 73, 82, 91, 104, 111, 122},
+        {14, 21, 34, 44, 54, 63, 74, 82, 91, 104, 112, 123},
+    };
+    const QList<qint64> scores = {96, 88, 74, 86, 52, 75, 94, 68, 58};
+    const QDateTime newest = AppEnvironment::now().addDays(-2);
+    for (int n = 0; n < cards.size(); ++n) {
+        ScannedResult card;
+        card.user_id = userID;
+        card.home_id = 1;
+        card.score = scores.at(n);
+        card.product_id = 1;
+        card.detect_age_month = 420;
+        card.detect_date = QWUtils::convertDateToString(newest.addDays(-5 * (cards.size() - 1 - n)), 1);
+        card.qrcode = QStringLiteral("A2026TOUR%1").arg(n, 8, 10, QLatin1Char('0'));
+        for (qint64 standard : cards.at(n)) {
+            DetailValue value;
+            value.standard_id = standard;
+            value.value_r = 180;
+            value.value_g = 170;
+            value.value_b = 120;
+            card.detailValues << value;
+        }
+        KXDBManager::setScannedResultWithModel(card, nullptr);
+    }
+    DetectionHistory::sharedInstance()->restore();
+}
 } // namespace
 
 int ScreenshotTour::run(const QString &directory)
@@ -273,6 +320,9 @@ int ScreenshotTour::walk(const QString &directory)
 
     // The information pages, a knowledge list, an article and the signed-in home page.
     ok &= contentScreens(tabs, window, directory);
+    // The result screens.
+    ok &= resultScreens(tabs, window, directory);
+    // The scan tab last: its camera keeps reading frames after the picture.
     ok &= scanScreen(tabs, window, directory);
     return ok ? 0 : 1;
 }
@@ -487,5 +537,61 @@ bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QS
     }
     UserInfoModel::reset();
     VideoDevices::setPicturesPath(picturesBefore);
+    return ok;
+}
+
+bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const QString &directory)
+{
+    // With stored detections of the user on the phone.
+    constexpr int kHomeTab = 0;
+    constexpr int kPersonalCentreTab = 3;
+    const qint64 userID = UserInfoModel::sharedInstance()->ID;
+    storeTourDetections(userID);
+    const auto scene = [](const QString &storyboard, const QString &identifier) {
+        return QWUtils::getControllerInstanceInStoryboard(storyboard, identifier);
+    };
+    // Alerts of the screens shot before (the home page's profile reminder) stay out of
+    // these pictures.
+    const auto noAlerts = [] {
+        settle();
+        for (AlertView *alert : AlertView::visibleAlerts())
+            alert->clickButtonAtIndex(alert->cancelButtonIndex());
+    };
+    bool ok = shootStack(window, directory, tabs, kHomeTab,
+                         {scene(QStringLiteral("Main"), DetectResultViewController::storyboardID())},
+                         QStringLiteral("result-summary"), noAlerts);
+    auto *detail = qobject_cast<ResultDetailsViewController *>(
+        scene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()));
+    if (detail)
+        detail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
+    ok &= shootStack(window, directory, tabs, kHomeTab, {detail}, QStringLiteral("result-detail"), noAlerts);
+    auto *trend = qobject_cast<SingleIndexViewController *>(
+        scene(QStringLiteral("Others"), SingleIndexViewController::storyboardID()));
+    if (trend)
+        trend->setDetectItemID(10); // 葡萄糖
+    ok &= shootStack(window, directory, tabs, kHomeTab, {trend}, QStringLiteral("result-trend"), noAlerts);
+    // The explanation page comes from the account/content server (the stand-in when it
+    // is at hand; otherwise the page stays empty).
+    auto *instruction = new DetectInstructionViewController;
+    instruction->setItemType(9);
+    instruction->setItemState(3);
+    instruction->setTitle(QStringLiteral("葡萄糖(重症)"));
+    QPointer<DetectInstructionViewController> shown(instruction);
+    ok &= shootStack(window, directory, tabs, kHomeTab, {instruction}, QStringLiteral("result-explanation"),
+                     [shown, noAlerts] {
+                         waitFor([shown] { return !shown || !ProgressHUD::HUDForView(shown); }, 3000);
+                         noAlerts();
+                     });
+    // The history synchronises with the server when it opens.
+    auto *history = qobject_cast<HistoryTableViewController *>(
+        scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
+    auto synchronised = std::make_shared<bool>(false);
+    if (history)
+        QObject::connect(history, &HistoryTableViewController::synchronised, [synchronised] { *synchronised = true; });
+    ok &= shootStack(window, directory, tabs, kPersonalCentreTab, {history}, QStringLiteral("history"),
+                     [synchronised, noAlerts] {
+                         waitFor([synchronised] { return *synchronised; }, 3000);
+                         noAlerts();
+                     });
     return ok;
 }

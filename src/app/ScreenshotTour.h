@@ -22,4 +22,5 @@ private:
     // The scan tab of a signed-in user with a card before the camera (a rendered card
     // played as the camera's pictures). Runs last: the card would be read 0.5 s later.
     static bool scanScreen(TabBarController *tabs, Window *window, const QString &directory);
+    static bool resultScreens(TabBarController *tabs, Window *window, const QString &directory);
 };
