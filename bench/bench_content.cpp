@@ -120,6 +120,8 @@ int benchHome(int runs)
         ImageLoader::sharedLoader()->clearMemory(); // a new run: pictures from disk
         showHome(window);
     });
+    // The pages' failed requests come back (each banner failure with its alert).
+    ScriptedHttpPeer::waitUntil([] { return false; }, 1000);
     closeAlerts();
     std::printf("home page from the caches, servers down (%d stored detections, %d cached articles): median %.2f ms "
                 "over %d runs (min %.2f, max %.2f); target < 50 ms: %s\n",
@@ -174,13 +176,15 @@ int benchLongList()
         const double cpuStart = threadCpuMs();
         frame.start();
         bar->setValue(std::min(y, bar->maximum()));
+        const double afterScroll = double(frame.nsecsElapsed()) / 1e6;
         QApplication::processEvents();
+        const double afterEvents = double(frame.nsecsElapsed()) / 1e6;
         window.repaint();
         frames.append(double(frame.nsecsElapsed()) / 1e6);
         cpuFrames.append(threadCpuMs() - cpuStart);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE") && frames.last() > 16)
-            std::printf("  slow frame at y=%d of %d: %.1f ms (processor %.1f ms)\n", y, bar->maximum(), frames.last(),
-                        cpuFrames.last());
+            std::printf("  slow frame at y=%d of %d: %.1f ms (processor %.1f ms; scroll %.1f, events %.1f)\n", y,
+                        bar->maximum(), frames.last(), cpuFrames.last(), afterScroll, afterEvents - afterScroll);
     }
     std::sort(frames.begin(), frames.end());
     std::sort(cpuFrames.begin(), cpuFrames.end());

@@ -73,21 +73,41 @@ QRectF ImageView::targetRect(const QSizeF &picture, const QRectF &bounds, Conten
 
 void ImageView::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds = rect();
-    if (m_radius > 0) {
-        QPainterPath clip;
-        clip.addRoundedRect(bounds, m_radius, m_radius);
-        p.setClipPath(clip);
-    } else {
-        p.setClipRect(bounds);
+    // The picture is drawn once at the view's size and then only copied, so rows
+    // that scroll by cost a copy each.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    const QString key = QStringLiteral("%1/%2x%3/%4/%5/%6/%7")
+                            .arg(m_image.cacheKey())
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(int(m_mode))
+                            .arg(m_radius)
+                            .arg(m_background.isValid() ? m_background.rgba() : 0)
+                            .arg(ratio);
+    if (key != m_renderedKey) {
+        m_rendered = QPixmap(pixels.expandedTo(QSize(1, 1)));
+        m_rendered.setDevicePixelRatio(ratio);
+        m_rendered.fill(Qt::transparent);
+        QPainter p(&m_rendered);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF bounds = rect();
+        if (m_radius > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(bounds, m_radius, m_radius);
+            p.setClipPath(clip);
+        } else {
+            p.setClipRect(bounds);
+        }
+        if (m_background.isValid())
+            p.fillRect(bounds, m_background);
+        if (!m_image.isNull())
+            p.drawImage(targetRect(m_image.size(), bounds, m_mode), m_image);
+        m_renderedKey = key;
     }
-    if (m_background.isValid())
-        p.fillRect(bounds, m_background);
-    if (!m_image.isNull())
-        p.drawImage(targetRect(m_image.size(), bounds, m_mode), m_image);
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_rendered);
 }
 
 void ImageView::setImageWithURL(QLabel *label, const QUrl &url, const QImage &placeholder)

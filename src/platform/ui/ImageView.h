@@ -67,4 +67,6 @@ private:
     ContentMode m_mode = ScaleAspectFill;
     qreal m_radius = 0;
     QColor m_background;
+    QPixmap m_rendered;
+    QString m_renderedKey;
 };
