@@ -16,6 +16,7 @@
 #include "platform/ui/TableView.h"
 #include "results/HealthStatusTableViewCell.h"
 #include "results/PredictionTableViewCell.h"
+#include "results/ResultDetailsViewController.h"
 #include "results/ResultRows.h"
 #include "results/SuggestionTableViewCell.h"
 #include "store/KXCacheManager.h"
@@ -325,6 +326,17 @@ void MainPageTableViewController::didSelectRowAtIndexPath(TableView *tableView, 
         showDetailInformationWithID(indexPath.row);
         return;
     }
-    // The banner, score-ring and next-check rows open nothing; the advice row will
-    // open the newest detection's details once that screen exists.
+    // The advice row opens the newest detection; the banner, score-ring and
+    // next-check rows open nothing.
+    if (indexPath.row != 1 || !m_lastResult)
+        return;
+    auto *details = qobject_cast<ResultDetailsViewController *>(QWUtils::getControllerInstanceInStoryboard(
+        QStringLiteral("Others"), QStringLiteral("ResultDetailsViewController")));
+    if (!details)
+        return;
+    details->setResultInfo(m_lastResult);
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(details, true);
+    else
+        details->deleteLater();
 }

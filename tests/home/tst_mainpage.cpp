@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "results/HealthStatusTableViewCell.h"
 #include "results/PredictionTableViewCell.h"
+#include "results/ResultDetailsViewController.h"
 #include "results/SuggestionTableViewCell.h"
 #include "store/KXCacheManager.h"
 #include "store/KXDBManager.h"
@@ -465,6 +466,17 @@ private Q_SLOTS:
         QVERIFY(home->lastResult());
         advice = qobject_cast<PredictionTableViewCell *>(cell(home, 0, 1));
         QCOMPARE(advice->predictionTextLabel()->text(), QStringLiteral("恭喜您身体状况良好"));
+        // The score-ring and next-check rows open nothing; the advice row the detection.
+        QTest::mouseClick(cell(home, 0, 2), Qt::LeftButton);
+        QTest::mouseClick(cell(home, 0, 3), Qt::LeftButton);
+        QTest::qWait(30);
+        QCOMPARE(m_nav->viewControllers().size(), 1);
+        QTest::mouseClick(advice, Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *details = qobject_cast<ResultDetailsViewController *>(m_nav->topViewController());
+        QVERIFY(details);
+        QCOMPARE(details->resultInfo(), home->lastResult());
+        m_nav->popToRootViewController(false);
 
         // Signing out takes the result rows away.
         UserInfoModel::reset();
