@@ -9,6 +9,10 @@
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <memory>
 
 namespace DetectionFixtures {
@@ -57,6 +61,63 @@ ScannedResult record(qint64 userID, const QString &qrcode, const QString &date, 
 bool store(const ScannedResult &record)
 {
     return KXDBManager::setScannedResultWithModel(record, nullptr);
+}
+
+bool fillDetections(qint64 userID, int count, const QString &qrPrefix)
+{
+    SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);
+    if (!db.isOpen())
+        return false;
+    SqliteTransaction transaction(db);
+    SqliteStatement value = db.prepare(QStringLiteral(
+        "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) VALUES (?, 120, 130, 140, 0)"));
+    SqliteStatement detect = db.prepare(QStringLiteral(
+        "INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, detail, "
+        "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
+        "value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+        "VALUES (?, 1, ?, 420, ?, 1, 'detail', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"));
+    const QList<qint64> standards[2] = {mixedStandards(), normalStandards()};
+    const QDateTime newest(QDate(2026, 7, 21), QTime(10, 0));
+    for (int n = 0; n < count; ++n) {
+        const QList<qint64> &set = standards[n % 2];
+        detect.reset();
+        detect.bind(1, userID);
+        detect.bind(2, newest.addDays(n - count + 1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        detect.bind(3, qrPrefix + QString::number(n));
+        for (int i = 0; i < 12; ++i) {
+            value.reset();
+            value.bind(1, set.at(i));
+            if (!value.exec())
+                return false;
+            detect.bind(4 + i, db.lastInsertRowId());
+        }
+        detect.bind(16, qint64(60 + n % 40));
+        if (!detect.exec())
+            return false;
+    }
+    return transaction.commit();
+}
+
+QByteArray historyReply(qint64 userID, int count, const QString &qrPrefix)
+{
+    QJsonArray list;
+    for (int n = 0; n < count; ++n) {
+        const ScannedResult r = record(userID, qrPrefix + QString::number(n), QStringLiteral("2026-08-01 10:00:00"),
+                                       n % 2 ? mixedStandards() : normalStandards(), 70);
+        QJsonObject detect {
+            {"user_id", r.user_id},         {"home_id", r.home_id},       {"score", r.score},
+            {"qualified", r.qualified},     {"product_id", r.product_id}, {"detect_age_month", r.detect_age_month},
+            {"detect_date", r.detect_date}, {"qrcode", r.qrcode},         {"detail", r.detail}};
+        QJsonObject entry {{"id", n + 1}, {"detect", detect}};
+        for (int i = 0; i < r.detailValues.size(); ++i) {
+            QJsonObject v = r.detailValues.at(i).toJson();
+            v.insert(QStringLiteral("id"), 500000 + n * 12 + i);
+            entry.insert(QStringLiteral("value_%1").arg(i + 1), v);
+        }
+        list.append(entry);
+    }
+    const QJsonObject reply {{"code", "10000"}, {"message", "ok"}, {"result", QJsonObject {{"detectValueList", list}}}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
 QStringList storedQRCodes(qint64 userID)

@@ -32,6 +32,16 @@ ScannedResult record(qint64 userID, const QString &qrcode, const QString &date, 
 // Stores it (values under new local ids); false when the store refused it.
 bool store(const ScannedResult &record);
 
+// Stores count detections of the user at once (one transaction, for large
+// databases): a day apart going back from 2026-07-21 10:00, the newest last, QR texts
+// qrPrefix followed by a serial, the twelve items' standards cycling through mixed and
+// normal ones. False when the database refused them.
+bool fillDetections(qint64 userID, int count, const QString &qrPrefix = QStringLiteral("A-FILL-"));
+
+// A reply of the history request ("/detect/getDetect") with count records of the user,
+// newest first, QR texts qrPrefix followed by a serial.
+QByteArray historyReply(qint64 userID, int count, const QString &qrPrefix);
+
 // The QR texts of the user's stored detections in Detect id order (oldest first).
 QStringList storedQRCodes(qint64 userID);
 // Every column of the Detect row with that QR text and of its twelve value rows, as
