@@ -171,6 +171,21 @@ private Q_SLOTS:
         QVERIFY(peer.requests().isEmpty());
     }
 
+    // The scan road with nothing stored: an empty screen that says so, nothing sent.
+    void scanRoadWithNothingStored()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        Phone phone;
+        auto *detail = phone.push(new ResultDetailsViewController);
+        QVERIFY(!detail->resultInfo());
+        QVERIFY(confirmButton(detail));
+        QCOMPARE(detail->descriptionLabel()->text(), QStringLiteral("暂无检测记录"));
+        QCOMPARE(detail->detailListTableView()->numberOfRowsInSection(0), 0);
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
     // The stand-in answers 500 or never: the stored detection stays byte for byte as
     // it was, also when the screen is closed before the reply.
     void failedUploadLeavesTheDetection_data()
