@@ -101,13 +101,19 @@ private:
         }
     }
 
-    // Reads and forgets: the HTTP server's read transaction (which would keep
-    // everything read) is ended first.
+    // Reads and forgets, through one small buffer: the HTTP server's read transaction
+    // (which would keep everything read) is ended first.
     void drop(qint64 count)
     {
         if (isTransactionStarted())
             commitTransaction();
-        read(count);
+        char sink[16384];
+        while (count > 0) {
+            const qint64 got = read(sink, qMin<qint64>(count, sizeof sink));
+            if (got <= 0)
+                break;
+            count -= got;
+        }
     }
 
     void wait(Waiting what, int ms)

@@ -99,6 +99,19 @@ class TestStandinLimits : public QObject
     Q_OBJECT
 
     std::unique_ptr<StandinServer> m_server;
+    qint64 m_startMegabytes = 0;
+
+    // What the server's memory grew by since the start. Built with AddressSanitizer,
+    // whatever memory it frees stays held in the sanitizer's quarantine: nothing to
+    // measure there (the suite's plain build does).
+    qint64 grownMegabytes() const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return 0;
+#else
+        return residentMegabytes(m_server->processId()) - m_startMegabytes;
+#endif
+    }
 
     // True when a plain request to the port is answered (both servers serve pictures).
     static bool answers(quint16 port)
@@ -113,6 +126,9 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<StandinServer>(QStringList {QStringLiteral("--post-key"), kKey});
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+        QVERIFY(answers(m_server->accountPort()) && answers(m_server->detectPort()));
+        m_startMegabytes = residentMegabytes(m_server->processId());
+        QVERIFY(m_startMegabytes > 0);
     }
     void cleanupTestCase() { m_server.reset(); }
 
@@ -127,8 +143,7 @@ private Q_SLOTS:
         const QByteArray megabyte(1024 * 1024, 'a');
         for (int i = 0; i < 200 && raw.send(megabyte, 2000); ++i) { }
         QVERIFY(raw.closedWithin(5000));
-        QVERIFY2(residentMegabytes(m_server->processId()) < 100,
-                 qPrintable(QString::number(residentMegabytes(m_server->processId()))));
+        QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
         QVERIFY(answers(m_server->accountPort()));
     }
 
@@ -161,8 +176,7 @@ private Q_SLOTS:
         const QByteArray reply = raw.reply();
         QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(200).constData());
         QVERIFY(raw.closedWithin(5000));
-        QVERIFY2(residentMegabytes(m_server->processId()) < 100,
-                 qPrintable(QString::number(residentMegabytes(m_server->processId()))));
+        QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
         QVERIFY(answers(m_server->detectPort()));
     }
 
