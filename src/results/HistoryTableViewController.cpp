@@ -47,6 +47,9 @@ void HistoryTableViewController::viewDidLoad()
     // list was restored by that road; show it once the road is done.
     connect(storeEvents(), &StoreEvents::detectionsChanged, this, &HistoryTableViewController::reloadTable,
             Qt::QueuedConnection);
+    // Another account (a sign-in, a sign-out): the list has been read for it.
+    connect(storeEvents(), &StoreEvents::currentUserChanged, this, &HistoryTableViewController::reloadTable,
+            Qt::QueuedConnection);
     m_tableView->reloadData();
     fetchHistoryItemsFromServer();
 }

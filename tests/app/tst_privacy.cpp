@@ -1,7 +1,8 @@
 // Nobody sees the results of the person before them: the demo account signs in from
 // the personal centre, a rendered card is scanned on the scan tab, and after a
-// sign-out, and with a second account, the history list and the home page show
-// nothing of it; back on the demo account it is there again.
+// sign-out, and with a second account, the history list, the home page, the result
+// summary and the history screen show nothing of it; back on the demo account it is
+// there again.
 #include "account/LoginViewController.h"
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "results/DetectResultViewController.h"
+#include "results/HistoryTableViewController.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/ScriptedCamera.h"
@@ -55,6 +58,10 @@ class TestPrivacy : public QObject
     std::unique_ptr<ScriptedCamera> m_camera;
     std::unique_ptr<Window> m_window;
     QPointer<MainTabbarController> m_tabs;
+    // The result summary and the history list, kept open on the home and information
+    // tabs while the accounts change in the personal centre.
+    QPointer<DetectResultViewController> m_summary;
+    QPointer<HistoryTableViewController> m_history;
 
     template<class T>
     T *root(int tab) const
@@ -124,6 +131,30 @@ class TestPrivacy : public QObject
         QTRY_COMPARE(homeShowsCard(), shown);
         const bool signedIn = !UserInfoModel::sharedInstance()->token.isNull();
         QTRY_COMPARE(home->tableView()->numberOfRowsInSection(0), signedIn ? 4 : 1);
+        if (m_summary) {
+            const auto summaryShowsCard = [this] {
+                return m_summary->latestResult() && m_summary->latestResult()->qrString == kCard;
+            };
+            QTRY_COMPARE(summaryShowsCard(), shown);
+        }
+        if (m_history) {
+            // The table shows the list as it is now, not as it was for the last account.
+            QTRY_COMPARE(m_history->tableView()->numberOfRowsInSection(0), int(historyCodes().size()));
+            QCOMPARE(m_history->historyItems().size(), historyCodes().size());
+        }
+    }
+
+    // Pushes a scene on a tab's stack and shows it once, so that it is loaded.
+    template<class T>
+    T *open(int tab, const QString &storyboard, const QString &scene)
+    {
+        auto *screen = qobject_cast<T *>(QWUtils::getControllerInstanceInStoryboard(storyboard, scene));
+        if (!screen)
+            return nullptr;
+        m_tabs->setSelectedIndex(tab);
+        stack(tab)->pushViewController(screen, false);
+        QCoreApplication::processEvents();
+        return screen;
     }
 
 private slots:
@@ -184,8 +215,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(historyCodes().contains(kCard), 10000);
         QCOMPARE(KXDBManager::getLatestDetectResultForUser(demoID)->qrString, kCard);
         QCOMPARE(historyCodes().first(), kCard);
-        verifyCardShown(true);
         stack(MainTabbarController::ScanTab)->popToRootViewController(false);
+        m_summary = open<DetectResultViewController>(MainTabbarController::HomeTab, QStringLiteral("Main"),
+                                                     DetectResultViewController::storyboardID());
+        m_history = open<HistoryTableViewController>(MainTabbarController::InformationTab, QStringLiteral("Others"),
+                                                     HistoryTableViewController::storyboardID());
+        QVERIFY(m_summary && m_history);
+        QTRY_VERIFY(m_history->tableView());
+        verifyCardShown(true);
 
         // Signed out: nothing of it.
         QVERIFY(signOut());

@@ -21,10 +21,11 @@
 #include "platform/ui/BannerView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "results/DetectResultViewController.h"
+#include "results/HistoryTableViewController.h"
 #include "store/KXCacheManager.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
@@ -263,14 +264,11 @@ private Q_SLOTS:
         }
     }
 
-    // Signed in, the two areas open the newest result and the history.
+    // Signed in, the two areas open the result summary and the history.
     void signedInAreasOpenTheResultAndTheHistory()
     {
         ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
-        StoryboardRegistry::registerScene(QStringLiteral("Main"), QStringLiteral("DetectResultViewController"),
-                                          [] { return new ViewController; });
-        StoryboardRegistry::registerScene(QStringLiteral("Others"), QStringLiteral("HistoryTableViewController"),
-                                          [] { return new ViewController; });
+        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
         UserInfoModel *user = UserInfoModel::sharedInstance();
         user->token = QStringLiteral("t");
         user->gender = 1;
@@ -280,14 +278,15 @@ private Q_SLOTS:
         closeAlerts();
         auto *detect = qobject_cast<DetectTableViewCell *>(page->tableView()->cellForRowAtIndexPath({0, 1}));
         QVERIFY(detect);
-        for (QWidget *area : {detect->leftView(), detect->rightTopView()}) {
-            click(area);
-            QCOMPARE(navOf(page)->viewControllers().size(), 2);
-            QVERIFY(navOf(page)->topViewController()->hidesBottomBarWhenPushed());
-            navOf(page)->popToRootViewController(false);
-        }
+        click(detect->leftView());
+        QVERIFY(qobject_cast<DetectResultViewController *>(navOf(page)->topViewController()));
+        QVERIFY(m_tabs->isTabBarHidden());
+        navOf(page)->popToRootViewController(false);
+        click(detect->rightTopView());
+        QVERIFY(qobject_cast<HistoryTableViewController *>(navOf(page)->topViewController()));
+        QVERIFY(m_tabs->isTabBarHidden());
+        navOf(page)->popToRootViewController(false);
         QVERIFY(alertTexts().isEmpty());
-        AppScenes::registerAll();
     }
 
     void bannerReplies_data()

@@ -3,6 +3,7 @@
 // local result and a server that cannot be reached) and the avatar road.
 #include "account/AvatarRoad.h"
 #include "account/LoginViewController.h"
+#include "account/PersonalSettingTableViewController.h"
 #include "app/AppScenes.h"
 #include "home/AboutViewController.h"
 #include "home/PersonalCentreViewController.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "results/HistoryTableViewController.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
@@ -30,6 +32,7 @@
 #include "support/ScriptedHttpPeer.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
+#include "util/ServerConfig.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -116,6 +119,8 @@ private slots:
     {
         closePopups();
         UIAnimations::setEnabled(false);
+        ServerConfig::setAccountServer(QString());
+        ServerConfig::setDetectServer(QString());
     }
 
     // Signed out: the logo and the login button; no "退出"; the account rows lead to
@@ -188,7 +193,7 @@ private slots:
     }
 
     // A sign-in announced while the screen is shown: the name rule, the avatar's
-    // address, the level label and "退出" at once; the QR-code row opens its page.
+    // address, the level label and "退出" at once; the account rows open their screens.
     void signedInHeader()
     {
         QFETCH(QString, realname);
@@ -210,6 +215,14 @@ private slots:
         QCOMPARE(c.screen->userIcoImageView()->imageURL(), QUrl(user->avatar_url));
         QCOMPARE(c.table()->numberOfRowsInSection(2), 1);
 
+        ProfileFixture::pointAtDeadServers();
+        c.tap(0, 0);
+        QVERIFY(qobject_cast<HistoryTableViewController *>(c.nav()->topViewController()));
+        c.nav()->popToRootViewController(false);
+        c.tap(0, 1);
+        QVERIFY(qobject_cast<PersonalSettingTableViewController *>(c.nav()->topViewController()));
+        c.nav()->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         c.tap(0, 2);
         QVERIFY(qobject_cast<UserQRViewController *>(c.nav()->topViewController()));
         // The pushed page gets an opaque bar; the centre's own bar is transparent again.
