@@ -34,23 +34,23 @@ struct SocialButton
     QString color;
 };
 
-QWidget *socialButton(LoginViewController *screen, const SocialButton &spec, QWidget *parent)
+QWidget *socialButton(LoginViewController *screen, const SocialButton &kind, QWidget *parent)
 {
     auto *cell = new QWidget(parent);
     auto *v = new QVBoxLayout(cell);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    auto *button = new QPushButton(spec.glyph, cell);
-    button->setObjectName(QStringLiteral("thirdPartyButton%1").arg(spec.tag));
-    button->setProperty(kTagProperty, spec.tag);
+    auto *button = new QPushButton(kind.glyph, cell);
+    button->setObjectName(QStringLiteral("thirdPartyButton%1").arg(kind.tag));
+    button->setProperty(kTagProperty, kind.tag);
     button->setFixedSize(48, 48);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; font-size: 18px; border: 2px solid white;"
                        " border-radius: 24px; } QPushButton:pressed { background: white; color: %1; }")
-            .arg(spec.color));
+            .arg(kind.color));
     QObject::connect(button, &QPushButton::clicked, screen, [screen, button] { screen->thirdPartyLogin(button); });
-    auto *label = new PlainTextLabel(spec.title, cell);
+    auto *label = new PlainTextLabel(kind.title, cell);
     label->setAlignment(Qt::AlignHCenter);
     label->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     v->addWidget(button, 0, Qt::AlignHCenter);
@@ -115,8 +115,8 @@ void LoginViewController::buildView()
     const SocialButton buttons[] = {{1, QStringLiteral("微信"), QStringLiteral("信"), QStringLiteral("#2aae67")},
                                     {2, QStringLiteral("QQ"), QStringLiteral("Q"), QStringLiteral("#12b7f5")},
                                     {3, QStringLiteral("微博"), QStringLiteral("博"), QStringLiteral("#e6162d")}};
-    for (const SocialButton &spec : buttons) {
-        social->addWidget(socialButton(this, spec, this));
+    for (const SocialButton &kind : buttons) {
+        social->addWidget(socialButton(this, kind, this));
         social->addStretch(1);
     }
     column->addLayout(social);
