@@ -1,6 +1,5 @@
-#include "KelvuraConfig.h"
 #include "app/AppDelegate.h"
-#include "app/AppScenes.h"
+#include "app/AppLaunch.h"
 #include "app/CommandLine.h"
 #include "app/ScreenshotTour.h"
 #include "platform/VideoDevices.h"
@@ -85,9 +84,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvura"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVURA_VERSION));
-    AppScenes::registerAll();
+    AppLaunch::prepare(options);
 
     if (tour)
         return ScreenshotTour::run(options.screenshotTourDir);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+class QWidget;
+class StandinServer;
+class TabBarController;
+class ViewController;
+class Window;
+
+// A user's whole journey through the application, as one person walks it: the
+// application started the way its entry point starts it, in a fresh application
+// home, against the stand-in servers (a child process on free ports), driven by
+// taps, swipes and typing only, and checked by what the screens show.
+//
+// Each step returns true when the application behaved; otherwise false, and
+// error() names the step and what went wrong ("1. first launch: the intro does
+// not show"). The journey test runs the steps in order; the journey benchmark
+// repeats some of them in one process. Steps build on each other: run them in
+// their order.
+class Journey
+{
+public:
+    Journey();
+    ~Journey();
+    Journey(const Journey &) = delete;
+    Journey &operator=(const Journey &) = delete;
+
+    // Starts the stand-in servers and points the application at them, as tools/run
+    // does. False when the servers did not start.
+    bool prepare();
+
+    QString error() const { return m_error; }
+    StandinServer *server() const { return m_server.get(); }
+
+    // 1. First launch: the intro pages, "Done", the tab bar.
+    bool firstLaunch();
+    // 7. The application restarted on the same home: signed out, the intro not shown
+    // again, the database copy untouched.
+    bool restart();
+
+    // Ends the running application as the end of its process would.
+    void quit();
+
+    // The resident memory of this process in kilobytes (0 when unknown).
+    static qint64 residentKb();
+
+private:
+    // --- bookkeeping ------------------------------------------------------------------
+    void beginStep(const QString &name);
+    bool fail(const QString &what);
+    // Runs the event loop until the condition holds (true) or the time is up (false).
+    static bool waitFor(const std::function<bool()> &condition, int ms = 15000);
+
+    // --- the application ------------------------------------------------------------
+    bool launch(const QString &home);
+    Window *window() const;
+    TabBarController *tabs() const;
+    // The screen the user looks at: the top of the presented stack or of the selected tab.
+    ViewController *visibleScreen() const;
+
+    // --- what a user does -------------------------------------------------------------
+    // True when a user could tap the widget: shown, in the window, not covered.
+    static bool reachable(QWidget *w);
+    bool tap(QWidget *w, const QString &what);
+    bool swipe(QPoint from, QPoint to);
+    bool tapTab(int index);
+
+    std::unique_ptr<StandinServer> m_server;
+    QTemporaryDir m_firstHome;
+    QTemporaryDir m_secondHome;
+    std::unique_ptr<AppDelegate> m_app;
+    QString m_step;
+    QString m_error;
+    QByteArray m_seedDigest;
+};
