@@ -2,7 +2,6 @@
 #include "app/AppLaunch.h"
 #include "app/CommandLine.h"
 #include "app/ScreenshotTour.h"
-#include "platform/VideoDevices.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -76,9 +75,6 @@ int main(int argc, char *argv[])
         return command.exitCode;
     }
     const LaunchOptions &options = command.options;
-    // Pictures played as the camera; without the option, KELVURA_CAMERA_FRAMES says.
-    if (!options.cameraFrames.isEmpty())
-        VideoDevices::setPicturesPath(options.cameraFrames);
     const bool tour = !options.screenshotTourDir.isEmpty();
     if (tour && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,13 +5,20 @@
 #include "app/AppLaunch.h"
 #include "app/CommandLine.h"
 #include "app/IntroViewController.h"
+#include "home/InformationDetailViewController.h"
+#include "home/SummaryTableViewCell.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/StandinServer.h"
 #include "util/QWUtils.h"
@@ -20,8 +27,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 // Leaves the step with the reason when the condition does not hold.
 #define EXPECT(condition, what)                                                                                        \
@@ -190,6 +199,46 @@ bool Journey::tapTab(int index)
     return true;
 }
 
+bool Journey::tapBack()
+{
+    auto *nav = visibleScreen() ? visibleScreen()->navigationController() : nullptr;
+    EXPECT(nav, QStringLiteral("the screen has no navigation bar to go back with"));
+    const int depth = int(nav->viewControllers().size());
+    DO(tap(nav->navigationBar()->backButton(), QStringLiteral("the back arrow")));
+    EXPECT(waitFor([&] { return nav->viewControllers().size() == depth - 1 && !nav->isTransitioning(); }),
+           QStringLiteral("the back arrow did not go back"));
+    return true;
+}
+
+bool Journey::tapPopupButton(const QString &title)
+{
+    PopupView *popup = AlertView::topAlert();
+    if (!popup)
+        popup = ActionSheet::topSheet();
+    EXPECT(popup, QStringLiteral("no alert or sheet shows to tap \"%1\"").arg(title));
+    for (int i = 0; i < popup->numberOfButtons(); ++i) {
+        if (popup->buttonTitleAtIndex(i) == title)
+            return tap(popup->buttonAtIndex(i), QStringLiteral("the button \"%1\"").arg(title));
+    }
+    return fail(QStringLiteral("the popup has no button \"%1\"").arg(title));
+}
+
+template<class T>
+QList<T *> Journey::onScreen() const
+{
+    QList<T *> found;
+    if (!window())
+        return found;
+    for (T *w : window()->findChildren<T *>()) {
+        if (reachable(w))
+            found.append(w);
+    }
+    std::sort(found.begin(), found.end(), [this](T *a, T *b) {
+        return a->mapTo(window(), QPoint(0, 0)).y() < b->mapTo(window(), QPoint(0, 0)).y();
+    });
+    return found;
+}
+
 // --- the steps --------------------------------------------------------------------------
 
 bool Journey::firstLaunch()
@@ -239,5 +288,41 @@ bool Journey::restart()
     EXPECT(UserInfoModel::sharedInstance()->token.isNull(), QStringLiteral("a user is still signed in"));
     EXPECT(digestOf(copy) == before, QStringLiteral("the launch changed the database copy"));
     EXPECT(digestOf(QWUtils::KXSeedDatabasePath()) == m_seedDigest, QStringLiteral("the package's seed changed"));
+    return true;
+}
+
+bool Journey::readAnArticle()
+{
+    beginStep(QStringLiteral("5. an article and its share sheet"));
+    DO(tapTab(1));
+    // The hot news arrive from the server.
+    EXPECT(waitFor([&] {
+               const auto rows = onScreen<SummaryTableViewCell>();
+               return !rows.isEmpty() && !rows.first()->titleLabel()->text().isEmpty();
+           }),
+           QStringLiteral("no article shows on the information tab"));
+    SummaryTableViewCell *row = onScreen<SummaryTableViewCell>().first();
+    const QString title = row->titleLabel()->text();
+    DO(tap(row, QStringLiteral("the article \"%1\"").arg(title)));
+
+    EXPECT(waitFor([&] { return qobject_cast<InformationDetailViewController *>(visibleScreen()); }),
+           QStringLiteral("the article page did not open"));
+    auto *page = qobject_cast<InformationDetailViewController *>(visibleScreen());
+    EXPECT(waitFor([&] { return page->webView()->plainText().contains(title); }),
+           QStringLiteral("the article page does not show \"%1\"").arg(title));
+
+    DO(tap(page->navigationItem()->rightBarButtonItem(), QStringLiteral("the share button")));
+    EXPECT(waitFor([] { return ActionSheet::topSheet() != nullptr; }), QStringLiteral("the share sheet did not open"));
+    ActionSheet *sheet = ActionSheet::topSheet();
+    EXPECT(sheet->title() == QStringLiteral("分享到"),
+           QStringLiteral("the share sheet is titled \"%1\"").arg(sheet->title()));
+    EXPECT(sheet->numberOfButtons() > 1, QStringLiteral("the share sheet offers no destination"));
+    DO(tapPopupButton(QStringLiteral("取消")));
+    EXPECT(waitFor([] { return ActionSheet::topSheet() == nullptr; }), QStringLiteral("the share sheet stayed open"));
+    EXPECT(AlertView::topAlert() == nullptr, QStringLiteral("cancelling the share sheet showed an alert"));
+
+    DO(tapBack());
+    EXPECT(visibleScreen() && visibleScreen()->metaObject()->className() == QByteArray("InformationViewController"),
+           QStringLiteral("going back did not return to the information tab"));
     return true;
 }

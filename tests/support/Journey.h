@@ -42,6 +42,8 @@ public:
 
     // 1. First launch: the intro pages, "Done", the tab bar.
     bool firstLaunch();
+    // 5. Information tab: an article and its share sheet.
+    bool readAnArticle();
     // 7. The application restarted on the same home: signed out, the intro not shown
     // again, the database copy untouched.
     bool restart();
@@ -72,6 +74,13 @@ private:
     bool tap(QWidget *w, const QString &what);
     bool swipe(QPoint from, QPoint to);
     bool tapTab(int index);
+    bool tapBack();
+    // The button titled so on the popup on top (alert or action sheet).
+    bool tapPopupButton(const QString &title);
+
+    // The widgets of that kind a user sees, top to bottom.
+    template<class T>
+    QList<T *> onScreen() const;
 
     std::unique_ptr<StandinServer> m_server;
     QTemporaryDir m_firstHome;
