@@ -3,16 +3,27 @@
 // second of idling. Each run is a new process (the first one also copies the seed
 // database and is reported on its own).
 //
+// Two homes: a fresh one (nobody signed in, nothing stored), and a full one: the
+// demo account of the stand-in signed in, 10,000 stored detections (8,000 of them
+// the user's) and a full news cache (every list's ten articles), with the stand-in
+// answering the home page's requests.
+//
 //   bench_startup [runs]     (default 9)
+#include "model/BriefInformationList.h"
+#include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/UserDefaults.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/StandinServer.h"
+#include "support/TestHome.h"
+#include "util/ServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -61,6 +72,64 @@ double median(QList<double> v)
     const qsizetype n = v.size();
     return n == 0 ? 0 : (n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2);
 }
+
+// Every news list of the cache full: its ten articles with pictures on the stand-in.
+void fillNewsCache(const QString &pictureBase)
+{
+    constexpr int kTypes = 5;
+    constexpr int kPerType = 10;
+    for (int type = 0; type < kTypes; ++type) {
+        BriefInformationList list;
+        for (int i = 0; i < kPerType; ++i) {
+            BriefInformationModel article;
+            article.ID = type * 100 + i + 1;
+            article.title = QStringLiteral("缓存的文章 %1").arg(article.ID);
+            article.content = QStringLiteral("一段摘要，说明这篇文章讲的是什么。");
+            article.publish_date = QStringLiteral("2024-07-21");
+            article.img_url = QStringLiteral("%1/media/article_%2_%3.png").arg(pictureBase).arg(type % 3).arg(i % 3);
+            list.newsList.append(article);
+        }
+        KXDBManager::updateInformationListWithList(list, type);
+    }
+}
+
+struct Series
+{
+    bool ok = false;
+    double first = 0; // the first run's time
+    QList<double> times, peaks, rss;
+};
+
+Series runSeries(const QString &app, const QProcessEnvironment &env, int runs)
+{
+    Series series;
+    const Run first = runOnce(app, env);
+    if (!first.ok)
+        return series;
+    series.first = first.firstFrameMs;
+    for (int i = 0; i < runs; ++i) {
+        const Run r = runOnce(app, env);
+        if (!r.ok)
+            return series;
+        series.times << r.firstFrameMs;
+        series.peaks << r.peakMb;
+        series.rss << r.rssMb;
+    }
+    series.ok = true;
+    return series;
+}
+
+void report(const char *home, const Series &s)
+{
+    const double t = median(s.times);
+    const double m = median(s.peaks);
+    std::printf("%s: start-up to the first tab-bar frame: median %.1f ms over %lld runs (min %.1f, max %.1f); "
+                "target < 300 ms: %s\n",
+                home, t, qlonglong(s.times.size()), *std::min_element(s.times.begin(), s.times.end()),
+                *std::max_element(s.times.begin(), s.times.end()), t < 300 ? "met" : "MISSED");
+    std::printf("%s: peak memory at idle (VmHWM): median %.1f MB (resident now %.1f MB); target < 100 MB: %s\n", home,
+                m, median(s.rss), m < 100 ? "met" : "MISSED");
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -78,42 +147,56 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(app));
         return 1;
     }
-    QTemporaryDir home;
-    AppEnvironment::setHomePath(home.path());
-    UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
-    UserDefaults::synchronize();
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KELVURA_HOME"), home.path());
 
-    const Run first = runOnce(app, env);
-    if (!first.ok) {
+    // A fresh home: the first launch copies the seed database.
+    Series fresh;
+    {
+        TestHome home;
+        UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+        UserDefaults::synchronize();
+        env.insert(QStringLiteral("KELVURA_HOME"), home.path());
+        fresh = runSeries(app, env, runs);
+    }
+    if (!fresh.ok) {
         std::fprintf(stderr, "bench_startup: the application did not report its first frame\n");
         return 1;
     }
-    std::printf("first launch (copies the seed database): %.1f ms to the first tab-bar frame\n", first.firstFrameMs);
+    std::printf("first launch (copies the seed database): %.1f ms to the first tab-bar frame\n", fresh.first);
+    report("fresh home", fresh);
 
-    QList<double> times;
-    QList<double> peaks;
-    QList<double> rss;
-    for (int i = 0; i < runs; ++i) {
-        const Run r = runOnce(app, env);
-        if (!r.ok) {
-            std::fprintf(stderr, "bench_startup: run %d failed\n", i + 1);
-            return 1;
-        }
-        times << r.firstFrameMs;
-        peaks << r.peakMb;
-        rss << r.rssMb;
+    // A full home: signed in, 10,000 stored detections, a full news cache.
+    StandinServer server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "bench_startup: the stand-in did not start: %s\n", qPrintable(server.errorString()));
+        return 1;
     }
-    const double t = median(times);
-    const double m = median(peaks);
-    std::printf(
-        "start-up to the first tab-bar frame: median %.1f ms over %d runs (min %.1f, max %.1f); target < 300 ms: %s\n",
-        t, runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-        t < 300 ? "met" : "MISSED");
-    std::printf("peak memory at idle (VmHWM): median %.1f MB (resident now %.1f MB); target < 100 MB: %s\n", m,
-                median(rss), m < 100 ? "met" : "MISSED");
+    ServerConfig::setAccountServer(server.accountBase());
+    ServerConfig::setDetectServer(server.detectBase());
+    TestHome home;
+    const QString database = home.installSeedDatabase();
+    UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+    UserDefaults::synchronize();
+    QString error;
+    if (!DetectionFixtures::signInDemo(&error) || !UserInfoModel::sharedInstance()->saveOrUpdate()) {
+        std::fprintf(stderr, "bench_startup: the demo account did not sign in: %s\n", qPrintable(error));
+        return 1;
+    }
+    constexpr qint64 kDetections = 10000;
+    if (!DetectionFixtures::fillDatabase(database, kDetections, UserInfoModel::sharedInstance()->ID)) {
+        std::fprintf(stderr, "bench_startup: cannot fill the database\n");
+        return 1;
+    }
+    fillNewsCache(server.detectBase());
+    env.insert(QStringLiteral("KELVURA_HOME"), home.path());
+    env.insert(QStringLiteral("KELVURA_ACCOUNT_SERVER"), server.accountBase());
+    env.insert(QStringLiteral("KELVURA_DETECT_SERVER"), server.detectBase());
+    const Series full = runSeries(app, env, runs);
+    if (!full.ok) {
+        std::fprintf(stderr, "bench_startup: the application did not report its first frame in the full home\n");
+        return 1;
+    }
+    report("10,000 detections, full news cache, signed in", full);
     return 0;
 }
