@@ -21,7 +21,6 @@
 #include "support/TestHome.h"
 #include "util/QWUtils.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -30,14 +29,6 @@
 #include <memory>
 
 namespace {
-QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 void activate(Window *w, bool active)
 {
     QEvent e(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
@@ -67,7 +58,7 @@ private slots:
         QCOMPARE(Window::keyWindow(), window);
         QVERIFY(qobject_cast<IntroViewController *>(window->rootViewController()));
         QVERIFY(QFileInfo(copy).isWritable());
-        QCOMPARE(digestOf(copy), digestOf(QWUtils::KXSeedDatabasePath()));
+        QCOMPARE(TestHome::fileDigest(copy), TestHome::fileDigest(QWUtils::KXSeedDatabasePath()));
         QCOMPARE(window->size(), QSize(375, 667));
         QVERIFY(window->maximumWidth() > 375); // resizable
         QVERIFY(Reachability::sharedInstance()->isMonitoring());

@@ -21,11 +21,11 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/StandinServer.h"
+#include "support/TestHome.h"
 #include "util/QWUtils.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -45,18 +45,6 @@
             return false;                                                                                              \
     } while (false)
 
-namespace {
-
-QByteArray digestOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
-
 Journey::Journey() = default;
 
 Journey::~Journey()
@@ -75,7 +63,7 @@ bool Journey::prepare()
     qputenv("KELVURA_ACCOUNT_SERVER", m_server->accountBase().toUtf8());
     qputenv("KELVURA_DETECT_SERVER", m_server->detectBase().toUtf8());
     qputenv("KELVURA_SMS_SERVICE", m_server->smsBase().toUtf8());
-    m_seedDigest = digestOf(QWUtils::KXSeedDatabasePath());
+    m_seedDigest = TestHome::fileDigest(QWUtils::KXSeedDatabasePath());
     EXPECT(!m_seedDigest.isEmpty(), QStringLiteral("the package holds no seed database"));
     return true;
 }
@@ -278,7 +266,7 @@ bool Journey::restart()
 {
     beginStep(QStringLiteral("7. restart on the same home"));
     const QString copy = QWUtils::KXWritableDatabasePath();
-    const QByteArray before = digestOf(copy);
+    const QByteArray before = TestHome::fileDigest(copy);
     EXPECT(!before.isEmpty(), QStringLiteral("there is no database copy before the restart"));
     quit();
 
@@ -286,8 +274,9 @@ bool Journey::restart()
     EXPECT(tabs(), QStringLiteral("the intro showed again"));
     EXPECT(waitFor([&] { return tabs()->isOnScreen(); }), QStringLiteral("the tab bar did not come"));
     EXPECT(UserInfoModel::sharedInstance()->token.isNull(), QStringLiteral("a user is still signed in"));
-    EXPECT(digestOf(copy) == before, QStringLiteral("the launch changed the database copy"));
-    EXPECT(digestOf(QWUtils::KXSeedDatabasePath()) == m_seedDigest, QStringLiteral("the package's seed changed"));
+    EXPECT(TestHome::fileDigest(copy) == before, QStringLiteral("the launch changed the database copy"));
+    EXPECT(TestHome::fileDigest(QWUtils::KXSeedDatabasePath()) == m_seedDigest,
+           QStringLiteral("the package's seed changed"));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QTest>
@@ -34,4 +35,12 @@ QString TestHome::installSeedDatabase() const
         qWarning("TestHome: cannot copy the seed database from %s", qPrintable(seed));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
+}
+
+QByteArray TestHome::fileDigest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,10 @@ public:
     // Copies the seed database of the package to Documents/Kelvura_core.db, as
     // launch does, and returns the copy's path.
     QString installSeedDatabase() const;
+
+    // SHA-256 of a file's bytes; empty when it cannot be read (to tell whether a
+    // file was changed or replaced).
+    static QByteArray fileDigest(const QString &path);
 
 private:
     QTemporaryDir m_dir;
