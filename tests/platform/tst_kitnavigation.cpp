@@ -266,6 +266,30 @@ private slots:
         UIAnimations::setEnabled(false);
     }
 
+    // A screen pushed on a stack while the stack's own presentation still runs (a tap
+    // on the sign-in screen as it slides in) loads and appears like any other.
+    void pushDuringThePresentationOfTheStackLoadsTheScreen()
+    {
+        UIAnimations::setEnabled(true);
+        Window window;
+        auto *a = new Screen("A");
+        showAsRoot(window, a);
+        auto *stack = new NavigationController(new Screen("L"));
+        bool presented = false;
+        a->presentViewController(stack, true, [&] { presented = true; });
+        QVERIFY(!presented);
+        g_log.clear();
+        auto *r = new Screen("R");
+        stack->pushViewController(r, true);
+        QTRY_VERIFY(presented);
+        QTRY_VERIFY(!stack->isTransitioning());
+        QCOMPARE(r->loads, 1);
+        QVERIFY(r->isOnScreen());
+        QCOMPARE(g_log.count(QStringLiteral("R:didAppear")), 1);
+        QCOMPARE(g_log.count(QStringLiteral("L:didDisappear")), 1);
+        UIAnimations::setEnabled(false);
+    }
+
     void tabBarSwitchesScreensAndHidesForPushedScreens()
     {
         Window window;

@@ -135,7 +135,7 @@ void NavigationController::pushViewController(ViewController *controller, bool a
             updateBar();
     });
     // A stack that is not on screen loads the screen when it appears.
-    if (isOnScreen())
+    if (isAppearingOrOnScreen())
         controller->loadViewIfNeeded();
     transition(from, controller, true, animated && from != nullptr, {});
     emit stackChanged();
@@ -223,7 +223,9 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
 {
     const bool onScreen = isOnScreen() || isVisible();
     const bool anim = animated && onScreen && UIAnimations::enabled() && from && to && width() > 0;
-    const bool drive = isOnScreen();
+    // Also while the stack itself is still coming on screen (a screen pushed during the
+    // stack's own presentation must load and appear like any other).
+    const bool drive = isAppearingOrOnScreen();
     if (drive) {
         if (from)
             from->beginAppearanceTransition(false, anim);

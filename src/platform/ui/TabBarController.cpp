@@ -34,7 +34,7 @@ QList<ViewController *> TabBarController::childrenForAppearance() const
 void TabBarController::setViewControllers(const QList<ViewController *> &controllers)
 {
     ViewController *old = selectedViewController();
-    const bool drive = isOnScreen();
+    const bool drive = isAppearingOrOnScreen();
     if (old && drive) {
         old->beginAppearanceTransition(false, false);
         old->endAppearanceTransition();
@@ -77,7 +77,7 @@ void TabBarController::setSelectedIndex(int index)
         return;
     ViewController *from = selectedViewController();
     ViewController *to = m_controllers.at(index);
-    const bool drive = isOnScreen();
+    const bool drive = isAppearingOrOnScreen();
     if (drive && from)
         from->beginAppearanceTransition(false, false);
     // Selected before it is told: a screen that presents another one while it

@@ -90,6 +90,9 @@ protected:
 
     // The children whose appearance follows this screen's (containers: the shown child).
     virtual QList<ViewController *> childrenForAppearance() const { return {}; }
+    // From viewWillAppear to viewWillDisappear: on screen or coming on screen. A
+    // container that changes its shown child in this time tells the children.
+    bool isAppearingOrOnScreen() const { return m_state == State::Appearing || m_state == State::Appeared; }
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
