@@ -14,7 +14,7 @@ namespace {
 constexpr int kFrameBudgetKiB = 256 * 1024;
 } // namespace
 
-PictureVideoInput *PictureVideoInput::open(const VideoDevice &device, const QString &path, QObject *parent)
+QStringList PictureVideoInput::picturesAt(const QString &path, QSet<QString> *rejected)
 {
     const QFileInfo info(path);
     QStringList files;
@@ -25,29 +25,45 @@ PictureVideoInput *PictureVideoInput::open(const VideoDevice &device, const QStr
             files.append(dir.filePath(name));
     } else if (info.isFile()) {
         files.append(info.filePath());
-    } else {
-        qWarning().noquote() << "Camera frames: no such picture or folder:" << path;
-        return nullptr;
     }
     // A quick look at each file's header; the pictures themselves are read when played.
     QStringList readable;
     for (const QString &file : std::as_const(files)) {
+        if (rejected->contains(file))
+            continue;
         QImageReader reader(file);
-        if (reader.canRead())
+        if (reader.canRead()) {
             readable.append(file);
-        else
+        } else {
             qWarning().noquote() << "Camera frames: skipped" << file << "- not a picture:" << reader.errorString();
+            rejected->insert(file);
+        }
     }
+    return readable;
+}
+
+PictureVideoInput *PictureVideoInput::open(const VideoDevice &device, const QString &path, QObject *parent)
+{
+    if (!QFileInfo::exists(path)) {
+        qWarning().noquote() << "Camera frames: no such picture or folder:" << path;
+        return nullptr;
+    }
+    QSet<QString> rejected;
+    const QStringList readable = picturesAt(path, &rejected);
     if (readable.isEmpty()) {
         qWarning().noquote() << "Camera frames: nothing to play in" << path;
         return nullptr;
     }
     qCInfo(lcKelvura).noquote() << "Camera frames: playing" << readable.size() << "picture(s) from" << path;
-    return new PictureVideoInput(device, readable, parent);
+    auto *input = new PictureVideoInput(device, path, readable, parent);
+    input->m_rejected = rejected;
+    return input;
 }
 
-PictureVideoInput::PictureVideoInput(const VideoDevice &device, const QStringList &files, QObject *parent)
+PictureVideoInput::PictureVideoInput(const VideoDevice &device, const QString &path, const QStringList &files,
+                                     QObject *parent)
     : VideoInput(device, parent)
+    , m_path(path)
     , m_files(files)
     , m_frames(kFrameBudgetKiB)
 {
@@ -76,8 +92,23 @@ void PictureVideoInput::setFrameRate(double framesPerSecond)
     }
 }
 
+void PictureVideoInput::reread()
+{
+    if (!QFileInfo(m_path).isDir())
+        return;
+    const QStringList files = picturesAt(m_path, &m_rejected);
+    if (files.isEmpty() || files == m_files)
+        return;
+    qCInfo(lcKelvura).noquote() << "Camera frames: playing" << files.size() << "picture(s) from" << m_path;
+    m_files = files;
+    m_skipped.intersect(QSet<QString>(files.begin(), files.end()));
+    m_next = 0;
+}
+
 void PictureVideoInput::start()
 {
+    if (!m_timer.isActive())
+        reread();
     if (m_frameRate > 0 && !m_timer.isActive())
         m_timer.start();
 }
@@ -109,7 +140,9 @@ void PictureVideoInput::step()
 
 QImage PictureVideoInput::frameOf(const QString &file)
 {
-    if (const QImage *kept = m_frames.object(file))
+    // A picture saved again under its name is prepared anew.
+    const QString key = file + QLatin1Char('@') + QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+    if (const QImage *kept = m_frames.object(key))
         return *kept;
     QImageReader reader(file);
     reader.setAutoTransform(true);
@@ -122,6 +155,6 @@ QImage PictureVideoInput::frameOf(const QString &file)
     // Upright as the phone would hold it, then turned back into the sensor's orientation.
     const QImage upright = coverCrop(picture, m_frameSize.transposed()).convertToFormat(QImage::Format_RGB32);
     const QImage frame = upright.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
-    m_frames.insert(file, new QImage(frame), int(frame.sizeInBytes() / 1024));
+    m_frames.insert(key, new QImage(frame), int(frame.sizeInBytes() / 1024));
     return frame;
 }

@@ -17,6 +17,11 @@
 // A file that is not a picture, or cannot be read, is skipped with a warning naming
 // it; the rest still play. Prepared frames are kept (up to a memory budget), so a
 // short loop decodes each file once.
+//
+// A folder is looked at again each time the input starts (the scan screen starts its
+// camera each time it comes on screen): pictures put into it meanwhile join the loop,
+// removed ones leave it (unless none would be left) and a picture saved again under
+// its name plays anew, as a camera sees whatever is held before it now.
 class PictureVideoInput : public VideoInput
 {
     Q_OBJECT
@@ -43,9 +48,15 @@ public:
     void step();
 
 private:
-    PictureVideoInput(const VideoDevice &device, const QStringList &files, QObject *parent);
+    PictureVideoInput(const VideoDevice &device, const QString &path, const QStringList &files, QObject *parent);
+    // The readable pictures of path (one picture or a folder's in name order); each
+    // file that is no picture is warned about once and remembered in rejected.
+    static QStringList picturesAt(const QString &path, QSet<QString> *rejected);
+    void reread();
     QImage frameOf(const QString &file);
 
+    QString m_path;
+    QSet<QString> m_rejected;
     QStringList m_files;
     QSet<QString> m_skipped;
     int m_next = 0;

@@ -93,6 +93,39 @@ private slots:
         QCOMPARE(frames.at(3), frames.at(1));
     }
 
+    // A folder is looked at again when the input starts: pictures added meanwhile join
+    // the loop and a picture saved again plays anew.
+    void folderIsLookedAtAgainAtEachStart()
+    {
+        QTemporaryDir dir;
+        const QImage a = card(QStringLiteral("A2024121200000001")).convertToFormat(QImage::Format_RGB32);
+        const QImage b = card(QStringLiteral("A2024121200000002")).convertToFormat(QImage::Format_RGB32);
+        const QString first = dir.filePath(QStringLiteral("1.png"));
+        QVERIFY(a.save(first));
+        std::unique_ptr<PictureVideoInput> input(
+            PictureVideoInput::open(ScriptedCamera::device("pictures", VideoDevice::Position::Back), dir.path()));
+        QVERIFY(input);
+        input->setFrameRate(0); // frames only from step()
+        input->setFrameSize(QSize(1920, 1080));
+        input->start();
+        QCOMPARE(upright(framesOf(input.get(), 1).value(0)), a);
+        input->stop();
+
+        QVERIFY(b.save(dir.filePath(QStringLiteral("2.png"))));
+        QVERIFY(b.save(first));
+        QFile saved(first);
+        QVERIFY(saved.open(QIODevice::ReadWrite));
+        QVERIFY(saved.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        saved.close();
+        QCOMPARE(input->files().size(), 1); // not before the next start
+        input->start();
+        QCOMPARE(input->files().size(), 2);
+        const QList<QImage> frames = framesOf(input.get(), 2);
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(upright(frames.at(0)), b);
+        QCOMPARE(upright(frames.at(1)), b);
+    }
+
     // A file whose header looks right but whose picture cannot be read is skipped
     // when its turn comes, with a warning; the others go on playing.
     void brokenPictureIsSkippedWhenItsTurnComes()
