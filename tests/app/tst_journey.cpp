@@ -34,6 +34,8 @@ private slots:
 
     void step1_firstLaunch() { QVERIFY2(m_journey.firstLaunch(), qPrintable(m_journey.error())); }
 
+    void step2_registerFromTheScanTab() { QVERIFY2(m_journey.registerFromTheScanTab(), qPrintable(m_journey.error())); }
+
     void step5_readAnArticle() { QVERIFY2(m_journey.readAnArticle(), qPrintable(m_journey.error())); }
 
     void step7_restart() { QVERIFY2(m_journey.restart(), qPrintable(m_journey.error())); }

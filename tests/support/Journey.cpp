@@ -12,12 +12,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/StandinServer.h"
@@ -26,8 +28,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -56,7 +63,13 @@ Journey::~Journey()
 bool Journey::prepare()
 {
     beginStep(QStringLiteral("0. preparing the journey"));
-    EXPECT(m_firstHome.isValid() && m_secondHome.isValid(), QStringLiteral("no temporary application homes"));
+    EXPECT(m_firstHome.isValid() && m_secondHome.isValid() && m_frames.isValid(),
+           QStringLiteral("no temporary folders"));
+    // The camera looks at an empty table top until the card is held before it.
+    QImage table(1080, 1920, QImage::Format_RGB32);
+    table.fill(QColor(70, 62, 55));
+    EXPECT(table.save(m_frames.filePath(QStringLiteral("table.png"))),
+           QStringLiteral("cannot write the camera's picture"));
     m_server = std::make_unique<StandinServer>();
     EXPECT(m_server->isRunning(), m_server->errorString());
     // The addresses the application reads, handed over as tools/run hands them.
@@ -92,7 +105,8 @@ bool Journey::waitFor(const std::function<bool()> &condition, int ms)
 bool Journey::launch(const QString &home)
 {
     AppEnvironment::setHomePath(home);
-    const CommandLine::Result command = CommandLine::parse({QStringLiteral("kelvura")});
+    const CommandLine::Result command =
+        CommandLine::parse({QStringLiteral("kelvura"), QStringLiteral("--camera-frames"), m_frames.path()});
     EXPECT(command.exitCode == -1, QStringLiteral("the command line was refused: ") + command.err);
     AppLaunch::prepare(command.options);
     m_app = std::make_unique<AppDelegate>();
@@ -157,8 +171,31 @@ bool Journey::reachable(QWidget *w)
     return hit && (hit == w || w->isAncestorOf(hit));
 }
 
+bool Journey::still() const
+{
+    if (!window())
+        return true;
+    ViewController *root = window()->rootViewController();
+    if (root && root->graphicsEffect())
+        return false;
+    for (ViewController *p = root ? root->presentedViewController() : nullptr; p; p = p->presentedViewController()) {
+        if (p->pos() != QPoint(0, 0))
+            return false;
+    }
+    const QList<NavigationController *> stacks = window()->findChildren<NavigationController *>();
+    return std::none_of(stacks.begin(), stacks.end(),
+                        [](NavigationController *nav) { return nav->isVisible() && nav->isTransitioning(); });
+}
+
+bool Journey::waitUntilStill()
+{
+    EXPECT(waitFor([this] { return still(); }, 5000), QStringLiteral("the screen does not stop moving"));
+    return true;
+}
+
 bool Journey::tap(QWidget *w, const QString &what)
 {
+    DO(waitUntilStill());
     EXPECT(reachable(w), QStringLiteral("%1 is not on screen to tap").arg(what));
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     return true;
@@ -203,7 +240,9 @@ bool Journey::tapPopupButton(const QString &title)
     PopupView *popup = AlertView::topAlert();
     if (!popup)
         popup = ActionSheet::topSheet();
-    EXPECT(popup, QStringLiteral("no alert or sheet shows to tap \"%1\"").arg(title));
+    if (!popup)
+        popup = ModalDialog::topDialog();
+    EXPECT(popup, QStringLiteral("no alert, sheet or dialog shows to tap \"%1\"").arg(title));
     for (int i = 0; i < popup->numberOfButtons(); ++i) {
         if (popup->buttonTitleAtIndex(i) == title)
             return tap(popup->buttonAtIndex(i), QStringLiteral("the button \"%1\"").arg(title));
@@ -225,6 +264,93 @@ QList<T *> Journey::onScreen() const
         return a->mapTo(window(), QPoint(0, 0)).y() < b->mapTo(window(), QPoint(0, 0)).y();
     });
     return found;
+}
+
+QAbstractButton *Journey::button(const QString &label) const
+{
+    for (QAbstractButton *b : onScreen<QAbstractButton>()) {
+        if (b->text() == label || b->accessibleName() == label)
+            return b;
+    }
+    return nullptr;
+}
+
+bool Journey::tapButton(const QString &label)
+{
+    EXPECT(waitFor([&] { return button(label) != nullptr; }), QStringLiteral("no button \"%1\" on screen").arg(label));
+    return tap(button(label), QStringLiteral("the button \"%1\"").arg(label));
+}
+
+void Journey::typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+bool Journey::typeInto(const QString &placeholder, const QString &text)
+{
+    DO(waitUntilStill());
+    QLineEdit *field = nullptr;
+    const auto find = [&] {
+        for (QLineEdit *edit : onScreen<QLineEdit>()) {
+            if (edit->placeholderText() == placeholder)
+                field = edit;
+        }
+        return field != nullptr;
+    };
+    EXPECT(waitFor(find), QStringLiteral("no field \"%1\" on screen").arg(placeholder));
+    DO(tap(field, QStringLiteral("the field \"%1\"").arg(placeholder)));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    typeText(field, text);
+    EXPECT(field->text() == text,
+           QStringLiteral("the field \"%1\" shows \"%2\" after typing \"%3\"").arg(placeholder, field->text(), text));
+    return true;
+}
+
+TableViewCell *Journey::row(const QString &title) const
+{
+    for (TableViewCell *cell : onScreen<TableViewCell>()) {
+        if (cell->textLabel() && cell->textLabel()->text() == title)
+            return cell;
+    }
+    return nullptr;
+}
+
+bool Journey::tapRow(const QString &title)
+{
+    EXPECT(waitFor([&] { return row(title) != nullptr; }), QStringLiteral("no row \"%1\" on screen").arg(title));
+    return tap(row(title), QStringLiteral("the row \"%1\"").arg(title));
+}
+
+QString Journey::alertText()
+{
+    AlertView *alert = AlertView::topAlert();
+    return alert ? alert->title() + QStringLiteral(": ") + alert->message() : QString();
+}
+
+bool Journey::waitForAlert(const QString &message)
+{
+    EXPECT(waitFor([&] { return AlertView::topAlert() && AlertView::topAlert()->message() == message; }),
+           QStringLiteral("the alert \"%1\" did not show (on top: \"%2\")").arg(message, alertText()));
+    return true;
+}
+
+QString Journey::smsCodeFromLog(const QString &phone) const
+{
+    const QRegularExpression line(QStringLiteral("sms code for %1: (\\w+)").arg(QRegularExpression::escape(phone)));
+    QString code;
+    const QString log = QString::fromUtf8(m_server->output());
+    for (auto it = line.globalMatch(log); it.hasNext();)
+        code = it.next().captured(1);
+    return code;
 }
 
 // --- the steps --------------------------------------------------------------------------
@@ -268,15 +394,125 @@ bool Journey::restart()
     const QString copy = QWUtils::KXWritableDatabasePath();
     const QByteArray before = TestHome::fileDigest(copy);
     EXPECT(!before.isEmpty(), QStringLiteral("there is no database copy before the restart"));
+    const bool wasSignedIn = !UserInfoModel::sharedInstance()->token.isNull();
     quit();
 
     DO(launch(m_firstHome.path()));
     EXPECT(tabs(), QStringLiteral("the intro showed again"));
     EXPECT(waitFor([&] { return tabs()->isOnScreen(); }), QStringLiteral("the tab bar did not come"));
-    EXPECT(UserInfoModel::sharedInstance()->token.isNull(), QStringLiteral("a user is still signed in"));
+    // Whoever was signed in when the application ended still is, and nobody else.
+    const bool signedIn = !UserInfoModel::sharedInstance()->token.isNull();
+    EXPECT(signedIn == wasSignedIn, wasSignedIn ? QStringLiteral("the user is no longer signed in")
+                                                : QStringLiteral("a user is signed in again"));
     EXPECT(TestHome::fileDigest(copy) == before, QStringLiteral("the launch changed the database copy"));
     EXPECT(TestHome::fileDigest(QWUtils::KXSeedDatabasePath()) == m_seedDigest,
            QStringLiteral("the package's seed changed"));
+    return true;
+}
+
+bool Journey::registerFromTheScanTab()
+{
+    beginStep(QStringLiteral("2. registration from the scan tab"));
+    m_person.phone = m_server->freshPhone();
+    m_person.password = QStringLiteral("journey2026");
+    m_person.name = QStringLiteral("陈静");
+    m_person.genderText = QStringLiteral("女");
+
+    // Signed out, the scan tab asks for a sign-in.
+    DO(tapTab(2));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("登录"); }),
+           QStringLiteral("the scan tab did not ask for a sign-in"));
+    DO(tapButton(QStringLiteral("注册账号")));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("注册"); }),
+           QStringLiteral("the registration screen did not open"));
+    DO(typeInto(QStringLiteral("手机号/邮箱"), m_person.phone));
+    DO(tapButton(QStringLiteral("获取验证码")));
+    QString code;
+    EXPECT(waitFor([&] { return !(code = smsCodeFromLog(m_person.phone)).isEmpty(); }),
+           QStringLiteral("the stand-in's log shows no SMS code for %1").arg(m_person.phone));
+    DO(typeInto(QStringLiteral("验证码"), code));
+    DO(typeInto(QStringLiteral("密码（6-20位字母或数字）"), m_person.password));
+    QWidget *agree = visibleScreen()->findChild<QWidget *>(QStringLiteral("userProtocolCheckButton"));
+    DO(tap(agree, QStringLiteral("the box \"我已阅读并同意\"")));
+    DO(tapButton(QStringLiteral("注册")));
+    EXPECT(
+        waitFor([] { return AlertView::topAlert() && AlertView::topAlert()->title() == QStringLiteral("注册成功"); }),
+        QStringLiteral("the registration did not succeed (on top: \"%1\")").arg(alertText()));
+    DO(tapPopupButton(QStringLiteral("确定")));
+
+    // Back on the scan tab: the profile is not complete yet.
+    EXPECT(waitFor([&] {
+               return visibleScreen() && visibleScreen()->metaObject()->className() == QByteArray("ScanViewController");
+           }),
+           QStringLiteral("the sign-in screens did not close"));
+    DO(waitForAlert(QStringLiteral("您当前的用户资料尚不完整，请补充后使用扫描功能")));
+    DO(tapPopupButton(QStringLiteral("现在就去")));
+    EXPECT(waitFor([&] { return row(QStringLiteral("我的姓名")) != nullptr; }),
+           QStringLiteral("the profile list did not open"));
+    EXPECT(AlertView::topAlert() == nullptr,
+           QStringLiteral("another alert covers the profile list: \"%1\"").arg(alertText()));
+    ViewController *profile = visibleScreen();
+
+    // The name, through its form.
+    DO(tapRow(QStringLiteral("我的姓名")));
+    EXPECT(waitFor([&] { return visibleScreen() != profile; }), QStringLiteral("the name form did not open"));
+    QLineEdit *nameField = onScreen<QLineEdit>().value(0);
+    EXPECT(nameField, QStringLiteral("the name form has no field"));
+    DO(tap(nameField, QStringLiteral("the name field")));
+    typeText(nameField, m_person.name);
+    DO(tapButton(QStringLiteral("确定")));
+    EXPECT(waitFor([&] {
+               return visibleScreen() == profile && row(QStringLiteral("我的姓名"))
+                      && row(QStringLiteral("我的姓名"))->detailTextLabel()->text() == m_person.name;
+           }),
+           QStringLiteral("the profile list does not show the name (alert: \"%1\")").arg(alertText()));
+
+    // The gender, on its own screen.
+    DO(tapRow(QStringLiteral("我的性别")));
+    EXPECT(waitFor([&] { return visibleScreen() != profile; }), QStringLiteral("the gender screen did not open"));
+    DO(tapButton(m_person.genderText));
+    DO(tapButton(QStringLiteral("确定")));
+    EXPECT(waitFor([&] {
+               return visibleScreen() == profile && row(QStringLiteral("我的性别"))
+                      && row(QStringLiteral("我的性别"))->detailTextLabel()->text() == m_person.genderText;
+           }),
+           QStringLiteral("the profile list does not show the gender (alert: \"%1\")").arg(alertText()));
+
+    // The birthday, a day picked in the dialog's calendar.
+    DO(tapRow(QStringLiteral("出生日期")));
+    EXPECT(waitFor([] { return ModalDialog::topDialog() != nullptr; }),
+           QStringLiteral("the birthday dialog did not open"));
+    auto *calendar = ModalDialog::topDialog()->findChild<QCalendarWidget *>();
+    EXPECT(calendar, QStringLiteral("the birthday dialog shows no calendar"));
+    auto *days = calendar->findChild<QTableView *>();
+    EXPECT(days, QStringLiteral("the calendar shows no days"));
+    QModelIndex fifteenth;
+    for (int r = 0; r < days->model()->rowCount() && !fifteenth.isValid(); ++r) {
+        for (int c = 0; c < days->model()->columnCount(); ++c) {
+            const QModelIndex i = days->model()->index(r, c);
+            if (i.data().toString() == QStringLiteral("15"))
+                fifteenth = i;
+        }
+    }
+    EXPECT(fifteenth.isValid(), QStringLiteral("the calendar shows no 15th"));
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(fifteenth).center());
+    const QDate picked(calendar->yearShown(), calendar->monthShown(), 15);
+    m_person.birthday = picked.toString(QStringLiteral("yyyy-MM-dd"));
+    DO(tapPopupButton(QStringLiteral("确定")));
+    EXPECT(waitFor([&] {
+               return ModalDialog::topDialog() == nullptr && row(QStringLiteral("出生日期"))
+                      && row(QStringLiteral("出生日期"))->detailTextLabel()->text() == m_person.birthday;
+           }),
+           QStringLiteral("the profile list does not show the birthday %1").arg(m_person.birthday));
+
+    // Saved: the list closes and the scan tab asks for nothing more.
+    DO(tap(profile->navigationItem()->rightBarButtonItem(), QStringLiteral("the save button")));
+    EXPECT(waitFor([&] {
+               return visibleScreen() && visibleScreen()->metaObject()->className() == QByteArray("ScanViewController");
+           }),
+           QStringLiteral("saving did not return to the scan tab (alert: \"%1\")").arg(alertText()));
+    QTest::qWait(300);
+    EXPECT(AlertView::topAlert() == nullptr, QStringLiteral("the scan tab still complains: \"%1\"").arg(alertText()));
     return true;
 }
 

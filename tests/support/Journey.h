@@ -9,7 +9,9 @@
 #include <memory>
 
 class AppDelegate;
+class QAbstractButton;
 class QWidget;
+class TableViewCell;
 class StandinServer;
 class TabBarController;
 class ViewController;
@@ -42,10 +44,14 @@ public:
 
     // 1. First launch: the intro pages, "Done", the tab bar.
     bool firstLaunch();
+    // 2. Scan tab while signed out: the sign-in screen; a new account registered with
+    // the SMS code read from the stand-in's log; the profile alert; name, gender and
+    // birthday filled in on the profile list and saved.
+    bool registerFromTheScanTab();
     // 5. Information tab: an article and its share sheet.
     bool readAnArticle();
-    // 7. The application restarted on the same home: signed out, the intro not shown
-    // again, the database copy untouched.
+    // 7. The application restarted on the same home: signed in or out as it was left
+    // (signed out after step 6), the intro not shown again, the database copy untouched.
     bool restart();
 
     // Ends the running application as the end of its process would.
@@ -69,12 +75,42 @@ private:
     ViewController *visibleScreen() const;
 
     // --- what a user does -------------------------------------------------------------
+    // What the user types and picks on the way.
+    struct Person
+    {
+        QString phone;
+        QString password;
+        QString name;
+        QString genderText; // as the profile list shows it
+        QString birthday;   // "yyyy-MM-dd"
+    };
+
     // True when a user could tap the widget: shown, in the window, not covered.
     static bool reachable(QWidget *w);
+    // True while nothing on screen moves: no stack pushing or popping, no screen
+    // sliding in or out, no fade. A user waits for that before the next tap.
+    bool still() const;
+    bool waitUntilStill();
     bool tap(QWidget *w, const QString &what);
     bool swipe(QPoint from, QPoint to);
     bool tapTab(int index);
     bool tapBack();
+    // The button a user reads (its text, or the name it announces for a picture).
+    QAbstractButton *button(const QString &label) const;
+    bool tapButton(const QString &label);
+    // Types the text into the widget with the keyboard; Chinese comes through the input
+    // method, as a phone's keyboard commits it.
+    static void typeText(QWidget *w, const QString &text);
+    // Types into the field that shows this placeholder, after tapping it.
+    bool typeInto(const QString &placeholder, const QString &text);
+    // The table row showing this title.
+    TableViewCell *row(const QString &title) const;
+    bool tapRow(const QString &title);
+    // The text of the alert on top, empty when none shows.
+    static QString alertText();
+    bool waitForAlert(const QString &message);
+    // The SMS code the stand-in wrote to its log for the number, once it did.
+    QString smsCodeFromLog(const QString &phone) const;
     // The button titled so on the popup on top (alert or action sheet).
     bool tapPopupButton(const QString &title);
 
@@ -83,6 +119,10 @@ private:
     QList<T *> onScreen() const;
 
     std::unique_ptr<StandinServer> m_server;
+    // The pictures played as the camera (--camera-frames): a table top until the card
+    // is held before it.
+    QTemporaryDir m_frames;
+    Person m_person;
     QTemporaryDir m_firstHome;
     QTemporaryDir m_secondHome;
     std::unique_ptr<AppDelegate> m_app;
