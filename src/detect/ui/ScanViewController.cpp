@@ -27,6 +27,7 @@ ScanViewController::ScanViewController(QWidget *parent)
     setTitle(QStringLiteral("扫描"));
     setExtendsUnderTopBar(false);
     m_resultTimer.setSingleShot(true);
+    m_resultTimer.setTimerType(Qt::PreciseTimer); // never shorter than the half second
     m_resultTimer.setInterval(kResultDelayMs);
     connect(&m_resultTimer, &QTimer::timeout, this, [this] {
         const ZXResultPtr result = std::move(m_pendingResult);
