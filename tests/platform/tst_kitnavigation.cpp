@@ -290,6 +290,30 @@ private slots:
         UIAnimations::setEnabled(false);
     }
 
+    // A screen dismissed while its presentation still slides in (a quick tap on
+    // "取消") first lands: the presentation's completion runs, then the dismissal's.
+    void dismissDuringThePresentationRunsItsCompletion()
+    {
+        UIAnimations::setEnabled(true);
+        Window window;
+        auto *a = new Screen("A");
+        showAsRoot(window, a);
+        QStringList done;
+        auto *m = new Screen("M");
+        a->presentViewController(m, true, [&] { done << QStringLiteral("presented"); });
+        QTest::qWait(30);
+        QVERIFY(done.isEmpty());
+        g_log.clear();
+        m->dismissViewController(true, [&] { done << QStringLiteral("dismissed"); });
+        QCOMPARE(done, QStringList {QStringLiteral("presented")});
+        QTRY_COMPARE(done, QStringList({QStringLiteral("presented"), QStringLiteral("dismissed")}));
+        QVERIFY(!a->presentedViewController());
+        QVERIFY(a->isOnScreen());
+        QCOMPARE(g_log.first(), QStringLiteral("A:didDisappear"));
+        QCOMPARE(g_log.last(), QStringLiteral("A:didAppear"));
+        UIAnimations::setEnabled(false);
+    }
+
     void tabBarSwitchesScreensAndHidesForPushedScreens()
     {
         Window window;

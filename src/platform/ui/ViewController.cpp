@@ -262,14 +262,33 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     a->setStartValue(full.translated(0, full.height()).topLeft());
     a->setEndValue(QPoint(0, 0));
     a->setEasingCurve(QEasingCurve::OutCubic);
-    connect(a, &QPropertyAnimation::finished, controller, finish);
+    controller->m_presentationFinish = finish;
+    controller->m_presentationAnimation = a;
+    connect(a, &QPropertyAnimation::finished, controller, [controller] { controller->finishPresentation(); });
     a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::finishPresentation()
+{
+    const std::function<void()> finish = std::move(m_presentationFinish);
+    m_presentationFinish = nullptr;
+    if (QAbstractAnimation *running = m_presentationAnimation) {
+        m_presentationAnimation = nullptr;
+        running->disconnect(this);
+        running->stop(); // deletes it
+        move(0, 0);
+    }
+    if (finish)
+        finish();
 }
 
 void ViewController::dismissViewController(bool animated, const std::function<void()> &completion)
 {
     ViewController *self = outermost();
     ViewController *target = self->m_presented ? self->m_presented.data() : self;
+    // Presentations still sliding in end first (their completions run).
+    for (ViewController *p = target; p; p = p->m_presented)
+        p->finishPresentation();
     ViewController *presenter = target->m_presenting;
     if (!presenter) {
         if (completion)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class NavigationController;
+class QAbstractAnimation;
 class NavigationItem;
 class TabBarController;
 class TabBarItem;
@@ -100,6 +101,10 @@ protected:
 
 private:
     enum class State { Disappeared, Appearing, Appeared, Disappearing };
+    // Lands a presentation of this screen that is still sliding in and runs what its end
+    // runs (appearance calls, the caller's completion), so that a dismissal during the
+    // slide loses nothing.
+    void finishPresentation();
     ViewController *outermost();
     bool drivesOwnAppearance() const;
 
@@ -118,4 +123,6 @@ private:
     QPointer<ViewController> m_presenting;
     QPointer<ViewController> m_presented;
     QPointer<QWidget> m_modalHost;
+    std::function<void()> m_presentationFinish;
+    QPointer<QAbstractAnimation> m_presentationAnimation;
 };
