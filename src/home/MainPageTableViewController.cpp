@@ -145,12 +145,8 @@ void MainPageTableViewController::getUserInformation()
                 HistorySync::fetchHistoryItemsFromServer();
             if (result.outcome == ProfileFetch::Result::Stored) {
                 NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
-            } else if (!g_profileAlertShown) {
-                g_profileAlertShown = true;
-                auto *alert =
-                    new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请及时补充"),
-                                  self.data(), QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});
-                alert->show(self ? self->window() : nullptr);
+            } else if (self) {
+                self->showProfileAlert();
             }
             break;
         case ProfileFetch::Result::Refused:
@@ -165,6 +161,36 @@ void MainPageTableViewController::getUserInformation()
             break;
         }
     });
+}
+
+void MainPageTableViewController::showProfileAlert()
+{
+    if (g_profileAlertShown)
+        return;
+    // Only while the page is seen: out of sight (a sign-in from the scan tab, which asks
+    // for the missing profile itself) the alert would stack on another one and open the
+    // settings on a tab nobody looks at. It waits for the page to come on screen.
+    if (!isOnScreen()) {
+        m_profileAlertPending = true;
+        return;
+    }
+    m_profileAlertPending = false;
+    g_profileAlertShown = true;
+    auto *alert = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请及时补充"), this,
+                                QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});
+    alert->show(window());
+}
+
+void MainPageTableViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (!m_profileAlertPending)
+        return;
+    m_profileAlertPending = false;
+    // Unless the profile was completed meanwhile (gender and birthday, as the scan asks).
+    const UserInfoModel *user = userInfo();
+    if (!user->token.isNull() && (user->gender == 0 || user->birthday.isEmpty()))
+        showProfileAlert();
 }
 
 void MainPageTableViewController::alertViewClickedButtonAtIndex(AlertView *, int buttonIndex)

@@ -69,9 +69,12 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void handleNetworkChange(const Notification &notification);
+    // The incomplete-profile alert, once per run, while the page is on screen.
+    void showProfileAlert();
     void reloadData();
 
     TableView *m_tableView = nullptr;
@@ -79,4 +82,6 @@ private:
     DetectResultModelPtr m_lastResult;
     QStringList m_bannerImageArray;
     bool m_bannerImageArrayMade = false;
+    // A profile answer without a profile came while the page was out of sight.
+    bool m_profileAlertPending = false;
 };

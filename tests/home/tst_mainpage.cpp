@@ -535,6 +535,45 @@ private Q_SLOTS:
         delete second;
     }
 
+    // A page out of sight (a sign-in made on another tab) keeps the alert until it comes
+    // on screen, and drops it when the profile was completed meanwhile.
+    void incompleteProfileAlertWaitsForThePage_data()
+    {
+        QTest::addColumn<bool>("completedMeanwhile");
+        QTest::newRow("still incomplete") << false;
+        QTest::newRow("completed meanwhile") << true;
+    }
+    void incompleteProfileAlertWaitsForThePage()
+    {
+        QFETCH(bool, completedMeanwhile);
+        MainPageTableViewController::resetProfileAlertForTesting();
+        signIn(QStringLiteral("T-5"), 7);
+        scriptServers();
+        m_account->setDefaultReplyFor("/index/FindHomeItem", noProfileReply());
+        MainPageTableViewController *home = showHome();
+        QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
+        AlertView::visibleAlerts().first()->clickButtonAtIndex(0);
+        MainPageTableViewController::resetProfileAlertForTesting();
+
+        // Another screen covers the page while a sign-in brings no profile.
+        m_nav->pushViewController(new SettingsStub, false);
+        QVERIFY(!home->isOnScreen());
+        NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
+        QTRY_COMPARE(requestsTo(*m_detect, "/detect/getDetect"), 2);
+        QTest::qWait(50);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(!MainPageTableViewController::profileAlertShown());
+
+        if (completedMeanwhile) {
+            UserInfoModel::sharedInstance()->gender = 2;
+            UserInfoModel::sharedInstance()->birthday = QStringLiteral("1990-01-15");
+        }
+        m_nav->popToRootViewController(false);
+        QVERIFY(home->isOnScreen());
+        QCOMPARE(AlertView::visibleAlerts().size(), completedMeanwhile ? 0 : 1);
+        QCOMPARE(MainPageTableViewController::profileAlertShown(), !completedMeanwhile);
+    }
+
     void storedSignInKeptOfflineAndDroppedWhenRefused_data()
     {
         QTest::addColumn<Reply>("reply");
