@@ -38,6 +38,11 @@ private slots:
 
     void step5_readAnArticle() { QVERIFY2(m_journey.readAnArticle(), qPrintable(m_journey.error())); }
 
+    void step6_personalCentreAndSignOut()
+    {
+        QVERIFY2(m_journey.personalCentreAndSignOut(), qPrintable(m_journey.error()));
+    }
+
     void step7_restart() { QVERIFY2(m_journey.restart(), qPrintable(m_journey.error())); }
 };
 

@@ -9,6 +9,7 @@
 #include "home/SummaryTableViewCell.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
+#include "platform/QRDecoder.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -26,9 +27,11 @@
 #include "support/TestHome.h"
 #include "util/QWUtils.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -92,6 +95,10 @@ void Journey::beginStep(const QString &name)
 bool Journey::fail(const QString &what)
 {
     m_error = m_step + QStringLiteral(": ") + what;
+    // KELVURA_JOURNEY_SHOTS=DIR keeps a picture of the screen at the failure.
+    const QString shots = qEnvironmentVariable("KELVURA_JOURNEY_SHOTS");
+    if (!shots.isEmpty() && window())
+        window()->grab().save(QDir(shots).filePath(m_step.left(1) + QStringLiteral("-failure.png")));
     return false;
 }
 
@@ -179,7 +186,10 @@ bool Journey::still() const
     if (root && root->graphicsEffect())
         return false;
     for (ViewController *p = root ? root->presentedViewController() : nullptr; p; p = p->presentedViewController()) {
-        if (p->pos() != QPoint(0, 0))
+        const QList<QAbstractAnimation *> slides = p->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly);
+        if (p->pos() != QPoint(0, 0) || std::any_of(slides.begin(), slides.end(), [](QAbstractAnimation *a) {
+                return a->state() == QAbstractAnimation::Running;
+            }))
             return false;
     }
     const QList<NavigationController *> stacks = window()->findChildren<NavigationController *>();
@@ -343,6 +353,16 @@ bool Journey::waitForAlert(const QString &message)
     return true;
 }
 
+QStringList Journey::textsOnScreen() const
+{
+    QStringList texts;
+    for (QLabel *label : onScreen<QLabel>())
+        texts << label->text();
+    for (QAbstractButton *b : onScreen<QAbstractButton>())
+        texts << b->text();
+    return texts;
+}
+
 QString Journey::smsCodeFromLog(const QString &phone) const
 {
     const QRegularExpression line(QStringLiteral("sms code for %1: (\\w+)").arg(QRegularExpression::escape(phone)));
@@ -385,6 +405,93 @@ bool Journey::firstLaunch()
     }
     EXPECT(UserDefaults::contains(QStringLiteral("hideInforView")),
            QStringLiteral("the intro was not recorded as seen"));
+    return true;
+}
+
+bool Journey::personalCentreAndSignOut()
+{
+    beginStep(QStringLiteral("6. personal centre and sign-out"));
+    DO(tapTab(3));
+    ViewController *centre = visibleScreen();
+    EXPECT(centre && centre->title() == QStringLiteral("我的"), QStringLiteral("the personal centre did not open"));
+    auto *name = centre->findChild<QLabel *>(QStringLiteral("userNameLabel"));
+    EXPECT(waitFor([&] { return reachable(name) && name->text() == m_person.name; }),
+           QStringLiteral("the header does not show the name \"%1\"").arg(m_person.name));
+
+    // The QR-code page: a code another phone can read, holding the person record's id as
+    // this phone knows it (the save of a new record does not learn its id; the next
+    // profile refresh does).
+    DO(tapRow(QStringLiteral("我的二维码")));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("我的二维码"); }),
+           QStringLiteral("the QR-code page did not open"));
+    DO(waitUntilStill());
+    const QRDecodeResult code = QRDecoder::decode(window()->grab().toImage());
+    bool digits = false;
+    code.text.toLongLong(&digits);
+    EXPECT(digits,
+           QStringLiteral("the QR-code page shows no readable code of the person record (read \"%1\")").arg(code.text));
+    DO(tapBack());
+
+    DO(tapRow(QStringLiteral("关于")));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("关于"); }),
+           QStringLiteral("the about screen did not open"));
+    DO(tapBack());
+
+    // Sign-out: the sign-in screen comes with the departing number; the user closes it.
+    DO(tapRow(QStringLiteral("退出登录")));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("登录"); }),
+           QStringLiteral("sign-out did not show the sign-in screen"));
+    DO(waitUntilStill());
+    QLineEdit *number = nullptr;
+    for (QLineEdit *edit : onScreen<QLineEdit>()) {
+        if (edit->placeholderText() == QStringLiteral("手机号/邮箱"))
+            number = edit;
+    }
+    EXPECT(number && number->text() == m_person.phone,
+           QStringLiteral("the sign-in screen does not offer the departing number %1").arg(m_person.phone));
+    DO(tapButton(QStringLiteral("取消")));
+    EXPECT(waitFor([&] { return visibleScreen() == centre && still(); }),
+           QStringLiteral("closing the sign-in screen did not return to the personal centre"));
+    EXPECT(AlertView::topAlert() == nullptr, QStringLiteral("sign-out showed \"%1\"").arg(alertText()));
+    EXPECT(waitFor([&] { return button(QStringLiteral("登录 / 注册")) != nullptr; }),
+           QStringLiteral("the personal centre does not offer the sign-in"));
+    EXPECT(row(QStringLiteral("退出登录")) == nullptr, QStringLiteral("the personal centre still offers \"退出登录\""));
+    EXPECT(!reachable(name) || name->text().isEmpty() || name->text() != m_person.name,
+           QStringLiteral("the personal centre still shows the name"));
+
+    // Nothing of the detection on any tab.
+    for (int tab = 0; tab < 4; ++tab) {
+        DO(tapTab(tab));
+        DO(waitUntilStill());
+        QTest::qWait(200);
+        const QStringList texts = textsOnScreen();
+        for (const QString &trace : std::as_const(m_detectionTraces)) {
+            EXPECT(!texts.join(QLatin1Char('\n')).contains(trace),
+                   QStringLiteral("tab %1 still shows \"%2\" after the sign-out").arg(tab).arg(trace));
+        }
+        if (tab == 2) {
+            // The scan tab asks for a sign-in again, or (the first time after a sign-in made
+            // on it) goes back to the home tab; a user declines the sign-in.
+            EXPECT(waitFor([&] {
+                       return (visibleScreen() && visibleScreen()->title() == QStringLiteral("登录"))
+                              || tabs()->selectedIndex() == 0;
+                   }),
+                   QStringLiteral("the scan tab neither asked for a sign-in nor went home after the sign-out"));
+            if (tabs()->selectedIndex() == 2) {
+                DO(tapButton(QStringLiteral("取消")));
+                EXPECT(waitFor([&] { return tabs()->selectedIndex() == 0 && still(); }),
+                       QStringLiteral("declining the sign-in on the scan tab did not return to the home tab"));
+            }
+        }
+    }
+    // The history asks for a sign-in instead of showing anything.
+    DO(tapTab(3));
+    DO(tapRow(QStringLiteral("历史数据")));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("登录"); }),
+           QStringLiteral("the history opened without a sign-in"));
+    DO(tapButton(QStringLiteral("取消")));
+    EXPECT(waitFor([&] { return visibleScreen() == centre && still(); }),
+           QStringLiteral("closing the sign-in screen did not return to the personal centre"));
     return true;
 }
 

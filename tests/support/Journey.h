@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -50,6 +51,9 @@ public:
     bool registerFromTheScanTab();
     // 5. Information tab: an article and its share sheet.
     bool readAnArticle();
+    // 6. Personal centre: the QR-code page and about; sign-out, after which nothing of
+    // the user's detection shows anywhere.
+    bool personalCentreAndSignOut();
     // 7. The application restarted on the same home: signed in or out as it was left
     // (signed out after step 6), the intro not shown again, the database copy untouched.
     bool restart();
@@ -109,6 +113,8 @@ private:
     // The text of the alert on top, empty when none shows.
     static QString alertText();
     bool waitForAlert(const QString &message);
+    // The visible texts of the window (labels and buttons), to look for what must not show.
+    QStringList textsOnScreen() const;
     // The SMS code the stand-in wrote to its log for the number, once it did.
     QString smsCodeFromLog(const QString &phone) const;
     // The button titled so on the popup on top (alert or action sheet).
@@ -123,6 +129,9 @@ private:
     // is held before it.
     QTemporaryDir m_frames;
     Person m_person;
+    // Texts of the scanned detection that nobody may see once its user signed out
+    // (its date and time, its score sentence).
+    QStringList m_detectionTraces;
     QTemporaryDir m_firstHome;
     QTemporaryDir m_secondHome;
     std::unique_ptr<AppDelegate> m_app;
