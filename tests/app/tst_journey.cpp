@@ -36,6 +36,10 @@ private slots:
 
     void step2_registerFromTheScanTab() { QVERIFY2(m_journey.registerFromTheScanTab(), qPrintable(m_journey.error())); }
 
+    void step3_scanACard() { QVERIFY2(m_journey.scanACard(), qPrintable(m_journey.error())); }
+
+    void step4_readTheResults() { QVERIFY2(m_journey.readTheResults(), qPrintable(m_journey.error())); }
+
     void step5_readAnArticle() { QVERIFY2(m_journey.readAnArticle(), qPrintable(m_journey.error())); }
 
     void step6_personalCentreAndSignOut()
@@ -44,6 +48,8 @@ private slots:
     }
 
     void step7_restart() { QVERIFY2(m_journey.restart(), qPrintable(m_journey.error())); }
+
+    void step8_secondPhone() { QVERIFY2(m_journey.secondPhone(), qPrintable(m_journey.error())); }
 };
 
 QTEST_MAIN(TestJourney)

@@ -6,10 +6,12 @@
 #include "app/CommandLine.h"
 #include "app/IntroViewController.h"
 #include "home/InformationDetailViewController.h"
+#include "home/PersonalCentreViewController.h"
 #include "home/SummaryTableViewCell.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/QRDecoder.h"
+#include "platform/SqliteDatabase.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -20,10 +22,22 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "results/CircleButton.h"
+#include "results/HealthStatusTableViewCell.h"
+#include "results/HistoryTableViewCell.h"
+#include "results/PredictionTableViewCell.h"
+#include "results/QWLineChart.h"
+#include "results/ResultDetailTableViewCell.h"
+#include "results/ResultDetailsViewController.h"
+#include "results/SingleIndexViewController.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
 #include "support/StandinServer.h"
+#include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
 #include "util/QWUtils.h"
 
@@ -69,10 +83,7 @@ bool Journey::prepare()
     EXPECT(m_firstHome.isValid() && m_secondHome.isValid() && m_frames.isValid(),
            QStringLiteral("no temporary folders"));
     // The camera looks at an empty table top until the card is held before it.
-    QImage table(1080, 1920, QImage::Format_RGB32);
-    table.fill(QColor(70, 62, 55));
-    EXPECT(table.save(m_frames.filePath(QStringLiteral("table.png"))),
-           QStringLiteral("cannot write the camera's picture"));
+    DO(holdCard(false));
     m_server = std::make_unique<StandinServer>();
     EXPECT(m_server->isRunning(), m_server->errorString());
     // The addresses the application reads, handed over as tools/run hands them.
@@ -80,6 +91,29 @@ bool Journey::prepare()
     qputenv("KELVURA_DETECT_SERVER", m_server->detectBase().toUtf8());
     qputenv("KELVURA_SMS_SERVICE", m_server->smsBase().toUtf8());
     m_seedDigest = TestHome::fileDigest(QWUtils::KXSeedDatabasePath());
+    // The card: product "A", two items severe and one moderate, printed in the seed's
+    // standard colours, as large as a phone held over it shows it on a 375-point screen.
+    m_cardText = QStringLiteral("A2026121500000042");
+    m_cardStandards = DetectionFixtures::mixedStandards();
+    TestCardOptions card;
+    card.text = m_cardText;
+    card.modulePixels = 11;
+    {
+        SqliteDatabase seed(QWUtils::KXSeedDatabasePath(), SqliteDatabase::ReadOnly);
+        SqliteStatement colour = seed.prepare(
+            QStringLiteral("SELECT standard_r, standard_g, standard_b FROM DetectItemStandard WHERE id = ?"));
+        for (qint64 standard : std::as_const(m_cardStandards)) {
+            colour.reset();
+            colour.bind(1, standard);
+            EXPECT(colour.step() == SqliteStatement::Row, QStringLiteral("the seed has no standard %1").arg(standard));
+            card.patchColors << QColor(int(colour.columnInt64(0)), int(colour.columnInt64(1)),
+                                       int(colour.columnInt64(2)));
+        }
+    }
+    const TestCardRender rendered = TestCardRenderer::render(card);
+    EXPECT(rendered.ok, rendered.error);
+    m_cardFrame = rendered.frame;
+
     EXPECT(!m_seedDigest.isEmpty(), QStringLiteral("the package holds no seed database"));
     return true;
 }
@@ -373,12 +407,8 @@ QString Journey::smsCodeFromLog(const QString &phone) const
     return code;
 }
 
-// --- the steps --------------------------------------------------------------------------
-
-bool Journey::firstLaunch()
+bool Journey::passIntro()
 {
-    beginStep(QStringLiteral("1. first launch"));
-    DO(launch(m_firstHome.path()));
     auto *intro = qobject_cast<IntroViewController *>(window()->rootViewController());
     EXPECT(intro && intro->introView(), QStringLiteral("the intro does not show"));
     ABCIntroView *pages = intro->introView();
@@ -395,6 +425,53 @@ bool Journey::firstLaunch()
     DO(tap(done, QStringLiteral("the Done button")));
 
     EXPECT(waitFor([&] { return tabs() && tabs()->isOnScreen(); }), QStringLiteral("the tab bar did not come"));
+    return true;
+}
+
+bool Journey::waitForScreen(const QString &title)
+{
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == title && still(); }),
+           QStringLiteral("the screen \"%1\" did not open (on top: \"%2\", alert: \"%3\")")
+               .arg(title, visibleScreen() ? visibleScreen()->title() : QString(), alertText()));
+    return true;
+}
+
+bool Journey::holdCard(bool card)
+{
+    const QDir frames(m_frames.path());
+    for (const QString &name : frames.entryList(QDir::Files))
+        QFile::remove(frames.filePath(name));
+    if (card) {
+        EXPECT(m_cardFrame.save(frames.filePath(QStringLiteral("card.png"))),
+               QStringLiteral("cannot write the card's picture"));
+    } else {
+        QImage table(1080, 1920, QImage::Format_RGB32);
+        table.fill(QColor(70, 62, 55));
+        EXPECT(table.save(frames.filePath(QStringLiteral("table.png"))),
+               QStringLiteral("cannot write the camera's picture"));
+    }
+    return true;
+}
+
+bool Journey::signInOnScreen()
+{
+    DO(waitForScreen(QStringLiteral("登录")));
+    ViewController *signIn = visibleScreen();
+    DO(typeInto(QStringLiteral("手机号/邮箱"), m_person.phone));
+    DO(typeInto(QStringLiteral("密码"), m_person.password));
+    DO(tapButton(QStringLiteral("登录")));
+    EXPECT(waitFor([&] { return visibleScreen() != signIn && still(); }),
+           QStringLiteral("the sign-in did not close (alert: \"%1\")").arg(alertText()));
+    return true;
+}
+
+// --- the steps --------------------------------------------------------------------------
+
+bool Journey::firstLaunch()
+{
+    beginStep(QStringLiteral("1. first launch"));
+    DO(launch(m_firstHome.path()));
+    DO(passIntro());
     EXPECT(tabs()->selectedIndex() == 0, QStringLiteral("the tab bar did not open on the home tab"));
     EXPECT(reachable(tabs()->tabBar()), QStringLiteral("the tab bar is covered"));
     const QStringList titles = {QStringLiteral("首页"), QStringLiteral("资讯"), QStringLiteral("扫描"),
@@ -623,6 +700,158 @@ bool Journey::registerFromTheScanTab()
     return true;
 }
 
+namespace {
+QString idList(const QList<qint64> &list)
+{
+    QStringList t;
+    for (qint64 id : list)
+        t << QString::number(id);
+    return t.join(QLatin1Char(' '));
+}
+
+QList<qint64> sorted(QList<qint64> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+} // namespace
+
+bool Journey::scanACard()
+{
+    beginStep(QStringLiteral("3. scan a card"));
+    // The card is held before the camera; the camera starts again when the scan tab
+    // comes back on screen.
+    DO(holdCard(true));
+    DO(tapTab(0));
+    DO(tapTab(2));
+    EXPECT(waitFor([&] { return visibleScreen() && visibleScreen()->title() == QStringLiteral("检测详情") && still(); },
+                   20000),
+           QStringLiteral("the card was not read: no detail screen (alert: \"%1\")").arg(alertText()));
+    auto *detail = qobject_cast<ResultDetailsViewController *>(visibleScreen());
+    EXPECT(detail && detail->resultInfo(), QStringLiteral("the detail screen shows no detection"));
+    const DetectResultModelPtr shown = detail->resultInfo();
+    EXPECT(shown->qrString == m_cardText,
+           QStringLiteral("the detail screen shows the card \"%1\"").arg(shown->qrString));
+    const int rows = detail->detailListTableView()->numberOfRowsInSection(0);
+    EXPECT(rows == 12, QStringLiteral("the detail screen lists %1 items, not 12").arg(rows));
+    m_detectionStandards.clear();
+    for (const ResultValue &item : shown->detailResults)
+        m_detectionStandards << item.standard_id;
+    EXPECT(sorted(m_detectionStandards) == sorted(m_cardStandards),
+           QStringLiteral("the items read (%1) are not the card's (%2)")
+               .arg(idList(sorted(m_detectionStandards)), idList(sorted(m_cardStandards))));
+    const QString sentence = QStringLiteral("您的检测结果为%1分").arg(shown->score);
+    EXPECT(detail->descriptionLabel()->text().contains(sentence),
+           QStringLiteral("the detail screen says \"%1\"").arg(detail->descriptionLabel()->text()));
+    m_detectionDate = shown->dateString;
+    m_detectionTraces = {m_detectionDate, sentence};
+
+    // Uploaded once, with the twelve values in the detail screen's order, its record inserted.
+    DetectionFixtures::StandinReceived received;
+    EXPECT(waitFor([&] {
+               received = DetectionFixtures::standinReceived(*m_server, m_cardText);
+               return received.uploads.size() == 1 && received.records == 1;
+           }),
+           QStringLiteral("the stand-in holds %1 uploads and %2 records of the card")
+               .arg(received.uploads.size())
+               .arg(received.records));
+    EXPECT(received.uploads.first() == m_detectionStandards,
+           QStringLiteral("the upload's values (%1) are not the detection's (%2)")
+               .arg(idList(received.uploads.first()), idList(m_detectionStandards)));
+
+    // The card goes away and the user confirms: back on the scan tab, nothing read twice.
+    DO(holdCard(false));
+    DO(tap(detail->navigationItem()->rightBarButtonItem(), QStringLiteral("\"确定\"")));
+    DO(waitForScreen(QStringLiteral("扫描")));
+    QTest::qWait(1500);
+    EXPECT(visibleScreen()->title() == QStringLiteral("扫描") && !AlertView::topAlert(),
+           QStringLiteral("the scan tab did not stay quiet after the card went (on top: \"%1\", alert: \"%2\")")
+               .arg(visibleScreen()->title(), alertText()));
+    const qint64 user = UserInfoModel::sharedInstance()->ID;
+    EXPECT(KXDBManager::getLatestDetectResults(100, user).size() == 1,
+           QStringLiteral("the phone stored the card more than once"));
+    EXPECT(DetectionFixtures::standinReceived(*m_server, m_cardText).uploads.size() == 1,
+           QStringLiteral("the card was uploaded more than once"));
+    return true;
+}
+
+bool Journey::readTheResults()
+{
+    beginStep(QStringLiteral("4. the results on the home tab"));
+    const DetectResultModelPtr newest = KXDBManager::getLatestDetectResultForUser(UserInfoModel::sharedInstance()->ID);
+    EXPECT(newest && !newest->detailResults.isEmpty(), QStringLiteral("the phone holds no detection"));
+    const ResultValue worst = newest->detailResults.first();
+
+    DO(tapTab(0));
+    EXPECT(waitFor([&] {
+               return !onScreen<HealthStatusTableViewCell>().isEmpty()
+                      && !onScreen<PredictionTableViewCell>().isEmpty();
+           }),
+           QStringLiteral("the home page shows no result rows"));
+    HealthStatusTableViewCell *ring = onScreen<HealthStatusTableViewCell>().first();
+    const QString previous = QStringLiteral("上次检查结果：") + worst.detectionItem + worst.detectionValue;
+    EXPECT(
+        ring->previousResultLabel()->text() == previous && ring->healthStatusLabel()->text() == worst.valueDegree,
+        QStringLiteral("the score row shows \"%1\" / \"%2\", not \"%3\" / \"%4\"")
+            .arg(ring->previousResultLabel()->text(), ring->healthStatusLabel()->text(), previous, worst.valueDegree));
+    PredictionTableViewCell *advice = onScreen<PredictionTableViewCell>().first();
+    EXPECT(!advice->predictionTextLabel()->text().isEmpty(), QStringLiteral("the advice row is empty"));
+
+    // The advice row opens the detail of the newest detection (no "确定" there).
+    DO(tap(advice, QStringLiteral("the advice row")));
+    DO(waitForScreen(QStringLiteral("检测详情")));
+    auto *detail = qobject_cast<ResultDetailsViewController *>(visibleScreen());
+    EXPECT(detail && detail->resultInfo() && detail->resultInfo()->qrString == m_cardText,
+           QStringLiteral("the advice row opened another detection"));
+    EXPECT(!detail->navigationItem()->rightBarButtonItem(),
+           QStringLiteral("the detail opened from the home page offers \"确定\""));
+
+    // The most severe item's trend: its name, and one point for the one detection.
+    EXPECT(waitFor([&] { return !onScreen<ResultDetailTableViewCell>().isEmpty(); }),
+           QStringLiteral("the detail screen shows no item rows"));
+    ResultDetailTableViewCell *first = onScreen<ResultDetailTableViewCell>().first();
+    EXPECT(first->cellModel().detectionItem == worst.detectionItem,
+           QStringLiteral("the first item row is \"%1\", not the most severe \"%2\"")
+               .arg(first->cellModel().detectionItem, worst.detectionItem));
+    DO(tap(first, QStringLiteral("the row of \"%1\"").arg(worst.detectionItem)));
+    DO(waitForScreen(QStringLiteral("单项趋势")));
+    auto *trend = qobject_cast<SingleIndexViewController *>(visibleScreen());
+    EXPECT(trend && trend->titleLabel()->text().contains(worst.detectionItem),
+           QStringLiteral("the trend screen is titled \"%1\"").arg(trend ? trend->titleLabel()->text() : QString()));
+    EXPECT(trend->lineChart()->pointArray().size() == 1,
+           QStringLiteral("the trend shows %1 points for one detection").arg(trend->lineChart()->pointArray().size()));
+    DO(tapBack());
+
+    // Its explanation: the account server's page for the item and its degree.
+    first = onScreen<ResultDetailTableViewCell>().value(0);
+    EXPECT(first, QStringLiteral("the item rows are gone after the trend"));
+    DO(tap(first->questionMarkButton(), QStringLiteral("the question mark of \"%1\"").arg(worst.detectionItem)));
+    DO(waitForScreen(QStringLiteral("%1(%2)").arg(worst.detectionItem, worst.valueDegree)));
+    auto *web = visibleScreen()->findChild<WebView *>();
+    EXPECT(web && waitFor([&] { return !web->plainText().trimmed().isEmpty(); }),
+           QStringLiteral("the explanation page stays empty"));
+    DO(tapBack());
+    DO(tapBack());
+
+    // The history list of the personal centre: the one detection, and its detail.
+    DO(tapTab(3));
+    DO(tapRow(QStringLiteral("历史数据")));
+    DO(waitForScreen(QStringLiteral("历史数据")));
+    EXPECT(waitFor([&] {
+               const auto rows = onScreen<HistoryTableViewCell>();
+               return rows.size() == 1 && rows.first()->dateLabel()->text() == m_detectionDate;
+           }),
+           QStringLiteral("the history does not list the one detection of %1").arg(m_detectionDate));
+    DO(tap(onScreen<HistoryTableViewCell>().first(), QStringLiteral("the history row")));
+    DO(waitForScreen(QStringLiteral("检测详情")));
+    detail = qobject_cast<ResultDetailsViewController *>(visibleScreen());
+    EXPECT(detail && detail->resultInfo() && detail->resultInfo()->qrString == m_cardText,
+           QStringLiteral("the history row opened another detection"));
+    DO(tapBack());
+    DO(tapBack());
+    return true;
+}
+
 bool Journey::readAnArticle()
 {
     beginStep(QStringLiteral("5. an article and its share sheet"));
@@ -656,5 +885,44 @@ bool Journey::readAnArticle()
     DO(tapBack());
     EXPECT(visibleScreen() && visibleScreen()->metaObject()->className() == QByteArray("InformationViewController"),
            QStringLiteral("going back did not return to the information tab"));
+    return true;
+}
+
+bool Journey::secondPhone()
+{
+    beginStep(QStringLiteral("8. a second phone signs in"));
+    quit();
+    DO(launch(m_secondHome.path()));
+    DO(passIntro());
+    EXPECT(waitFor([&] { return tabs() && tabs()->isOnScreen(); }), QStringLiteral("the tab bar did not come"));
+    DO(tapTab(3));
+    DO(tapButton(QStringLiteral("登录 / 注册")));
+    DO(signInOnScreen());
+    auto *name = visibleScreen()->findChild<QLabel *>(QStringLiteral("userNameLabel"));
+    EXPECT(waitFor([&] { return reachable(name) && name->text() == m_person.name; }),
+           QStringLiteral("the personal centre does not show \"%1\" after the sign-in").arg(m_person.name));
+
+    // The history: the detection of the first phone, once.
+    DO(tapRow(QStringLiteral("历史数据")));
+    DO(waitForScreen(QStringLiteral("历史数据")));
+    EXPECT(waitFor([&] {
+               const auto rows = onScreen<HistoryTableViewCell>();
+               return rows.size() == 1 && rows.first()->dateLabel()->text() == m_detectionDate;
+           }),
+           QStringLiteral("the history does not list the detection of %1 once (%2 rows)")
+               .arg(m_detectionDate)
+               .arg(onScreen<HistoryTableViewCell>().size()));
+    QTest::qWait(500); // both synchronisations (home page and history) have answered
+    const QList<DetectResultModelPtr> stored =
+        KXDBManager::getLatestDetectResults(100, UserInfoModel::sharedInstance()->ID);
+    EXPECT(stored.size() == 1, QStringLiteral("the second phone stored %1 detections, not 1").arg(stored.size()));
+    EXPECT(stored.first()->qrString == m_cardText, QStringLiteral("the second phone stored another card"));
+    QList<qint64> standards;
+    for (const ResultValue &item : stored.first()->detailResults)
+        standards << item.standard_id;
+    EXPECT(sorted(standards) == sorted(m_detectionStandards),
+           QStringLiteral("the synchronised detection holds the standards %1, not %2")
+               .arg(idList(sorted(standards)), idList(sorted(m_detectionStandards))));
+    EXPECT(onScreen<HistoryTableViewCell>().size() == 1, QStringLiteral("the history lists the detection twice"));
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,12 @@ public:
     // the SMS code read from the stand-in's log; the profile alert; name, gender and
     // birthday filled in on the profile list and saved.
     bool registerFromTheScanTab();
+    // 3. A card held before the camera on the scan tab: the detail screen with the
+    // card's twelve items; the stand-in holds exactly one upload with those values.
+    bool scanACard();
+    // 4. Home tab: the newest result rows and the detail they open, the trend and the
+    // explanation of one item; the history list in the personal centre.
+    bool readTheResults();
     // 5. Information tab: an article and its share sheet.
     bool readAnArticle();
     // 6. Personal centre: the QR-code page and about; sign-out, after which nothing of
@@ -57,6 +65,11 @@ public:
     // 7. The application restarted on the same home: signed in or out as it was left
     // (signed out after step 6), the intro not shown again, the database copy untouched.
     bool restart();
+
+    // 8. A second, empty application home (another phone) signs in with the same
+    // account: the history synchronisation brings the detection once, with the same
+    // twelve standards.
+    bool secondPhone();
 
     // Ends the running application as the end of its process would.
     void quit();
@@ -115,6 +128,15 @@ private:
     bool waitForAlert(const QString &message);
     // The visible texts of the window (labels and buttons), to look for what must not show.
     QStringList textsOnScreen() const;
+    // The intro of a first launch: swiped to its last page and "Done".
+    bool passIntro();
+    // Waits for the screen with that title to be on top and still.
+    bool waitForScreen(const QString &title);
+    // Holds the card before the camera (true) or takes it away: the picture played as
+    // the camera from its next start.
+    bool holdCard(bool card);
+    // Signs in on the sign-in screen on top with the journey's account.
+    bool signInOnScreen();
     // The SMS code the stand-in wrote to its log for the number, once it did.
     QString smsCodeFromLog(const QString &phone) const;
     // The button titled so on the popup on top (alert or action sheet).
@@ -129,6 +151,14 @@ private:
     // is held before it.
     QTemporaryDir m_frames;
     Person m_person;
+    // The card: its code's text, and the standard colour printed on each patch.
+    QString m_cardText;
+    QList<qint64> m_cardStandards;
+    QImage m_cardFrame;
+    // The detection the scan stored: its date and the standard ids of its items in
+    // the detail screen's order (most severe first).
+    QString m_detectionDate;
+    QList<qint64> m_detectionStandards;
     // Texts of the scanned detection that nobody may see once its user signed out
     // (its date and time, its score sentence).
     QStringList m_detectionTraces;
