@@ -4,9 +4,9 @@
 // database and is reported on its own).
 //
 // Two homes: a fresh one (nobody signed in, nothing stored), and a full one: the
-// demo account of the stand-in signed in, 10,000 stored detections (8,000 of them
-// the user's) and a full news cache (every list's ten articles), with the stand-in
-// answering the home page's requests.
+// demo account of the stand-in signed in with 10,000 stored detections and a full
+// news cache (every list's ten articles), the stand-in answering the home page's
+// requests.
 //
 //   bench_startup [runs]     (default 9)
 #include "model/BriefInformationList.h"
@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
     ServerConfig::setAccountServer(server.accountBase());
     ServerConfig::setDetectServer(server.detectBase());
     TestHome home;
-    const QString database = home.installSeedDatabase();
+    home.installSeedDatabase();
     UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
     UserDefaults::synchronize();
     QString error;
@@ -183,8 +183,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_startup: the demo account did not sign in: %s\n", qPrintable(error));
         return 1;
     }
-    constexpr qint64 kDetections = 10000;
-    if (!DetectionFixtures::fillDatabase(database, kDetections, UserInfoModel::sharedInstance()->ID)) {
+    constexpr int kDetections = 10000;
+    if (!DetectionFixtures::fillDetections(UserInfoModel::sharedInstance()->ID, kDetections)) {
         std::fprintf(stderr, "bench_startup: cannot fill the database\n");
         return 1;
     }

@@ -6,8 +6,8 @@
 //   bench_store [runs]      (default 60 runs per case)
 
 #include "BenchTiming.h"
+#include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
-#include "support/DetectionFixtures.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -21,6 +21,59 @@
 namespace {
 
 constexpr qint64 kUser = 7;
+
+QList<qint64> seedStandardIDs(const QString &path)
+{
+    QList<qint64> ids;
+    SqliteDatabase db(path, SqliteDatabase::ReadWrite);
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT id FROM DetectItemStandard ORDER BY id"));
+    while (stmt.step() == SqliteStatement::Row)
+        ids << stmt.columnInt64(0);
+    return ids;
+}
+
+// Fills the database up to `total` detections: the user's and, every fifth, another
+// user's, each with twelve values on the seed's standards. One transaction.
+bool fillTo(const QString &path, qint64 total, const QList<qint64> &standards)
+{
+    SqliteDatabase db(path, SqliteDatabase::ReadWrite);
+    if (!db.isOpen())
+        return false;
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    qint64 have = 0;
+    {
+        SqliteStatement count = db.prepare(QStringLiteral("SELECT count(*) FROM Detect"));
+        if (count.step() == SqliteStatement::Row)
+            have = count.columnInt64(0);
+    }
+    SqliteTransaction transaction(db);
+    SqliteStatement value = db.prepare(QStringLiteral(
+        "INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) VALUES (?, ?, ?, ?, 0)"));
+    SqliteStatement detect = db.prepare(QStringLiteral(
+        "INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, detail, "
+        "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
+        "value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+        "VALUES (?, 3, '2024-07-21 23:30:00', 400, ?, 1, 'PellundDetail', "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 70, 0)"));
+    for (qint64 n = have; n < total; ++n) {
+        detect.reset();
+        detect.bind(1, n % 5 == 4 ? kUser + 1 : kUser);
+        detect.bind(2, QStringLiteral("A%1XXXXXXXXXXXXXXX").arg(n));
+        for (int i = 0; i < 12; ++i) {
+            value.reset();
+            value.bind(1, standards.at(int((n + i) % standards.size())));
+            value.bind(2, qint64(100 + i));
+            value.bind(3, qint64(150));
+            value.bind(4, qint64(200));
+            if (!value.exec())
+                return false;
+            detect.bind(3 + i, db.lastInsertRowId());
+        }
+        if (!detect.exec())
+            return false;
+    }
+    return transaction.commit();
+}
 
 void storeOneDetection(qint64 serial, const QList<qint64> &standards)
 {
@@ -50,7 +103,7 @@ int main(int argc, char **argv)
 
     TestHome home;
     const QString path = home.installSeedDatabase();
-    const QList<qint64> standards = DetectionFixtures::seedStandardIDs(path);
+    const QList<qint64> standards = seedStandardIDs(path);
     if (standards.isEmpty()) {
         std::fprintf(stderr, "no seed database with standards at %s\n", qPrintable(path));
         return 1;
@@ -67,7 +120,7 @@ int main(int argc, char **argv)
 
     qint64 serial = 0;
     for (qint64 size : {1000, 10000, 50000}) {
-        if (!DetectionFixtures::fillDatabase(path, size, kUser)) {
+        if (!fillTo(path, size, standards)) {
             std::fprintf(stderr, "cannot fill the database\n");
             return 1;
         }

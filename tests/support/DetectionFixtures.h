@@ -59,15 +59,6 @@ struct StandinReceived
 };
 StandinReceived standinReceived(const StandinServer &server, const QString &qrcode);
 
-// The ids of every standard colour in the database at path, in id order.
-QList<qint64> seedStandardIDs(const QString &path);
-
-// Fills the detection database at path up to `total` detections in one transaction,
-// for the benchmarks of large histories: userID's and, every fifth, another user's
-// (userID + 1), each with twelve values on the seed's standards taken in turn and
-// its own QR text. False when the database could not be filled.
-bool fillDatabase(const QString &path, qint64 total, qint64 userID);
-
 // Signs the demo account in at the configured account server (ServerConfig) and
 // makes it the current user (token and ID). False, with the reason, when it failed.
 bool signInDemo(QString *error = nullptr);
