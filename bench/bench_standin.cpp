@@ -451,8 +451,8 @@ int main(int argc, char *argv[])
     }
     std::printf("in the server: ");
     for (int kind = 0; kind < KindCount; ++kind)
-        std::printf("%s p50 %.2f p99 %.2f ms%s", kKindNames[kind], percentile(taken[kind], 0.5),
-                    percentile(taken[kind], 0.99), kind + 1 < KindCount ? "; " : "\n");
+        std::printf("%s p50 %.2f p99 %.2f max %.1f ms%s", kKindNames[kind], percentile(taken[kind], 0.5),
+                    percentile(taken[kind], 0.99), percentile(taken[kind], 1.0), kind + 1 < KindCount ? "; " : "\n");
     std::printf("uploads: sent %d, acknowledged %d, stored %lld\n", sent, acknowledged, qlonglong(stored));
     std::printf("answers other than success: %d, requests without an answer: %d\n", failures, lost);
     std::printf("server memory: %.1f MB before the load, %.1f MB after (growth %.1f MB)\n", double(rssBefore) / 1024,
