@@ -324,24 +324,12 @@ TableViewCell *MainPageTableViewController::cellForRowAtIndexPath(TableView *tab
         cell->setBannerImages(images);
         return cell;
     }
-    case 1: {
-        auto *cell =
-            static_cast<PredictionTableViewCell *>(tableView->dequeueReusableCell(PredictionTableViewCell::reuseID()));
-        ResultRows::fillPrediction(cell->predictionTextLabel(), result);
-        return cell;
-    }
-    case 2: {
-        auto *cell = static_cast<HealthStatusTableViewCell *>(
-            tableView->dequeueReusableCell(HealthStatusTableViewCell::reuseID()));
-        cell->setCellModel(ResultRows::healthStatusModel(result));
-        return cell;
-    }
-    default: {
-        auto *cell =
-            static_cast<SuggestionTableViewCell *>(tableView->dequeueReusableCell(SuggestionTableViewCell::reuseID()));
-        cell->setCellModel(ResultRows::suggestionModel(result));
-        return cell;
-    }
+    case 1:
+        return ResultRows::cellForRow(tableView, ResultRows::Prediction, result);
+    case 2:
+        return ResultRows::cellForRow(tableView, ResultRows::HealthStatus, result);
+    default:
+        return ResultRows::cellForRow(tableView, ResultRows::Suggestion, result);
     }
 }
 

@@ -137,27 +137,10 @@ qreal DetectResultViewController::heightForRowAtIndexPath(TableView *, const Ind
 
 TableViewCell *DetectResultViewController::cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
 {
-    const DetectResultModel *result = m_latestResult.data();
-    switch (indexPath.row) {
-    case 0: {
-        auto *cell =
-            static_cast<PredictionTableViewCell *>(tableView->dequeueReusableCell(PredictionTableViewCell::reuseID()));
-        ResultRows::fillPrediction(cell->predictionTextLabel(), result);
-        return cell;
-    }
-    case 1: {
-        auto *cell = static_cast<HealthStatusTableViewCell *>(
-            tableView->dequeueReusableCell(HealthStatusTableViewCell::reuseID()));
-        cell->setCellModel(ResultRows::healthStatusModel(result));
-        return cell;
-    }
-    default: {
-        auto *cell =
-            static_cast<SuggestionTableViewCell *>(tableView->dequeueReusableCell(SuggestionTableViewCell::reuseID()));
-        cell->setCellModel(ResultRows::suggestionModel(result));
-        return cell;
-    }
-    }
+    const auto row = indexPath.row == 0   ? ResultRows::Prediction
+                     : indexPath.row == 1 ? ResultRows::HealthStatus
+                                          : ResultRows::Suggestion;
+    return ResultRows::cellForRow(tableView, row, m_latestResult.data());
 }
 
 void DetectResultViewController::didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)

@@ -1,5 +1,9 @@
 #include "results/ResultRows.h"
 
+#include "platform/ui/TableView.h"
+#include "results/HealthStatusTableViewCell.h"
+#include "results/PredictionTableViewCell.h"
+#include "results/SuggestionTableViewCell.h"
 #include "util/KXColorHelper.h"
 
 #include <QLabel>
@@ -64,4 +68,28 @@ QString ResultRows::textWithColouredRun(const QString &before, const QString &co
 {
     return escaped(before) + QStringLiteral("<span style=\"color:%1\">").arg(colour.name()) + escaped(coloured)
            + QStringLiteral("</span>") + escaped(after);
+}
+
+TableViewCell *ResultRows::cellForRow(TableView *tableView, Row row, const DetectResultModel *result)
+{
+    switch (row) {
+    case Prediction: {
+        auto *cell =
+            static_cast<PredictionTableViewCell *>(tableView->dequeueReusableCell(PredictionTableViewCell::reuseID()));
+        fillPrediction(cell->predictionTextLabel(), result);
+        return cell;
+    }
+    case HealthStatus: {
+        auto *cell = static_cast<HealthStatusTableViewCell *>(
+            tableView->dequeueReusableCell(HealthStatusTableViewCell::reuseID()));
+        cell->setCellModel(healthStatusModel(result));
+        return cell;
+    }
+    case Suggestion:
+        break;
+    }
+    auto *cell =
+        static_cast<SuggestionTableViewCell *>(tableView->dequeueReusableCell(SuggestionTableViewCell::reuseID()));
+    cell->setCellModel(suggestionModel(result));
+    return cell;
 }

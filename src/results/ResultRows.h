@@ -9,6 +9,8 @@
 #include <optional>
 
 class QLabel;
+class TableView;
+class TableViewCell;
 
 // The three result rows of a detection (advice, score ring, next check) as the result
 // summary and the home page fill them. A detection may be absent (nothing stored).
@@ -28,6 +30,11 @@ public:
     // The next-check row: days since the detection, the suggested date, 1 check.
     // Without a detection both texts are absent.
     static SuggestionCellModel suggestionModel(const DetectResultModel *result);
+
+    // The rows in the order both screens show them, and the filled cell of one row,
+    // dequeued from a table that registered the three cells' identifiers.
+    enum Row { Prediction, HealthStatus, Suggestion };
+    static TableViewCell *cellForRow(TableView *tableView, Row row, const DetectResultModel *result);
 
     // Rich text of before + coloured + after, each part escaped, the coloured part in
     // that colour (the rest keeps the label's colour). A line break in a part stays one.
