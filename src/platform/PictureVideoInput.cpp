@@ -97,10 +97,15 @@ void PictureVideoInput::reread()
     if (!QFileInfo(m_path).isDir())
         return;
     const QStringList files = picturesAt(m_path, &m_rejected);
-    if (files.isEmpty() || files == m_files)
+    if (files.isEmpty())
         return;
+    if (files == m_files) {
+        forgetStaleFrames(); // pictures saved again under their names
+        return;
+    }
     qCInfo(lcKelvura).noquote() << "Camera frames: playing" << files.size() << "picture(s) from" << m_path;
     m_files = files;
+    forgetStaleFrames();
     m_skipped.intersect(QSet<QString>(files.begin(), files.end()));
     m_next = 0;
 }
@@ -138,10 +143,27 @@ void PictureVideoInput::step()
     }
 }
 
+QString PictureVideoInput::frameKey(const QString &file)
+{
+    return file + QLatin1Char('@') + QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+}
+
+void PictureVideoInput::forgetStaleFrames()
+{
+    QSet<QString> current;
+    for (const QString &file : std::as_const(m_files))
+        current.insert(frameKey(file));
+    const QList<QString> kept = m_frames.keys();
+    for (const QString &key : kept) {
+        if (!current.contains(key))
+            m_frames.remove(key);
+    }
+}
+
 QImage PictureVideoInput::frameOf(const QString &file)
 {
     // A picture saved again under its name is prepared anew.
-    const QString key = file + QLatin1Char('@') + QString::number(QFileInfo(file).lastModified().toMSecsSinceEpoch());
+    const QString key = frameKey(file);
     if (const QImage *kept = m_frames.object(key))
         return *kept;
     QImageReader reader(file);

@@ -31,6 +31,8 @@ public:
     static PictureVideoInput *open(const VideoDevice &device, const QString &path, QObject *parent = nullptr);
 
     QStringList files() const { return m_files; }
+    // Frames kept prepared for the loop (one per picture at most).
+    int preparedFrameCount() const { return int(m_frames.count()); }
 
     bool supportsFrameSize(const QSize &size) const override { return !size.isEmpty(); }
     void setFrameSize(const QSize &size) override;
@@ -53,6 +55,10 @@ private:
     // file that is no picture is warned about once and remembered in rejected.
     static QStringList picturesAt(const QString &path, QSet<QString> *rejected);
     void reread();
+    // The key of a file's prepared frame: its path and the time it was last saved.
+    static QString frameKey(const QString &file);
+    // Drops the prepared frames of pictures that left the loop or were saved again.
+    void forgetStaleFrames();
     QImage frameOf(const QString &file);
 
     QString m_path;

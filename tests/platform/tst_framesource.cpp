@@ -94,7 +94,7 @@ private slots:
     }
 
     // A folder is looked at again when the input starts: pictures added meanwhile join
-    // the loop and a picture saved again plays anew.
+    // the loop and a picture saved again plays anew, its old frame forgotten.
     void folderIsLookedAtAgainAtEachStart()
     {
         QTemporaryDir dir;
@@ -124,6 +124,7 @@ private slots:
         QCOMPARE(frames.size(), 2);
         QCOMPARE(upright(frames.at(0)), b);
         QCOMPARE(upright(frames.at(1)), b);
+        QCOMPARE(input->preparedFrameCount(), 2); // the old frame of 1.png is gone
     }
 
     // A file whose header looks right but whose picture cannot be read is skipped
