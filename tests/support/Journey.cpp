@@ -91,13 +91,9 @@ bool Journey::prepare()
     qputenv("KELVURA_DETECT_SERVER", m_server->detectBase().toUtf8());
     qputenv("KELVURA_SMS_SERVICE", m_server->smsBase().toUtf8());
     m_seedDigest = TestHome::fileDigest(QWUtils::KXSeedDatabasePath());
-    // The card: product "A", two items severe and one moderate, printed in the seed's
-    // standard colours, as large as a phone held over it shows it on a 375-point screen.
-    m_cardText = QStringLiteral("A2026121500000042");
+    // The card's patches: product "A", two items severe and one moderate, printed in the
+    // seed's standard colours.
     m_cardStandards = DetectionFixtures::mixedStandards();
-    TestCardOptions card;
-    card.text = m_cardText;
-    card.modulePixels = 11;
     {
         SqliteDatabase seed(QWUtils::KXSeedDatabasePath(), SqliteDatabase::ReadOnly);
         SqliteStatement colour = seed.prepare(
@@ -106,13 +102,9 @@ bool Journey::prepare()
             colour.reset();
             colour.bind(1, standard);
             EXPECT(colour.step() == SqliteStatement::Row, QStringLiteral("the seed has no standard %1").arg(standard));
-            card.patchColors << QColor(int(colour.columnInt64(0)), int(colour.columnInt64(1)),
-                                       int(colour.columnInt64(2)));
+            m_cardColors << QColor(int(colour.columnInt64(0)), int(colour.columnInt64(1)), int(colour.columnInt64(2)));
         }
     }
-    const TestCardRender rendered = TestCardRenderer::render(card);
-    EXPECT(rendered.ok, rendered.error);
-    m_cardFrame = rendered.frame;
 
     EXPECT(!m_seedDigest.isEmpty(), QStringLiteral("the package holds no seed database"));
     return true;
@@ -436,6 +428,22 @@ bool Journey::waitForScreen(const QString &title)
     return true;
 }
 
+bool Journey::newCard()
+{
+    // Each card has a code of its own; as large as a phone held over it shows it on a
+    // 375-point screen.
+    ++m_cards;
+    m_cardText = QStringLiteral("A20261215%1").arg(m_cards, 8, 10, QLatin1Char('0'));
+    TestCardOptions card;
+    card.text = m_cardText;
+    card.modulePixels = 11;
+    card.patchColors = m_cardColors;
+    const TestCardRender rendered = TestCardRenderer::render(card);
+    EXPECT(rendered.ok, rendered.error);
+    m_cardFrame = rendered.frame;
+    return true;
+}
+
 bool Journey::holdCard(bool card)
 {
     const QDir frames(m_frames.path());
@@ -450,6 +458,30 @@ bool Journey::holdCard(bool card)
         EXPECT(table.save(frames.filePath(QStringLiteral("table.png"))),
                QStringLiteral("cannot write the camera's picture"));
     }
+    return true;
+}
+
+bool Journey::signInAgain()
+{
+    beginStep(QStringLiteral("sign-in on the scan tab"));
+    if (!UserInfoModel::sharedInstance()->token.isNull())
+        return true; // still signed in
+    // The scan tab asks for a sign-in (or, the first time after a sign-in made there,
+    // goes home first; a second tap asks).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DO(tapTab(2));
+        EXPECT(waitFor([&] {
+                   return (visibleScreen() && visibleScreen()->title() == QStringLiteral("登录") && still())
+                          || (tabs()->selectedIndex() == 0 && still());
+               }),
+               QStringLiteral("the scan tab neither asked for a sign-in nor went home"));
+        if (tabs()->selectedIndex() == 2)
+            break;
+    }
+    DO(signInOnScreen());
+    DO(waitForScreen(QStringLiteral("扫描")));
+    QTest::qWait(300);
+    EXPECT(!AlertView::topAlert(), QStringLiteral("the scan tab complains after the sign-in: \"%1\"").arg(alertText()));
     return true;
 }
 
@@ -719,8 +751,11 @@ QList<qint64> sorted(QList<qint64> list)
 bool Journey::scanACard()
 {
     beginStep(QStringLiteral("3. scan a card"));
-    // The card is held before the camera; the camera starts again when the scan tab
+    const qint64 user = UserInfoModel::sharedInstance()->ID;
+    const qsizetype storedBefore = KXDBManager::getLatestDetectResults(1000, user).size();
+    // A new card is held before the camera; the camera starts again when the scan tab
     // comes back on screen.
+    DO(newCard());
     DO(holdCard(true));
     DO(tapTab(0));
     DO(tapTab(2));
@@ -767,8 +802,7 @@ bool Journey::scanACard()
     EXPECT(visibleScreen()->title() == QStringLiteral("扫描") && !AlertView::topAlert(),
            QStringLiteral("the scan tab did not stay quiet after the card went (on top: \"%1\", alert: \"%2\")")
                .arg(visibleScreen()->title(), alertText()));
-    const qint64 user = UserInfoModel::sharedInstance()->ID;
-    EXPECT(KXDBManager::getLatestDetectResults(100, user).size() == 1,
+    EXPECT(KXDBManager::getLatestDetectResults(1000, user).size() == storedBefore + 1,
            QStringLiteral("the phone stored the card more than once"));
     EXPECT(DetectionFixtures::standinReceived(*m_server, m_cardText).uploads.size() == 1,
            QStringLiteral("the card was uploaded more than once"));
@@ -818,8 +852,11 @@ bool Journey::readTheResults()
     auto *trend = qobject_cast<SingleIndexViewController *>(visibleScreen());
     EXPECT(trend && trend->titleLabel()->text().contains(worst.detectionItem),
            QStringLiteral("the trend screen is titled \"%1\"").arg(trend ? trend->titleLabel()->text() : QString()));
-    EXPECT(trend->lineChart()->pointArray().size() == 1,
-           QStringLiteral("the trend shows %1 points for one detection").arg(trend->lineChart()->pointArray().size()));
+    const qsizetype stored = KXDBManager::getLatestDetectResults(1000, UserInfoModel::sharedInstance()->ID).size();
+    EXPECT(trend->lineChart()->pointArray().size() == qMin<qsizetype>(stored, 8),
+           QStringLiteral("the trend shows %1 points for %2 detections")
+               .arg(trend->lineChart()->pointArray().size())
+               .arg(stored));
     DO(tapBack());
 
     // Its explanation: the account server's page for the item and its degree.
@@ -833,15 +870,16 @@ bool Journey::readTheResults()
     DO(tapBack());
     DO(tapBack());
 
-    // The history list of the personal centre: the one detection, and its detail.
+    // The history list of the personal centre: the newest detection first, and its detail.
     DO(tapTab(3));
     DO(tapRow(QStringLiteral("历史数据")));
     DO(waitForScreen(QStringLiteral("历史数据")));
     EXPECT(waitFor([&] {
                const auto rows = onScreen<HistoryTableViewCell>();
-               return rows.size() == 1 && rows.first()->dateLabel()->text() == m_detectionDate;
+               return !rows.isEmpty() && (stored > 1 || rows.size() == 1)
+                      && rows.first()->dateLabel()->text() == m_detectionDate;
            }),
-           QStringLiteral("the history does not list the one detection of %1").arg(m_detectionDate));
+           QStringLiteral("the history does not list the detection of %1 first").arg(m_detectionDate));
     DO(tap(onScreen<HistoryTableViewCell>().first(), QStringLiteral("the history row")));
     DO(waitForScreen(QStringLiteral("检测详情")));
     detail = qobject_cast<ResultDetailsViewController *>(visibleScreen());
@@ -924,5 +962,6 @@ bool Journey::secondPhone()
            QStringLiteral("the synchronised detection holds the standards %1, not %2")
                .arg(idList(sorted(standards)), idList(sorted(m_detectionStandards))));
     EXPECT(onScreen<HistoryTableViewCell>().size() == 1, QStringLiteral("the history lists the detection twice"));
+    DO(tapBack());
     return true;
 }

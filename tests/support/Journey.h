@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -71,6 +72,10 @@ public:
     // twelve standards.
     bool secondPhone();
 
+    // Signs the journey's account in again from the scan tab, for another round of
+    // steps 3 to 6 (the journey benchmark repeats them).
+    bool signInAgain();
+
     // Ends the running application as the end of its process would.
     void quit();
 
@@ -132,6 +137,8 @@ private:
     bool passIntro();
     // Waits for the screen with that title to be on top and still.
     bool waitForScreen(const QString &title);
+    // Renders the next card (each with a code of its own).
+    bool newCard();
     // Holds the card before the camera (true) or takes it away: the picture played as
     // the camera from its next start.
     bool holdCard(bool card);
@@ -154,7 +161,9 @@ private:
     // The card: its code's text, and the standard colour printed on each patch.
     QString m_cardText;
     QList<qint64> m_cardStandards;
+    QList<QColor> m_cardColors;
     QImage m_cardFrame;
+    int m_cards = 0;
     // The detection the scan stored: its date and the standard ids of its items in
     // the detail screen's order (most severe first).
     QString m_detectionDate;
