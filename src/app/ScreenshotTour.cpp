@@ -13,12 +13,15 @@
 #include "app/IntroViewController.h"
 #include "app/TourStandin.h"
 #include "detect/ui/ScanViewController.h"
+#include "flows/AvatarUpload.h"
 #include "flows/NewSignIn.h"
+#include "flows/ProfileFetch.h"
 #include "home/HomepageTableViewController.h"
 #include "home/InformationDetailViewController.h"
 #include "home/InformationViewController.h"
 #include "home/MainPageTableViewController.h"
 #include "home/MedicalKnowledgeTableViewController.h"
+#include "home/PersonalCentreViewController.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
@@ -26,13 +29,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UIAnimations.h"
 #include "platform/VideoDevices.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageCropper.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "results/DetectInstructionViewController.h"
@@ -49,6 +55,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -117,15 +124,10 @@ bool shootStack(Window *window, const QString &directory, TabBarController *tabs
     return ok;
 }
 
-// The profile screens, for a user who exists only in memory for these pictures.
+// The profile screens of the signed-in user.
 bool shootProfile(Window *window, const QString &directory, TabBarController *tabs, int tab)
 {
-    UserInfoModel *user = UserInfoModel::sharedInstance();
-    user->token = QStringLiteral("screenshot-tour");
-    user->realname = QStringLiteral("李华");
-    user->gender = 2;
-    user->birthday = QStringLiteral("1990-05-20");
-    user->telephone = QStringLiteral("13800000000");
+    const UserInfoModel *user = UserInfoModel::sharedInstance();
     bool ok = true;
     const auto others = [](const char *scene) {
         return QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QString::fromLatin1(scene));
@@ -179,8 +181,6 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
     popup->show(window);
     ok &= shoot(window, directory, QStringLiteral("single-selection-popup"));
     popup->close();
-
-    UserInfoModel::reset();
     return ok;
 }
 
@@ -194,6 +194,49 @@ bool waitFor(const std::function<bool()> &done, int ms = 5000)
         QThread::msleep(5);
     }
     return done();
+}
+
+// The home tab shows what the servers sent: banner pictures and hot news.
+bool homeShowsContent(TabBarController *tabs)
+{
+    auto *nav = qobject_cast<NavigationController *>(tabs->viewControllers().value(0));
+    auto *home = nav ? qobject_cast<MainPageTableViewController *>(nav->rootViewController()) : nullptr;
+    return home && !home->newsDataArray().isEmpty() && !home->bannerImageArray().isEmpty();
+}
+
+// The information tab's first page lists articles.
+bool informationShowsArticles(TabBarController *tabs)
+{
+    auto *nav = qobject_cast<NavigationController *>(tabs->viewControllers().value(1));
+    auto *info = nav ? qobject_cast<InformationViewController *>(nav->rootViewController()) : nullptr;
+    return info && !info->popularData().isEmpty();
+}
+
+// Closes the sheets on screen as "取消" (or the last button) would.
+void closeSheets()
+{
+    for (ActionSheet *sheet : ActionSheet::visibleSheets()) {
+        const int cancel = sheet->cancelButtonIndex();
+        sheet->clickButtonAtIndex(cancel >= 0 ? cancel : sheet->numberOfButtons() - 1);
+    }
+    settle();
+}
+
+// The tour user's avatar: a face drawn here, cut round as the avatar road's cropper does.
+QImage tourAvatar()
+{
+    QImage picture(240, 240, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x76, 0xa9, 0xd1));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3b, 0x2f, 0x2a));
+    painter.drawEllipse(QRectF(62, 34, 116, 110));
+    painter.setBrush(QColor(0xf3, 0xd2, 0xb0));
+    painter.drawEllipse(QRectF(72, 62, 96, 112));
+    painter.drawEllipse(QRectF(40, 176, 160, 140));
+    painter.end();
+    return picture;
 }
 
 // Stored detections of the user on the phone for the result screens: nine cards, five
@@ -250,81 +293,166 @@ int ScreenshotTour::run(const QString &directory)
     TourStandin servers;
     const bool animations = UIAnimations::enabled();
     UIAnimations::setEnabled(false);
-    const int status = walk(directory);
+    const int status = walk(directory, servers.isRunning());
     UIAnimations::setEnabled(animations);
     AppEnvironment::setHomePath(QString());
     return status;
 }
 
-int ScreenshotTour::walk(const QString &directory)
+int ScreenshotTour::walk(const QString &directory, bool servers)
 {
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     Window *window = delegate.window();
     bool ok = true;
 
-    // First launch: the intro, page 1 and page 3.
+    // First launch: the intro's three pages.
     auto *intro = qobject_cast<IntroViewController *>(window->rootViewController());
     if (intro && intro->introView()) {
         ok &= shoot(window, directory, QStringLiteral("01-intro"));
+        intro->introView()->scrollToPage(1, false);
+        ok &= shoot(window, directory, QStringLiteral("01-intro-page2"));
         intro->introView()->scrollToPage(2, false);
         ok &= shoot(window, directory, QStringLiteral("02-intro-page3"));
         intro->introView()->doneButton()->click();
     }
     settle();
 
-    // The tabs.
+    // The tabs of a first start, nobody signed in: banners and news from the server.
     auto *tabs = qobject_cast<TabBarController *>(window->rootViewController());
     if (!tabs) {
         qWarning("The tab bar controller did not appear");
         return 1;
     }
-    const QStringList names = {QStringLiteral("03-tab-home"), QStringLiteral("04-tab-information"),
-                               QStringLiteral("05-tab-scan"), QStringLiteral("06-tab-personal-centre")};
-    constexpr int kScanTab = 2;
-    for (int i = 0; i < names.size() && i < tabs->viewControllers().size(); ++i) {
-        if (i == kScanTab)
-            continue; // shot last, with a user and a card
-        tabs->setSelectedIndex(i);
-        ok &= shoot(window, directory, names.at(i));
-    }
-
-    // The personal centre of a signed-in user, who exists only in memory for this picture.
+    constexpr int kHomeTab = 0;
+    constexpr int kInformationTab = 1;
     constexpr int kPersonalCentreTab = 3;
+    tabs->setSelectedIndex(kHomeTab);
+    if (servers)
+        waitFor([tabs] { return homeShowsContent(tabs); });
+    ok &= shoot(window, directory, QStringLiteral("03-tab-home"));
+    tabs->setSelectedIndex(kInformationTab);
+    if (servers)
+        waitFor([tabs] { return informationShowsArticles(tabs); });
+    ok &= shoot(window, directory, QStringLiteral("04-tab-information"));
     tabs->setSelectedIndex(kPersonalCentreTab);
-    UserInfoModel *user = UserInfoModel::sharedInstance();
-    user->token = QStringLiteral("screenshot-tour");
-    user->telephone = QStringLiteral("13800000000");
-    user->realname = QStringLiteral("林晓");
-    user->memberID = 1;
-    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
-    ok &= shoot(window, directory, QStringLiteral("06-tab-personal-centre-signed-in"));
-    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("UserQRViewController"),
-                      QStringLiteral("user-qr-code"));
-    UserInfoModel::reset();
-    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+    ok &= shoot(window, directory, QStringLiteral("06-tab-personal-centre"));
 
-    // The personal centre's small screens, and the scenes that no screen opens.
-    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("AboutViewController"),
-                      QStringLiteral("about"));
-    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("HelpTableViewController"),
-                      QStringLiteral("help"));
-    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
-                      QStringLiteral("feedback"));
-    ok &= shootProfile(window, directory, tabs, kPersonalCentreTab);
-
-    // The account screens.
-    tabs->setSelectedIndex(0);
+    // The account screens, before anyone signs in.
+    tabs->setSelectedIndex(kHomeTab);
     ok &= accountScreens(tabs, window, directory);
+
+    // From here on a signed-in user with a full profile, an avatar and detections.
+    ok &= signIn(tabs, servers);
+
+    // The personal centre of that user, its sheets and small screens, and the scenes
+    // that no screen opens.
+    ok &= personalCentre(tabs, window, directory);
+    ok &= shootProfile(window, directory, tabs, kPersonalCentreTab);
     ok &= secondHomePage(tabs, window, directory);
 
     // The information pages, a knowledge list, an article and the signed-in home page.
     ok &= contentScreens(tabs, window, directory);
     // The result screens.
     ok &= resultScreens(tabs, window, directory);
-    // The scan tab last: its camera keeps reading frames after the picture.
+    // The scan tab last: a card before the camera, read and stored.
     ok &= scanScreen(tabs, window, directory);
     return ok ? 0 : 1;
+}
+
+bool ScreenshotTour::signIn(TabBarController *tabs, bool servers)
+{
+    UserInfoModel *user = UserInfoModel::sharedInstance();
+    bool signedIn = false;
+    if (servers) {
+        // The demo account, signed in as the sign-in screen does it: its profile and,
+        // through the home page, its detections come from the server.
+        bool answered = false;
+        KXUserLoginParam param;
+        param.phone = TourStandin::demoPhone();
+        param.password = TourStandin::demoPassword();
+        KXNetworkManager::loginWithParam(
+            param,
+            [&](const QString &token, const QString &avatar, qint64 ID) {
+                NewSignIn::store(TourStandin::demoPhone(), token, avatar, ID);
+                signedIn = answered = true;
+            },
+            [&answered](const QString &) { answered = true; });
+        waitFor([&answered] { return answered; });
+        if (signedIn) {
+            bool fetched = false;
+            ProfileFetch::run(ProfileFetch::AbsentValues::Keep,
+                              [&fetched](const ProfileFetch::Result &) { fetched = true; });
+            waitFor([&fetched] { return fetched; });
+            // An avatar of its own.
+            bool uploaded = false;
+            AvatarUpload::run(tourAvatar(), [&uploaded](const AvatarUpload::Result &) { uploaded = true; });
+            waitFor([&uploaded] { return uploaded; });
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
+            NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+            waitFor([] { return !DetectionHistory::sharedInstance()->items.isEmpty(); });
+        } else {
+            qWarning("The tour could not sign the demo account in; it shows a user of this phone only");
+        }
+    }
+    if (!signedIn) {
+        // Without servers: the same person, known to this phone only.
+        user->token = QStringLiteral("screenshot-tour");
+        user->telephone = TourStandin::demoPhone();
+        user->ID = 1;
+        user->memberID = 1;
+        user->realname = QStringLiteral("李明");
+        user->gender = 1;
+        user->birthday = QStringLiteral("1988-05-12");
+        user->saveOrUpdate();
+        NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
+    }
+    // Detections of this phone beside those of the server, of changing degrees.
+    storeTourDetections(user->ID);
+    settle();
+    // The home page's reminders stay out of the pictures.
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->clickButtonAtIndex(alert->cancelButtonIndex());
+    tabs->setSelectedIndex(0);
+    return true;
+}
+
+bool ScreenshotTour::personalCentre(TabBarController *tabs, Window *window, const QString &directory)
+{
+    constexpr int kPersonalCentreTab = 3;
+    tabs->setSelectedIndex(kPersonalCentreTab);
+    auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
+    auto *centre = nav ? qobject_cast<PersonalCentreViewController *>(nav->rootViewController()) : nullptr;
+    if (!centre) {
+        qWarning("The personal centre is missing");
+        return false;
+    }
+    waitFor([centre] { return centre->userIcoImageView() && !centre->userIcoImageView()->isShowingPlaceholder(); },
+            3000);
+    bool ok = shoot(window, directory, QStringLiteral("06-tab-personal-centre-signed-in"));
+    // Its two sheets: the avatar road and the cache clearing (answered "点错了").
+    centre->changeUserIco();
+    ok &= shoot(window, directory, QStringLiteral("personal-centre-avatar-sheet"));
+    closeSheets();
+    for (int section = 0; section < centre->tableView()->numberOfSections(); ++section) {
+        for (int row = 0; row < centre->tableView()->numberOfRowsInSection(section); ++row) {
+            TableViewCell *cell = centre->tableView()->cellForRowAtIndexPath(IndexPath {section, row});
+            if (cell && cell->textLabel() && cell->textLabel()->text() == QStringLiteral("清理缓存"))
+                centre->didSelectRowAtIndexPath(centre->tableView(), IndexPath {section, row});
+        }
+    }
+    ok &= shoot(window, directory, QStringLiteral("personal-centre-clear-cache"));
+    closeSheets();
+
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("UserQRViewController"),
+                      QStringLiteral("user-qr-code"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("AboutViewController"),
+                      QStringLiteral("about"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("HelpTableViewController"),
+                      QStringLiteral("help"));
+    ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
+                      QStringLiteral("feedback"));
+    return ok;
 }
 
 // The second home page layout, which no screen opens, on the home tab's stack, and
@@ -388,35 +516,21 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
     waitFor([article] { return article->webView() && !article->webView()->plainText().trimmed().isEmpty(); });
     waitFor([article] { return article->webView()->pendingImageCount() == 0; }, 2000);
     ok &= shoot(window, directory, QStringLiteral("article"));
+    article->shareArticle();
+    ok &= shoot(window, directory, QStringLiteral("article-share-sheet"));
+    closeSheets();
     nav->popToRootViewController(false);
     info->moveToPage(0, false);
 
-    // The home page of the signed-in demo account: its profile and history come from
-    // the server, and the newest of its detections fills the result rows.
+    // The home page of the signed-in user: the newest of its detections fills the
+    // result rows.
     tabs->setSelectedIndex(kHomeTab);
     auto *homeNav = qobject_cast<NavigationController *>(tabs->selectedViewController());
     auto *home = homeNav ? qobject_cast<MainPageTableViewController *>(homeNav->viewControllers().value(0)) : nullptr;
     if (!home)
         return false;
-    bool signedIn = false;
-    KXUserLoginParam param;
-    param.phone = TourStandin::demoPhone();
-    param.password = TourStandin::demoPassword();
-    KXNetworkManager::loginWithParam(
-        param,
-        [&signedIn](const QString &token, const QString &avatar, qint64 ID) {
-            NewSignIn::store(TourStandin::demoPhone(), token, avatar, ID);
-            signedIn = true;
-        },
-        [&signedIn](const QString &) { signedIn = true; });
-    waitFor([&signedIn] { return signedIn; });
-    NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
     waitFor([home] { return home->lastResult() != nullptr; });
     ok &= shoot(window, directory, QStringLiteral("home-signed-in"));
-    // Signed out again for whatever follows.
-    UserInfoModel::clearTable();
-    UserInfoModel::reset();
-    settle();
     return ok;
 }
 
@@ -464,6 +578,8 @@ namespace {
 // A test card as a phone held upright sees it: the card's QR code with its twelve
 // patches printed in the seed standards of product "A" (a mix of normal and abnormal
 // colours), flat on a table, in a 1080 x 1920 frame at 11 pixels per module.
+const QString kTourCardText = QStringLiteral("A20261215TOURCARD000001");
+
 QImage tourCardFrame()
 {
     constexpr double kModule = 11.0;
@@ -496,8 +612,12 @@ QImage tourCardFrame()
             ++patch;
         }
     p.resetTransform();
-    const int side = int(25 * kModule);
-    const QImage code = QWUtils::createQRImageWithContent(QStringLiteral("A2024121200000001"), side);
+    // The card's code is a version-2 code (25 modules, here with a quiet module on each
+    // side), its centre on the card's: a text of 21 to 38 capitals and digits gives that
+    // version, so that the analysis finds the patches where the card has them.
+    constexpr int kQuietModules = 1;
+    const int side = int((25 + 2 * kQuietModules) * kModule);
+    const QImage code = QWUtils::createQRImageWithContent(kTourCardText, side);
     p.drawImage(QPointF(540 - side / 2.0, 960 - side / 2.0), code);
     return frame;
 }
@@ -513,11 +633,6 @@ bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QS
     }
     const QString picturesBefore = VideoDevices::picturesPath();
     VideoDevices::setPicturesPath(picture);
-    // A user who exists only in memory for this picture.
-    UserInfoModel *user = UserInfoModel::sharedInstance();
-    user->token = QStringLiteral("screenshot-tour");
-    user->gender = 2;
-    user->birthday = QStringLiteral("1990-03-01");
 
     tabs->setSelectedIndex(2);
     auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
@@ -532,21 +647,24 @@ bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QS
         const QString path = QDir(directory).filePath(QStringLiteral("05-tab-scan.png"));
         ok = window->grab().save(path);
         qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
+        // Half a second later the card is read and stored: its details, with "确定".
+        waitFor([nav] { return qobject_cast<ResultDetailsViewController *>(nav->topViewController()); });
+        ok &= shoot(window, directory, QStringLiteral("result-detail-scanned"));
+        nav->popToRootViewController(false);
+        scan->capture()->stop();
     } else {
         qWarning("The scan screen is missing");
     }
-    UserInfoModel::reset();
     VideoDevices::setPicturesPath(picturesBefore);
     return ok;
 }
 
 bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const QString &directory)
 {
-    // With stored detections of the user on the phone.
+    // With the stored detections of the signed-in user.
     constexpr int kHomeTab = 0;
     constexpr int kPersonalCentreTab = 3;
     const qint64 userID = UserInfoModel::sharedInstance()->ID;
-    storeTourDetections(userID);
     const auto scene = [](const QString &storyboard, const QString &identifier) {
         return QWUtils::getControllerInstanceInStoryboard(storyboard, identifier);
     };

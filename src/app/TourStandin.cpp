@@ -23,6 +23,12 @@ quint16 portFrom(const QByteArray &output, const QByteArray &key)
 
 TourStandin::TourStandin()
 {
+    if (!qEnvironmentVariableIsEmpty("KELVURA_ACCOUNT_SERVER")
+        && !qEnvironmentVariableIsEmpty("KELVURA_DETECT_SERVER")) {
+        m_given = true;
+        qCInfo(lcKelvura) << "Screenshot tour with the servers of KELVURA_ACCOUNT_SERVER and KELVURA_DETECT_SERVER";
+        return;
+    }
     QString program = qEnvironmentVariable("KELVURA_STANDIN");
     if (program.isEmpty())
         program = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/kelvura-standin");
@@ -41,11 +47,11 @@ TourStandin::TourStandin()
         output += m_process.readAll();
         m_accountPort = portFrom(output, "account-port");
         m_detectPort = portFrom(output, "detect-port");
-        if (isRunning())
+        if (started())
             break;
         m_process.waitForReadyRead(200);
     }
-    if (!isRunning()) {
+    if (!started()) {
         qWarning("The stand-in servers did not start; the tour runs without them");
         m_accountPort = m_detectPort = 0;
         return;
@@ -58,7 +64,7 @@ TourStandin::TourStandin()
 
 TourStandin::~TourStandin()
 {
-    if (isRunning()) {
+    if (started()) {
         ServerConfig::setAccountServer(QString());
         ServerConfig::setDetectServer(QString());
     }

@@ -20,6 +20,7 @@ private slots:
         // One name a line, in file-name order.
         // clang-format off
         const QStringList expected = {
+            "01-intro-page2.png",
             "01-intro.png",
             "02-intro-page3.png",
             "03-tab-home.png",
@@ -28,6 +29,7 @@ private slots:
             "06-tab-personal-centre-signed-in.png",
             "06-tab-personal-centre.png",
             "about.png",
+            "article-share-sheet.png",
             "article.png",
             "disclaimer.png",
             "feedback.png",
@@ -38,6 +40,8 @@ private slots:
             "information-medical.png",
             "knowledge-list.png",
             "password-reset.png",
+            "personal-centre-avatar-sheet.png",
+            "personal-centre-clear-cache.png",
             "profile-avatar-cropper.png",
             "profile-birthday.png",
             "profile-city.png",
@@ -48,6 +52,7 @@ private slots:
             "profile-province.png",
             "profile-settings.png",
             "registration.png",
+            "result-detail-scanned.png",
             "result-detail.png",
             "result-explanation.png",
             "result-summary.png",
