@@ -67,7 +67,7 @@ private slots:
     {
         QFETCH(QString, argument);
         const Run r = run({argument}, withoutDisplay());
-        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.startsWith(QStringLiteral("Usage: kelvura [options]\n")), qPrintable(r.out));
         // One line for each option, with its value's name where it takes one.
         for (const char *option :
@@ -82,7 +82,7 @@ private slots:
     void versionWithoutADisplay()
     {
         const Run r = run({QStringLiteral("--version")}, withoutDisplay());
-        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("kelvura " KELVURA_VERSION "\n"));
         QCOMPARE(r.err, QString());
     }
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, complaint);
         const Run r = run(arguments, withoutDisplay());
-        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.exitCode == 2, qPrintable(r.err));
         QVERIFY2(r.err.contains(complaint), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("Usage: kelvura [options]\n")), qPrintable(r.err));
         QCOMPARE(r.out, QString());
@@ -140,7 +140,7 @@ private slots:
         if (!rules.isEmpty())
             env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
         const Run r = run({QStringLiteral("--startup-probe")}, env);
-        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.startsWith(QStringLiteral("first-frame\n")), qPrintable(r.out));
         QCOMPARE(r.err.contains(QStringLiteral("SMS service registered")), shown);
         QCOMPARE(r.err.contains(QStringLiteral("Sharing service registered")), shown);

@@ -38,6 +38,9 @@ void TestSanitizedTest::secondRunOnlyAfterTheTracerCrashed_data()
     QTest::newRow("tracer crashed, then a failure") << tracerCrash << 1 << "FAIL!\n" << 1 << 1 << 2;
     QTest::newRow("a leak") << leakReport << 23 << "PASS\n" << 0 << 23 << 1;
     QTest::newRow("a failed test") << "FAIL!\n" << 1 << "PASS\n" << 0 << 1 << 1;
+    QTest::newRow("tracer crash of a child process, shown in a failure")
+        << QStringLiteral("FAIL!  : exit code 0 returned FALSE. (%1)").arg(tracerCrash) << 1 << "PASS\n"
+        << 0 << 0 << 2;
     QTest::newRow("crash text from a passing run") << tracerCrash << 0 << "" << 0 << 0 << 1;
 }
 
