@@ -1,5 +1,6 @@
 #include "app/ScreenshotTour.h"
 
+#include "account/AvatarRoad.h"
 #include "account/CitySelectionTableViewController.h"
 #include "account/CommonSettingInputViewController.h"
 #include "account/GenderSelectViewController.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageCropper.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
@@ -55,8 +57,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -124,6 +128,56 @@ bool shootStack(Window *window, const QString &directory, TabBarController *tabs
     return ok;
 }
 
+// A picture drawn here: a pale face on blue, wider than high.
+QImage tourLandscape()
+{
+    QImage picture(600, 450, QImage::Format_RGB32);
+    picture.fill(QColor(0x76, 0xa9, 0xd1));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xfa, 0xdc, 0x9a));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(200, 90, 200, 240));
+    painter.end();
+    return picture;
+}
+
+// The tour user as drawn in a square of 240 x 240: hair, face and shoulders.
+void drawTourPerson(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3b, 0x2f, 0x2a));
+    painter.drawEllipse(QRectF(62, 34, 116, 110));
+    painter.setBrush(QColor(0xf3, 0xd2, 0xb0));
+    painter.drawEllipse(QRectF(72, 62, 96, 112));
+    painter.drawEllipse(QRectF(40, 176, 160, 140));
+}
+
+// The tour user's avatar: a face drawn here, cut round as the avatar road's cropper does.
+QImage tourAvatar()
+{
+    QImage picture(240, 240, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0x76, 0xa9, 0xd1));
+    QPainter painter(&picture);
+    drawTourPerson(painter);
+    painter.end();
+    return picture;
+}
+
+// A photo of the same person, upright, as the phone's picture folder holds it.
+QImage tourPortrait()
+{
+    QImage picture(600, 800, QImage::Format_RGB32);
+    picture.fill(QColor(0x76, 0xa9, 0xd1));
+    QPainter painter(&picture);
+    painter.translate(0, 200);
+    painter.scale(2.5, 2.5);
+    drawTourPerson(painter);
+    painter.end();
+    return picture;
+}
+
 // The profile screens of the signed-in user.
 bool shootProfile(Window *window, const QString &directory, TabBarController *tabs, int tab)
 {
@@ -162,17 +216,9 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
                      QStringLiteral("profile-disease-records"));
 
     // The cropper of the avatar road, with a picture drawn here.
-    QImage picture(600, 450, QImage::Format_RGB32);
-    picture.fill(QColor(0x76, 0xa9, 0xd1));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0xfa, 0xdc, 0x9a));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRect(200, 90, 200, 240));
-    painter.end();
     ok &= shootStack(
         window, directory, tabs, tab,
-        {others("PersonalSettingTableViewController"), new ImageCropper(picture, ImageCropper::CropModeCircle)},
+        {others("PersonalSettingTableViewController"), new ImageCropper(tourLandscape(), ImageCropper::CropModeCircle)},
         QStringLiteral("profile-avatar-cropper"));
 
     // The single-choice popup, which no screen opens yet.
@@ -220,23 +266,6 @@ void closeSheets()
         sheet->clickButtonAtIndex(cancel >= 0 ? cancel : sheet->numberOfButtons() - 1);
     }
     settle();
-}
-
-// The tour user's avatar: a face drawn here, cut round as the avatar road's cropper does.
-QImage tourAvatar()
-{
-    QImage picture(240, 240, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(0x76, 0xa9, 0xd1));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x3b, 0x2f, 0x2a));
-    painter.drawEllipse(QRectF(62, 34, 116, 110));
-    painter.setBrush(QColor(0xf3, 0xd2, 0xb0));
-    painter.drawEllipse(QRectF(72, 62, 96, 112));
-    painter.drawEllipse(QRectF(40, 176, 160, 140));
-    painter.end();
-    return picture;
 }
 
 // Stored detections of the user on the phone for the result screens: nine cards, five
@@ -434,6 +463,7 @@ bool ScreenshotTour::personalCentre(TabBarController *tabs, Window *window, cons
     centre->changeUserIco();
     ok &= shoot(window, directory, QStringLiteral("personal-centre-avatar-sheet"));
     closeSheets();
+    ok &= avatarPicker(centre, window, directory);
     for (int section = 0; section < centre->tableView()->numberOfSections(); ++section) {
         for (int row = 0; row < centre->tableView()->numberOfRowsInSection(section); ++row) {
             TableViewCell *cell = centre->tableView()->cellForRowAtIndexPath(IndexPath {section, row});
@@ -452,6 +482,83 @@ bool ScreenshotTour::personalCentre(TabBarController *tabs, Window *window, cons
                       QStringLiteral("help"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
                       QStringLiteral("feedback"));
+    return ok;
+}
+
+bool ScreenshotTour::avatarPicker(PersonalCentreViewController *centre, Window *window, const QString &directory)
+{
+    // The phone's picture folder: a folder of the application home with two pictures.
+    const QDir pictures(QDir(AppEnvironment::homePath()).filePath(QStringLiteral("Pictures")));
+    const QString portrait = pictures.filePath(QStringLiteral("portrait.png"));
+    if (!pictures.mkpath(QStringLiteral(".")) || !tourPortrait().save(portrait)
+        || !tourLandscape().save(pictures.filePath(QStringLiteral("landscape.png")))) {
+        qWarning("The tour cannot write its pictures");
+        return false;
+    }
+    // A button of the avatar sheet pressed; the picker it opens, if any.
+    const auto pressSheetButton = [centre](int index) -> ImagePicker * {
+        centre->changeUserIco();
+        ActionSheet *sheet = ActionSheet::topSheet();
+        QAbstractButton *button = sheet ? sheet->buttonAtIndex(index) : nullptr;
+        if (button)
+            button->click();
+        if (!button || !centre->avatarRoad()->picker()) {
+            qWarning("The avatar sheet opened no picker");
+            closeSheets();
+            return nullptr;
+        }
+        return centre->avatarRoad()->picker();
+    };
+    // A picker closes as a whole; the road opens the next one only once it is gone,
+    // and no event loop runs here to delete it later.
+    const auto closePicker = [](ImagePicker *picker, QAbstractButton *cancel) {
+        const QPointer<ImagePicker> guard(picker);
+        if (cancel)
+            cancel->click();
+        if (guard && guard->isVisible())
+            guard->dismissViewController(false);
+        if (guard)
+            QCoreApplication::sendPostedEvents(guard, QEvent::DeferredDelete);
+    };
+
+    // "从相册中选取": the photo library on that folder, then the cropper of a picture
+    // picked in it; "取消" there closes both.
+    bool ok = false;
+    if (ImagePicker *library = pressSheetButton(AvatarRoad::kLibraryIndex)) {
+        library->setLibraryDirectory(pictures.path());
+        QFileDialog *chooser = library->fileChooser();
+        auto *list = chooser ? chooser->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
+        ok = list && waitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 2; }, 3000);
+        if (!ok)
+            qWarning("The photo library shows no pictures");
+        // The portrait tapped, about to be picked.
+        if (chooser)
+            chooser->selectFile(portrait);
+        ok &= shoot(window, directory, QStringLiteral("image-picker-library"));
+        library->pickFile(portrait);
+        auto *cropper = qobject_cast<ImageCropper *>(library->topViewController());
+        if (cropper)
+            ok &= shoot(window, directory, QStringLiteral("image-cropper"));
+        else
+            ok = false;
+        closePicker(library, cropper ? cropper->cancelButton() : nullptr);
+    }
+
+    // "拍照": the camera with the same photo held before it, then "取消".
+    const QString picturesBefore = VideoDevices::picturesPath();
+    VideoDevices::setPicturesPath(portrait);
+    if (ImagePicker *picker = pressSheetButton(AvatarRoad::kCameraIndex)) {
+        CameraCaptureViewController *camera = picker->cameraViewController();
+        const bool shows = camera && waitFor([camera] { return !camera->lastPicture().isNull(); }, 3000);
+        if (!shows)
+            qWarning("The camera of the image picker shows no picture");
+        ok &= shows && shoot(window, directory, QStringLiteral("image-picker-camera"));
+        closePicker(picker,
+                    camera ? camera->findChild<QAbstractButton *>(QStringLiteral("cameraCancelButton")) : nullptr);
+    } else {
+        ok = false;
+    }
+    VideoDevices::setPicturesPath(picturesBefore);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class PersonalCentreViewController;
 class TabBarController;
 class Window;
 
@@ -27,6 +28,10 @@ private:
     // servers, makes the same person this phone's user; adds detections of the phone.
     static bool signIn(TabBarController *tabs, bool servers);
     static bool personalCentre(TabBarController *tabs, Window *window, const QString &directory);
+    // The avatar road from the personal centre's sheet as a user takes it: the photo
+    // library on pictures prepared in the application home, the cropper of one picked
+    // there, the camera with that picture before it; each cancelled, nothing uploaded.
+    static bool avatarPicker(PersonalCentreViewController *centre, Window *window, const QString &directory);
     static bool accountScreens(TabBarController *tabs, Window *window, const QString &directory);
     static bool secondHomePage(TabBarController *tabs, Window *window, const QString &directory);
     static bool contentScreens(TabBarController *tabs, Window *window, const QString &directory);
