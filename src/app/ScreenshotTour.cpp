@@ -107,9 +107,11 @@ bool shootPushed(Window *window, const QString &directory, TabBarController *tab
 }
 
 // Pushes screens built in code on the navigation stack of a tab, in order, shoots the
-// last one (with whatever extra shows over it) and pops them again.
+// last one (with whatever extra shows over it), runs then (further pictures of the same
+// screens; false when one failed) and pops them again.
 bool shootStack(Window *window, const QString &directory, TabBarController *tabs, int tab,
-                const QList<ViewController *> &screens, const QString &name, const std::function<void()> &over = {})
+                const QList<ViewController *> &screens, const QString &name, const std::function<void()> &over = {},
+                const std::function<bool()> &then = {})
 {
     tabs->setSelectedIndex(tab);
     auto *nav = qobject_cast<NavigationController *>(tabs->selectedViewController());
@@ -121,7 +123,9 @@ bool shootStack(Window *window, const QString &directory, TabBarController *tabs
         nav->pushViewController(screen, false);
     if (over)
         over();
-    const bool ok = shoot(window, directory, name);
+    bool ok = shoot(window, directory, name);
+    if (then)
+        ok &= then();
     for (ModalDialog *dialog : ModalDialog::visibleDialogs())
         dialog->close();
     nav->popToRootViewController(false);
@@ -813,10 +817,26 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
     auto synchronised = std::make_shared<bool>(false);
     if (history)
         QObject::connect(history, &HistoryTableViewController::synchronised, [synchronised] { *synchronised = true; });
-    ok &= shootStack(window, directory, tabs, kPersonalCentreTab, {history}, QStringLiteral("history"),
-                     [synchronised, noAlerts] {
-                         waitFor([synchronised] { return *synchronised; }, 3000);
-                         noAlerts();
-                     });
+    // Then the newest row's delete button, as a swipe to the left shows it; nothing is
+    // deleted, the button goes again.
+    QPointer<HistoryTableViewController> shownHistory(history);
+    ok &= shootStack(
+        window, directory, tabs, kPersonalCentreTab, {history}, QStringLiteral("history"),
+        [synchronised, noAlerts] {
+            waitFor([synchronised] { return *synchronised; }, 3000);
+            noAlerts();
+        },
+        [shownHistory, window, directory] {
+            TableView *table = shownHistory ? shownHistory->tableView() : nullptr;
+            if (!table)
+                return false;
+            table->showDeleteConfirmationForRowAtIndexPath(IndexPath {0, 0});
+            const bool shown = table->deleteConfirmationButton() != nullptr;
+            if (!shown)
+                qWarning("The history shows no delete button");
+            const bool ok = shown && shoot(window, directory, QStringLiteral("history-delete"));
+            table->hideDeleteConfirmation();
+            return ok;
+        });
     return ok;
 }

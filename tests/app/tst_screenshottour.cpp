@@ -34,6 +34,7 @@ private slots:
             "disclaimer.png",
             "feedback.png",
             "help.png",
+            "history-delete.png",
             "history.png",
             "home-signed-in.png",
             "image-cropper.png",
