@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QtTest>
 #include <memory>
 
@@ -207,6 +208,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Requests still on their way (a banner list the test did not wait for) are
+        // answered while the page and the servers are still here: torn down first, they
+        // would fail and put their error alert over the next test's page.
+        QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply *>().isEmpty(); }, 5000);
         for (AlertView *a : AlertView::visibleAlerts())
             a->clickButtonAtIndex(0);
         m_window.reset();
