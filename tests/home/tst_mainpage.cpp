@@ -28,6 +28,7 @@
 #include "store/KXCacheManager.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -38,7 +39,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QtTest>
 #include <memory>
 
@@ -211,7 +211,7 @@ private Q_SLOTS:
         // Requests still on their way (a banner list the test did not wait for) are
         // answered while the page and the servers are still here: torn down first, they
         // would fail and put their error alert over the next test's page.
-        QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply *>().isEmpty(); }, 5000);
+        RequestsInFlight::waitUntilAnswered();
         for (AlertView *a : AlertView::visibleAlerts())
             a->clickButtonAtIndex(0);
         m_window.reset();

@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+int g_unanswered = 0;
+} // namespace
+
 ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::make(int status, const QByteArray &contentType, const QByteArray &body)
 {
     Reply r;
@@ -151,6 +155,11 @@ bool ScriptedHttpPeer::waitUntil(const std::function<bool()> &done, int timeoutM
     return true;
 }
 
+int ScriptedHttpPeer::unansweredRequests()
+{
+    return g_unanswered;
+}
+
 ScriptedHttpPeer::ScriptedHttpPeer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -272,6 +281,9 @@ void ScriptedHttpPeer::answer(QTcpSocket *socket, const Request &request)
         reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
     switch (reply.action) {
     case Reply::NeverAnswer:
+        // Counted until the connection goes (closed by the client or with this peer).
+        ++g_unanswered;
+        connect(socket, &QObject::destroyed, [] { --g_unanswered; });
         return;
     case Reply::Close:
         m_buffers.remove(socket);

@@ -100,6 +100,10 @@ public:
     // waits for many short replies does not wait in fixed steps.
     static bool waitUntil(const std::function<bool()> &done, int timeoutMsec = 5000);
 
+    // Requests that peers keep unanswered on purpose (Reply::neverAnswer) and whose
+    // connection is still open, over all peers.
+    static int unansweredRequests();
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
