@@ -20,6 +20,7 @@
 #include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/Window.h"
 #include "support/QuietServers.h"
+#include "support/RequestsInFlight.h"
 #include "support/ScriptedCamera.h"
 #include "support/TestCardRenderer.h"
 #include "util/QWUtils.h"
@@ -153,6 +154,11 @@ private slots:
 
     void cleanup()
     {
+        // The home page of the tab bar asks for its banners and news when it opens; a
+        // test that ends first lets them be answered while the quiet servers are still
+        // here. Cut off, they would fail and their error alert would show over a later
+        // test's screen.
+        RequestsInFlight::waitUntilAnswered();
         for (AlertView *a : AlertView::visibleAlerts())
             a->clickButtonAtIndex(0);
         m_window.reset();
