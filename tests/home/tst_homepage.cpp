@@ -27,6 +27,7 @@
 #include "results/DetectResultViewController.h"
 #include "results/HistoryTableViewController.h"
 #include "store/KXCacheManager.h"
+#include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -323,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(page->topBannerArray(), QStringList {"http://127.0.0.1:1/t1.png"});
         QTRY_COMPARE(peer.requests().size(), 2); // banners and news
         QTRY_COMPARE(page->topBannerArray(), top);
-        QTest::qWait(20);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(page->topBannerArray(), top);
         QCOMPARE(page->bottomBannerArray(), bottom);
         QCOMPARE(KXCacheManager::getTopBannerImage().value_or(QStringList()), top);
@@ -344,7 +345,7 @@ private Q_SLOTS:
         ServerConfig::setAccountServer(peer.baseUrl());
         HomepageTableViewController *page = showPage();
         QTRY_COMPARE(peer.requests().size(), 2);
-        QTest::qWait(20);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(page->tableView()->numberOfRowsInSection(1), 1);
 
         peer.setDefaultReply(accountReply({}, {}, 6));
@@ -379,7 +380,7 @@ private Q_SLOTS:
         HomepageTableViewController *page = showPage();
         QTRY_COMPARE(peer.requests().size(), 2);
         QTRY_VERIFY(!alertTexts().isEmpty()); // the banner's failure at least
-        QTest::qWait(20);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(alertTexts().contains(QStringLiteral("错误|无网络访问")), alert);
         closeAlerts();
 

@@ -328,7 +328,7 @@ private Q_SLOTS:
         Reachability::sharedInstance()->setStatus(status);
         MainPageTableViewController *home = showHome();
         QTRY_COMPARE(requestsTo(*m_detect, "/news/getNews"), 1);
-        QTest::qWait(100);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         const QList<AlertView *> alerts = AlertView::visibleAlerts();
         QCOMPARE(alerts.size(), alert ? 1 : 0);
         if (alert) {
@@ -396,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(banner->bannerScrollView()->imageURLStringsGroup(),
                  QStringList({"http://127.0.0.1:1/c1.png", "http://127.0.0.1:1/c2.png"}));
         QTRY_COMPARE(requestsTo(*m_account, "/index/IndexV1"), 1);
-        QTest::qWait(100);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(home->bannerImageArray(), shown);
         QCOMPARE(KXCacheManager::getTopBannerImage().value_or(QStringList()), shown);
         banner = qobject_cast<ADBannerTableViewCell *>(cell(home, 0, 0));
@@ -596,9 +596,9 @@ private Q_SLOTS:
         scriptServers();
         m_account->setDefaultReplyFor("/index/FindHomeItem", reply);
         showHome();
-        // The request answered, and time for the page to act on it.
+        // The request answered, and the page has acted on it.
         QTRY_VERIFY(requestsTo(*m_account, "/index/FindHomeItem") >= 1);
-        QTest::qWait(200);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(UserInfoModel::findByPK(1) != nullptr, kept);
         // The user in memory keeps the sign-in either way; no sync ran.
         QCOMPARE(UserInfoModel::sharedInstance()->token, QStringLiteral("T-4"));
