@@ -541,10 +541,7 @@ bool ScreenshotTour::avatarPicker(PersonalCentreViewController *centre, Window *
         ok &= shoot(window, directory, QStringLiteral("image-picker-library"));
         library->pickFile(portrait);
         auto *cropper = qobject_cast<ImageCropper *>(library->topViewController());
-        if (cropper)
-            ok &= shoot(window, directory, QStringLiteral("image-cropper"));
-        else
-            ok = false;
+        ok &= cropper && shoot(window, directory, QStringLiteral("image-cropper"));
         closePicker(library, cropper ? cropper->cancelButton() : nullptr);
     }
 
