@@ -20,6 +20,7 @@ void SignInProfileFetch::run(ViewController *screen)
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
             break;
+        case ProfileFetch::Result::SessionEnded:
         case ProfileFetch::Result::Refused:
         case ProfileFetch::Result::NoAnswer:
         case ProfileFetch::Result::BadReply:

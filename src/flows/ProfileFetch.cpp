@@ -20,6 +20,8 @@ void copyNumber(qint64 &field, qint64 value, ProfileFetch::AbsentValues rule)
 ProfileFetch::Result::Outcome outcomeOf(KXNetworkManager::RequestFailure::Kind kind)
 {
     switch (kind) {
+    case KXNetworkManager::RequestFailure::SessionEnded:
+        return ProfileFetch::Result::SessionEnded;
     case KXNetworkManager::RequestFailure::Refused:
         return ProfileFetch::Result::Refused;
     case KXNetworkManager::RequestFailure::BadReply:

@@ -34,15 +34,17 @@ public:
     struct Result
     {
         enum Outcome {
-            Stored,      // a profile was copied into the current user and saved
-            NoProfile,   // the account has no person record yet; nothing copied or saved
-            Refused,     // the server refused the request (e.g. the token is not valid)
-            NoAnswer,    // no reply that counts (connection, time-out, status, not JSON)
-            BadReply,    // a reply that could not be read
-            UserChanged, // the current user changed while the request ran; nothing copied
+            Stored,       // a profile was copied into the current user and saved
+            NoProfile,    // the account has no person record yet; nothing copied or saved
+            SessionEnded, // the server refused the token: it is no longer a session
+            Refused,      // the server refused the request for another reason (busy, a garbled code)
+            NoAnswer,     // no reply that counts (connection, time-out, status, not JSON)
+            BadReply,     // a reply that could not be read
+            UserChanged,  // the current user changed while the request ran; nothing copied
         };
         Outcome outcome = NoAnswer;
-        // The client's failure text for Refused, NoAnswer and BadReply (may be null).
+        // The client's failure text for SessionEnded, Refused, NoAnswer and BadReply
+        // (may be null).
         QString failureText;
         // The profile as received, when there was one.
         std::optional<KXGetUserInfoModel> profile;

@@ -149,15 +149,17 @@ void MainPageTableViewController::getUserInformation()
                 self->showProfileAlert();
             }
             break;
-        case ProfileFetch::Result::Refused:
-            // The server answered that this sign-in is no longer valid: the stored
+        case ProfileFetch::Result::SessionEnded:
+            // The server answered that this sign-in is no longer a session: the stored
             // sign-in goes; the user in memory keeps its fields and token.
             UserInfoModel::clearTable();
             break;
+        case ProfileFetch::Result::Refused:
         case ProfileFetch::Result::NoAnswer:
         case ProfileFetch::Result::BadReply:
         case ProfileFetch::Result::UserChanged:
-            // No answer about the sign-in (offline, time-out, unreadable reply): it is kept.
+            // No answer about the sign-in (busy, offline, time-out, a reply that says
+            // something else or nothing readable): it is kept.
             break;
         }
     });

@@ -77,8 +77,13 @@ void postEnvelope(const QString &urlPattern, const QVariantMap &parameters, KXNe
                 if (success)
                     success(response);
             } else {
-                report(response.return_code.isNull() ? RequestFailure::BadReply : RequestFailure::Refused,
-                       response.return_msg);
+                RequestFailure::Kind kind = RequestFailure::Refused;
+                if (response.return_code.isNull())
+                    kind = RequestFailure::BadReply;
+                else if (response.return_code == QLatin1String("Fail")
+                         && response.return_msg == KXNetworkManager::sessionEndedText())
+                    kind = RequestFailure::SessionEnded;
+                report(kind, response.return_msg);
             }
         },
         [report](const HttpError &error) { report(RequestFailure::Transport, error.description); });

@@ -42,9 +42,10 @@ public:
     struct RequestFailure
     {
         enum Kind {
-            Refused,   // the server answered with a return_code other than "Success"
-            Transport, // no reply that counts: connection, time-out, status, content type, not JSON
-            BadReply,  // JSON without an envelope (no return_code), or a payload the operation cannot read
+            Refused,      // the server answered with a return_code other than "Success"
+            SessionEnded, // ... with "Fail" and sessionEndedText(): the token is no longer a session
+            Transport,    // no reply that counts: connection, time-out, status, content type, not JSON
+            BadReply,     // JSON without an envelope (no return_code), or a payload the operation cannot read
         };
         Kind kind = Transport;
         QString text;
@@ -91,4 +92,9 @@ public:
     static QString phoneRegisteredText() { return QStringLiteral("该号码已注册"); }
     // The profile failure text that means "no person record yet".
     static QString noPersonRecordText() { return QStringLiteral("没有绑定个人信息"); }
+    // The failure text with which the server refuses a token that is no longer a
+    // session (expired, signed out, unknown), under the return_code "Fail". Every
+    // other refusal ("服务器繁忙，请稍后再试", a garbled return_code) says nothing about
+    // the session.
+    static QString sessionEndedText() { return QStringLiteral("登录已失效，请重新登录"); }
 };

@@ -205,11 +205,14 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<ProfileFetch::Result::Outcome>("outcome");
         QTest::addColumn<QString>("text");
-        QTest::newRow("token no longer valid")
-            << "standin" << QByteArray() << ProfileFetch::Result::Refused << QStringLiteral("登录已失效，请重新登录");
+        QTest::newRow("token no longer valid") << "standin" << QByteArray() << ProfileFetch::Result::SessionEnded
+                                               << QStringLiteral("登录已失效，请重新登录");
         QTest::newRow("server refuses with its message")
             << "scripted" << QByteArray(R"({"return_code":"Fail","return_msg":"服务器繁忙"})")
             << ProfileFetch::Result::Refused << QStringLiteral("服务器繁忙");
+        QTest::newRow("session text under a garbled code")
+            << "scripted" << QByteArray(R"({"return_code":"Fai1","return_msg":"登录已失效，请重新登录"})")
+            << ProfileFetch::Result::Refused << QStringLiteral("登录已失效，请重新登录");
         QTest::newRow("server down") << "closed" << QByteArray() << ProfileFetch::Result::NoAnswer << QString();
         QTest::newRow("not JSON") << "scripted" << QByteArray("<html>busy") << ProfileFetch::Result::NoAnswer
                                   << QString();

@@ -29,6 +29,7 @@
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/RequestsInFlight.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -44,6 +45,9 @@
 
 namespace {
 using Reply = ScriptedHttpPeer::Reply;
+
+// Resident memory of the test process while a page meets a bad reply (plain build).
+constexpr qint64 kMemoryBoundMb = 300;
 
 Reply json(const QJsonObject &object)
 {
@@ -579,19 +583,27 @@ private Q_SLOTS:
         QCOMPARE(MainPageTableViewController::profileAlertShown(), !completedMeanwhile);
     }
 
-    void storedSignInKeptOfflineAndDroppedWhenRefused_data()
+    // The stored sign-in goes only when the server says the session has ended; an
+    // answer that says nothing about the session keeps it (the next start is signed in).
+    void storedSignInGoesOnlyWhenTheSessionEnded_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("kept");
         QTest::newRow("no connection") << Reply::close() << true;
         QTest::newRow("server error") << Reply::make(503, "text/html", "busy") << true;
         QTest::newRow("unreadable") << Reply::make(200, "text/html", "<html>") << true;
-        QTest::newRow("token refused") << accountReply(false, QStringLiteral("登录已失效，请重新登录")) << false;
+        QTest::newRow("server busy") << accountReply(false, QStringLiteral("服务器繁忙，请稍后再试")) << true;
+        QTest::newRow("garbled return code") << Reply::json(R"({"return_code":"Sucess","return_msg":"ok"})") << true;
+        QTest::newRow("return code a number") << Reply::json(R"({"return_code":0,"return_msg":"ok"})") << true;
+        QTest::newRow("session text under a garbled code")
+            << Reply::json(R"({"return_code":"FAIL","return_msg":"登录已失效，请重新登录"})") << true;
+        QTest::newRow("session ended") << accountReply(false, QStringLiteral("登录已失效，请重新登录")) << false;
     }
-    void storedSignInKeptOfflineAndDroppedWhenRefused()
+    void storedSignInGoesOnlyWhenTheSessionEnded()
     {
         QFETCH(Reply, reply);
         QFETCH(bool, kept);
+        EventLoopWatch watch;
         signIn(QStringLiteral("T-4"), 7);
         scriptServers();
         m_account->setDefaultReplyFor("/index/FindHomeItem", reply);
@@ -604,6 +616,9 @@ private Q_SLOTS:
         QCOMPARE(UserInfoModel::sharedInstance()->token, QStringLiteral("T-4"));
         QCOMPARE(requestsTo(*m_detect, "/detect/getDetect"), 0);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured())
+            QVERIFY(Responsiveness::residentMegabytes() < kMemoryBoundMb);
     }
 
     void standinSignInKeptWhenItIsDownDroppedWhenItRefusesTheToken()

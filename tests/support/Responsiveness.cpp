@@ -1,0 +1,42 @@
+#include "support/Responsiveness.h"
+
+#include <QFile>
+
+EventLoopWatch::EventLoopWatch(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(50);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = qMax(m_longest, m_sinceLast.restart()); });
+    m_sinceLast.start();
+    m_timer.start();
+}
+
+qint64 EventLoopWatch::longestGapMs() const
+{
+    return qMax(m_longest, m_sinceLast.elapsed());
+}
+
+namespace Responsiveness {
+
+qint64 residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return 0;
+}
+
+bool memoryMeasured()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+} // namespace Responsiveness

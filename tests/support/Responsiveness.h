@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// Watches the event loop of the process it lives in: a timer meant to fire every
+// 50 ms notes the longest time between two of its firings. A loop that answers
+// within a second throughout keeps longestGapMs() under 1000, however slow the
+// machine otherwise is (a liveness check, not a speed target).
+class EventLoopWatch : public QObject
+{
+public:
+    explicit EventLoopWatch(QObject *parent = nullptr);
+
+    // The longest time between two firings so far, in ms, including the time since
+    // the last one.
+    qint64 longestGapMs() const;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longest = 0;
+};
+
+namespace Responsiveness {
+
+// Resident memory (VmRSS) of this process in MB, 0 when unknown.
+qint64 residentMegabytes();
+
+// False in the sanitizer build: its quarantine keeps freed memory resident, so
+// there is nothing to measure there (the plain build does).
+bool memoryMeasured();
+
+} // namespace Responsiveness
