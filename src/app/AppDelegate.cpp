@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
+#include "store/KXDBManager.h"
 #include "util/QWImageExtension.h"
 #include "util/QWUtils.h"
 
@@ -96,9 +97,26 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 void AppDelegate::checkAndCreateDatabase()
 {
     const QString writable = QWUtils::KXWritableDatabasePath();
-    if (QFileInfo::exists(writable))
-        return;
     const QString seed = QWUtils::KXSeedDatabasePath();
+    // An existing copy is used as it is, rows and all, unless it can never work: a
+    // file that is not a database or lacks a table of the seed (truncated, damaged)
+    // would leave every scan and every synchronisation failing for good. Such a copy
+    // is kept under another name and the seed copied anew.
+    switch (KXDBManager::checkWorkingCopy(seed)) {
+    case KXDBManager::WorkingCopy::Usable:
+    case KXDBManager::WorkingCopy::Unavailable:
+        return;
+    case KXDBManager::WorkingCopy::Broken: {
+        const QString aside = KXDBManager::moveWorkingCopyAside();
+        if (aside.isNull())
+            return;
+        qWarning().noquote() << "The detection database was damaged; it is kept as" << aside
+                             << "and a new one is made from the seed";
+        break;
+    }
+    case KXDBManager::WorkingCopy::Missing:
+        break;
+    }
     QDir().mkpath(QFileInfo(writable).absolutePath());
     if (!QFile::copy(seed, writable)) {
         qDebug() << "Copy of the seed database failed:" << seed << "->" << writable;

@@ -13,6 +13,8 @@ QString KXQRErrorCode2String::descriptionForErrorCode(qint64 code)
         return QStringLiteral("未检测到色卡，需重新扫描");
     case ExpiredProduct:
         return QStringLiteral("已失效的产品");
+    case StorageFailed:
+        return QStringLiteral("存储空间不足或无法写入，检测结果未能保存");
     default:
         return QStringLiteral("常规错误");
     }

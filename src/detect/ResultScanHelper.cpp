@@ -14,7 +14,13 @@ qint64 ResultScanHelper::analysisWithFullImage(const QImage &fullImage, const QS
                                                const KXQRPosition &subImagePosition, const Completion &completion)
 {
     qint64 code = KXQRErrorCode2String::WrongProduct;
+    // A product that cannot be looked up or a patch that cannot be stored because
+    // the database cannot be opened or written is the disk's failure, not the card's.
+    const quint64 storageFailures = KXDBManager::storageFailures();
     const auto finish = [&]() {
+        if ((code == KXQRErrorCode2String::WrongProduct || code == KXQRErrorCode2String::ExpiredProduct)
+            && KXDBManager::storageFailures() != storageFailures)
+            code = KXQRErrorCode2String::StorageFailed;
         if (completion)
             completion(code, m_scanPointModel.get());
         return code;

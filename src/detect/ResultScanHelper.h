@@ -18,7 +18,7 @@
 class ResultScanHelper
 {
 public:
-    // code: 0 to 4; model: the scan point model, null when none was built.
+    // code: 0 to 5 (5: the database could not be opened or written); model: the scan point model, null when none was built.
     using Completion = std::function<void(qint64 code, ScanPointModel *model)>;
 
     ResultScanHelper() = default;

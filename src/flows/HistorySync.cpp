@@ -30,6 +30,8 @@ QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &rep
 {
     QList<ScannedResult> taken;
     for (const ScannedResult &record : reply) {
+        if (taken.size() == kMaxRecordsPerReply)
+            break;
         if (!newestLocalQR.isNull() && !record.qrcode.isNull() && record.qrcode == newestLocalQR)
             break;
         taken.append(record);
@@ -65,5 +67,6 @@ void HistorySync::fetchHistoryItemsFromServer(Completion done)
             Outcome outcome;
             outcome.failure = failure;
             restoreAndFinish(done, outcome);
-        });
+        },
+        kMaxRecordsPerReply);
 }

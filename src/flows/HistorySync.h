@@ -13,10 +13,14 @@
 // records before the first one whose qrcode equals the QR text of the newest local
 // detection (the first element of DetectionHistory) are taken, all of them when none
 // matches or nothing is stored locally, and stored in the reverse of the server's
-// order, so the oldest new record gets the lowest new local id. The store keeps its
-// own rules: values under local ids, one transaction per record, and a record whose
-// qrcode the user already has is skipped. The store announces what it stored
-// (StoreEvents::detectionsChanged).
+// order, so the oldest new record gets the lowest new local id. One reply stores at
+// most kMaxRecordsPerReply records, its newest ones, in one transaction: a reply
+// of thousands of records (a server that lists every detection ever made, or
+// anything that answers in its place) costs no more time, memory or stored rows than
+// a reply of that many; the records past the bound are not even read. The store
+// keeps its own rules: values under local ids, each record all or nothing, and a
+// record whose qrcode the user already has, or without a user id, is skipped. The
+// store announces what it stored (StoreEvents::detectionsChanged).
 //
 // Whatever the reply, DetectionHistory is restored afterwards and the completion runs,
 // so the caller can reload: a failed reply (transport error or another code) writes
@@ -26,6 +30,9 @@
 class HistorySync
 {
 public:
+    // The most records one reply stores: twice the stand-in's reply, a page of 100.
+    static constexpr int kMaxRecordsPerReply = 200;
+
     struct Outcome
     {
         bool answered = false; // the server answered with its success code
@@ -41,8 +48,8 @@ public:
     static void fetchHistoryItemsFromServer(Completion done = {});
 
     // The records of a reply to store, in the order to store them: those before the
-    // first record whose qrcode equals newestLocalQR, the last of them first. A null
-    // newestLocalQR (nothing stored) takes every record, and a record without qrcode
-    // never matches.
+    // first record whose qrcode equals newestLocalQR, the last of them first, and of
+    // them no more than the first kMaxRecordsPerReply. A null newestLocalQR (nothing
+    // stored) takes every record, and a record without qrcode never matches.
     static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR);
 };

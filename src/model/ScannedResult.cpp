@@ -33,16 +33,17 @@ constexpr TextField kTexts[] = {
 
 } // namespace
 
-std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJsonValue &result)
+std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJsonValue &result, qsizetype maxRecords)
 {
     const QJsonObject object = JsonMapper::toObject(result);
     if (!object.contains(QStringLiteral("detectValueList")))
         return std::nullopt;
     const QJsonArray records = object.value(QStringLiteral("detectValueList")).toArray();
+    const qsizetype count = maxRecords < 0 ? records.size() : qMin(records.size(), maxRecords);
     QList<ScannedResult> list;
-    list.reserve(records.size());
-    for (const QJsonValue &record : records)
-        list.append(fromRecord(JsonMapper::toObject(record)));
+    list.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(fromRecord(JsonMapper::toObject(records.at(i))));
     return list;
 }
 

@@ -26,8 +26,10 @@ public:
 
     // The records of a history reply's result object, in reply order. No value
     // (std::nullopt) when the result has no "detectValueList"; an empty list when it
-    // is empty.
-    static std::optional<QList<ScannedResult>> getResultsFromObject(const QJsonValue &result);
+    // is empty. With maxRecords of 0 or more, only the first maxRecords records are
+    // read: the others are neither parsed nor returned.
+    static std::optional<QList<ScannedResult>> getResultsFromObject(const QJsonValue &result,
+                                                                    qsizetype maxRecords = -1);
 
     // One history record: the fields from its "detect" object, the twelve values
     // from "value_1" to "value_12" (objects or JSON texts of objects).

@@ -215,14 +215,14 @@ void QWNetworkManager::uploadScannedResultWithToken(const QString &token, const 
 
 void QWNetworkManager::fetchLatestResultsWithToken(
     const QString &token, const QString &userID,
-    std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure)
+    std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure, qsizetype maxRecords)
 {
     QVariantMap params = signInPair(token);
     params.insert(QStringLiteral("user_id"), userID);
     GetRequestWithUrlPattern(
         QStringLiteral("/detect/getDetect"), params, QStringLiteral("10000"),
-        [success](const QJsonValue &result) {
-            const std::optional<QList<ScannedResult>> results = ScannedResult::getResultsFromObject(result);
+        [success, maxRecords](const QJsonValue &result) {
+            const std::optional<QList<ScannedResult>> results = ScannedResult::getResultsFromObject(result, maxRecords);
             if (success)
                 success(results);
         },

@@ -65,10 +65,11 @@ public:
     static void uploadScannedResultWithToken(const QString &token, const ScannedResult &model, ResultSuccess success,
                                              Failure failure);
     // Success: the server's detections in reply order, or no value when the reply
-    // has no list.
+    // has no list. With maxRecords of 0 or more, only the reply's first maxRecords
+    // detections are read and handed over.
     static void fetchLatestResultsWithToken(const QString &token, const QString &userID,
                                             std::function<void(const std::optional<QList<ScannedResult>> &)> success,
-                                            Failure failure);
+                                            Failure failure, qsizetype maxRecords = -1);
     // The article page as text (any content type); a null text when the bytes are
     // not valid UTF-8.
     static void getArticleContentWithID(qint64 articleID, TextSuccess success, Failure failure);

@@ -2,12 +2,16 @@
 
 #include "model/Degree.h"
 #include "model/StoreEvents.h"
+#include "platform/AppEnvironment.h"
 #include "platform/Logging.h"
 #include "util/QWUtils.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -74,9 +78,15 @@ private:
 // for the whole process; after one read that attaches it to the log it runs no
 // statements and holds no lock. The log is then checkpointed by SQLite every 1000
 // pages, and when the process ends.
-void keepDatabaseOpen(const QString &path)
+SqliteDatabase &keeperConnection()
 {
     static SqliteDatabase keeper;
+    return keeper;
+}
+
+void keepDatabaseOpen(const QString &path)
+{
+    SqliteDatabase &keeper = keeperConnection();
     if (keeper.isOpen() && keeper.path() == path)
         return;
     if (!keeper.open(path, SqliteDatabase::ReadWrite))
@@ -88,7 +98,110 @@ void keepDatabaseOpen(const QString &path)
     }
 }
 
+quint64 g_storageFailures = 0;
+
+// A failure of the file rather than of the data: full, read-only, I/O, not a
+// database, cannot be opened.
+bool isStorageError(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void noteWriteFailure(const SqliteDatabase &db)
+{
+    if (isStorageError(db.errorCode()))
+        ++g_storageFailures;
+}
+
+// The names of the tables of a database, or no value when it cannot be read; the
+// SQLite result code of the failure in *error.
+std::optional<QStringList> tableNames(SqliteDatabase &db, int *error)
+{
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    if (!stmt.isValid()) {
+        *error = db.errorCode();
+        return std::nullopt;
+    }
+    QStringList names;
+    SqliteStatement::StepResult step;
+    while ((step = stmt.step()) == SqliteStatement::Row)
+        names << stmt.columnText(0);
+    if (step == SqliteStatement::Error) {
+        *error = db.errorCode();
+        return std::nullopt;
+    }
+    return names;
+}
+
 } // namespace
+
+quint64 KXDBManager::storageFailures()
+{
+    return g_storageFailures;
+}
+
+KXDBManager::WorkingCopy KXDBManager::checkWorkingCopy(const QString &seedPath)
+{
+    const QString path = QWUtils::KXWritableDatabasePath();
+    if (!QFileInfo::exists(path))
+        return WorkingCopy::Missing;
+    int error = 0;
+    std::optional<QStringList> seedTables;
+    {
+        SqliteDatabase seed(seedPath, SqliteDatabase::ReadOnly);
+        if (seed.isOpen())
+            seedTables = tableNames(seed, &error);
+    }
+    if (!seedTables)
+        return WorkingCopy::Usable;
+    // Opened as the operations open it (never created); only the catalogue is read.
+    SqliteDatabase copy(path, SqliteDatabase::ReadWrite);
+    if (!copy.isOpen())
+        return (copy.errorCode() & 0xff) == SQLITE_NOTADB ? WorkingCopy::Broken : WorkingCopy::Unavailable;
+    const std::optional<QStringList> tables = tableNames(copy, &error);
+    if (!tables) {
+        const int primary = error & 0xff;
+        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? WorkingCopy::Broken : WorkingCopy::Unavailable;
+    }
+    for (const QString &table : std::as_const(*seedTables)) {
+        if (!tables->contains(table))
+            return WorkingCopy::Broken;
+    }
+    return WorkingCopy::Usable;
+}
+
+QString KXDBManager::moveWorkingCopyAside()
+{
+    const QString path = QWUtils::KXWritableDatabasePath();
+    // The process's own idle connection goes first: it would keep the moved file.
+    keeperConnection().close();
+    const QString stamp = AppEnvironment::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside)) {
+        qWarning().noquote() << "Cannot move the damaged detection database" << path << "aside";
+        return QString();
+    }
+    // Its log files belong to it: beside a new copy they would be read into it.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix)))
+            QFile::remove(companion);
+    }
+    return aside;
+}
 
 SqliteDatabase KXDBManager::kelvuraLocalDB()
 {
@@ -103,6 +216,7 @@ bool KXDBManager::openDatabase(SqliteDatabase &db)
     // can still be made instead of finding an empty file in its place.
     if (!db.open(SqliteDatabase::ReadWrite)) {
         qDebug() << "Cannot open the detection database" << db.path() << ":" << db.errorMessage();
+        ++g_storageFailures;
         return false;
     }
     db.setBusyTimeout(2000);
@@ -110,6 +224,7 @@ bool KXDBManager::openDatabase(SqliteDatabase &db)
     SqliteStatement check = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (!check.isValid() || check.step() != SqliteStatement::Row) {
         qDebug() << "Cannot read the detection database" << db.path() << ":" << db.errorMessage();
+        ++g_storageFailures;
         check = SqliteStatement();
         db.close();
         return false;
@@ -365,9 +480,16 @@ void KXDBManager::addDetectItemValuesWithItems(const QList<ScannedResult> &items
         SqliteDatabase db = kelvuraLocalDB();
         if (!openDatabase(db))
             return;
+        // One transaction for the whole list: one write of the log instead of one per
+        // record. Each record stays all or nothing inside it (its own savepoint).
+        SqliteTransaction transaction(db);
         for (const ScannedResult &item : items) {
             if (storeScannedResult(item, db) && !changed.contains(item.user_id))
                 changed.append(item.user_id);
+        }
+        if (transaction.isActive() && !transaction.commit()) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            changed.clear();
         }
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     }
@@ -395,6 +517,13 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
     if (model.detailValues.size() < 12) {
         qDebug() << "Fail to insert Detect."
                  << "(a history record without twelve values)";
+        return false;
+    }
+    // Detections are found by their owner: a record whose user_id was missing, null or
+    // not a number (read as 0) belongs to no account, and stored it would stay unseen.
+    if (model.user_id <= 0) {
+        qDebug() << "Fail to insert Detect."
+                 << "(a history record without a user id)";
         return false;
     }
 
@@ -600,6 +729,7 @@ qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR,
     stmt.bind(4, valueB);
     if (!stmt.exec()) {
         qDebug() << "Fail to insert DetectItemValue.";
+        noteWriteFailure(db);
         return -1;
     }
     return db.lastInsertRowId();
@@ -640,6 +770,7 @@ bool KXDBManager::insertDetectRow(const KXDetectTableModel &model)
     stmt.bind(i++, model.upload_flag);
     if (!stmt.exec()) {
         qDebug() << "Fail to insert Detect.";
+        noteWriteFailure(db);
         return false;
     }
     // The Detect row completes a detection: write the log through to the file now,

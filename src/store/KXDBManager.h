@@ -35,6 +35,30 @@ public:
     // A new connection object for the working database file, not yet opened.
     static SqliteDatabase kelvuraLocalDB();
 
+    // What the launch finds at the working copy, looked at before anything opens it.
+    enum class WorkingCopy {
+        Missing,     // no file: the seed is copied
+        Usable,      // a database with every table of the seed (rows are not read)
+        Broken,      // a file that is not a database (truncated, damaged header) or
+                     // lacks a table of the seed: it can never work again
+        Unavailable, // it cannot be looked at (no read permission, I/O): left alone
+    };
+    // Looks at the working copy against the tables of the seed file at seedPath.
+    // Costs the same however many rows are stored. A seed that cannot be read
+    // counts every existing copy as Usable.
+    static WorkingCopy checkWorkingCopy(const QString &seedPath);
+    // Moves a broken working copy aside, with its log files, under a new name beside
+    // it ("Kelvura_core.db.damaged-yyyyMMdd-HHmmss"), so that what it held is kept and
+    // the seed can be copied in its place. The name it got, or a null text when it
+    // could not be moved.
+    static QString moveWorkingCopyAside();
+
+    // How many operations so far failed because the database could not be opened
+    // or written (a full or read-only disk, an I/O error), as opposed to data that
+    // is not there or not accepted. A caller that compares the count before and
+    // after its operations tells "cannot store" from "no such product".
+    static quint64 storageFailures();
+
     static QList<ProvinceDBModel> getProvinceArray();
     static QList<CityDBModel> getCityArrayWithProvinceID(qint64 provinceID);
     // Province name followed directly by the city name; the province alone when the
@@ -58,11 +82,13 @@ public:
     // as normal and moderate as mild.
     static ResultValue getDetectItemValueByID(qint64 ID, SqliteDatabase *database);
 
-    // Stores server history on one connection, record by record in list order.
+    // Stores server history on one connection in one transaction, record by record
+    // in list order.
     static void addDetectItemValuesWithItems(const QList<ScannedResult> &items);
     // Stores one server record: its twelve values (ids given by the database), then
     // the Detect row pointing at them, in one transaction; a record that fails leaves
-    // nothing behind. A record whose qrcode this user already has is skipped.
+    // nothing behind. A record whose qrcode this user already has is skipped, and so
+    // is one without an account id (user_id 0: missing, null or not a number).
     // Without a connection it opens its own. True when the record was stored.
     static bool setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database);
 

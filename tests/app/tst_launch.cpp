@@ -4,12 +4,15 @@
 #include "app/AppScenes.h"
 #include "app/IntroViewController.h"
 #include "app/MainTabbarController.h"
+#include "flows/HistorySync.h"
+#include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ShareService.h"
 #include "platform/SmsService.h"
+#include "platform/SqliteDatabase.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/KeyboardManager.h"
@@ -18,15 +21,23 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
+#include "store/DetectionHistory.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/Responsiveness.h"
+#include "support/ScriptedHttpPeer.h"
 #include "support/TestHome.h"
 #include "util/QWUtils.h"
+#include "util/ServerConfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 void activate(Window *w, bool active)
@@ -111,16 +122,83 @@ private slots:
     {
         TestHome home;
         const QString copy = QWUtils::KXWritableDatabasePath();
+        // An older database: the seed's tables, and a row the seed does not have.
+        QVERIFY(QFile::copy(QWUtils::KXSeedDatabasePath(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         {
-            QFile f(copy);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("an older database");
+            SqliteDatabase db(copy, SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO SysProvince (id, province) VALUES (99, 'older')")));
         }
+        const QByteArray before = TestHome::fileDigest(copy);
         AppDelegate delegate;
         delegate.didFinishLaunchingWithOptions();
-        QFile f(copy);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("an older database"));
+        QCOMPARE(TestHome::fileDigest(copy), before);
+        QVERIFY(QDir(home.documents()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+    }
+
+    // A working copy that can never work (not a database, or without the seed's
+    // tables) is kept under another name and the seed copied anew: scans find their
+    // products again and the server's history is stored again (no "no such table").
+    void aBrokenCopyIsKeptAsideAndTheSeedCopiedAnew_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated to 0 bytes") << "truncated";
+        QTest::newRow("damaged header") << "header";
+        QTest::newRow("not a database") << "text";
+        QTest::newRow("a database without the seed's tables") << "tables";
+    }
+    void aBrokenCopyIsKeptAsideAndTheSeedCopiedAnew()
+    {
+        QFETCH(QString, damage);
+        TestHome home;
+        home.installSeedDatabase();
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        // The application has used it (the idle connection of the store is open on it).
+        QVERIFY(KXDBManager::getProductIDWithType(QStringLiteral("A")) > 0);
+        if (damage == QLatin1String("tables")) {
+            QVERIFY(QFile::remove(copy));
+            SqliteDatabase db(copy, SqliteDatabase::ReadWrite | SqliteDatabase::Create);
+            QVERIFY(db.exec(QStringLiteral("CREATE TABLE Other (id INTEGER)")));
+        } else {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (damage == QLatin1String("truncated"))
+                QVERIFY(f.resize(0));
+            else if (damage == QLatin1String("header"))
+                f.write(QByteArray(16, 'x'));
+            else
+                QVERIFY(f.resize(0) && f.write("an older database") > 0);
+        }
+        const QByteArray broken = TestHome::fileDigest(copy);
+        EventLoopWatch watch;
+
+        AppDelegate delegate;
+        QVERIFY(delegate.didFinishLaunchingWithOptions());
+        QStringList aside = QDir(home.documents()).entryList({QStringLiteral("Kelvura_core.db.damaged-*")});
+        aside.removeIf([](const QString &name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(TestHome::fileDigest(QDir(home.documents()).filePath(aside.first())), broken);
+        QCOMPARE(TestHome::fileDigest(copy), TestHome::fileDigest(QWUtils::KXSeedDatabasePath()));
+        QVERIFY(KXDBManager::getProductIDWithType(QStringLiteral("A")) > 0);
+
+        // The server's history is stored again.
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(DetectionFixtures::historyReply(7, 3, QStringLiteral("A-AFTER-"))));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->token = QStringLiteral("T-5");
+        user->ID = 7;
+        DetectionHistory::sharedInstance()->restore();
+        auto outcome = std::make_shared<std::optional<HistorySync::Outcome>>();
+        HistorySync::fetchHistoryItemsFromServer([outcome](const HistorySync::Outcome &o) { *outcome = o; });
+        QTRY_VERIFY(outcome->has_value());
+        ServerConfig::setDetectServer(QString());
+        UserInfoModel::resetSharedInstanceForTesting();
+        QCOMPARE(DetectionFixtures::storedQRCodes(7),
+                 (QStringList {QStringLiteral("A-AFTER-2"), QStringLiteral("A-AFTER-1"), QStringLiteral("A-AFTER-0")}));
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured())
+            QVERIFY(Responsiveness::residentMegabytes() < 300);
     }
 
     void aMissingSeedDoesNotStopTheLaunch()

@@ -13,12 +13,16 @@
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -107,7 +111,8 @@ private Q_SLOTS:
         QTest::newRow("2") << qint64(2) << QStringLiteral("未检测到有效数据");
         QTest::newRow("3") << qint64(3) << QStringLiteral("未检测到色卡，需重新扫描");
         QTest::newRow("4") << qint64(4) << QStringLiteral("已失效的产品");
-        QTest::newRow("5") << qint64(5) << QStringLiteral("常规错误");
+        QTest::newRow("5") << qint64(5) << QStringLiteral("存储空间不足或无法写入，检测结果未能保存");
+        QTest::newRow("6") << qint64(6) << QStringLiteral("常规错误");
         QTest::newRow("-1") << qint64(-1) << QStringLiteral("常规错误");
     }
     void errorTexts()
@@ -335,6 +340,47 @@ private Q_SLOTS:
         QVERIFY(std::abs(helper.scanPointModel()->points().at(0).position().x() - 4.6875) < 1e-4);
         QCOMPARE(helper.scanPointModel()->points().at(11).index(), qint64(11));
         QCOMPARE(helper.scanPointModel()->detectTableModel().qrcode, QStringLiteral("A123456789012345"));
+    }
+
+    // A disk that cannot take the detection is told as such (the scan screen shows the
+    // code's text), not as a fault of the card ("错误的产品型号", "已失效的产品").
+    void aDiskThatCannotStoreIsToldAsSuch_data()
+    {
+        QTest::addColumn<bool>("full"); // else: the database file cannot be opened
+        QTest::newRow("disk full") << true;
+        QTest::newRow("database cannot be opened") << false;
+    }
+    void aDiskThatCannotStoreIsToldAsSuch()
+    {
+        QFETCH(bool, full);
+        const QImage card = flatCard(colorsOf(normalStandards()));
+        const QString text = QStringLiteral("A123456789012345");
+        const QString path = KXDBManager::kelvuraLocalDB().path();
+        QCOMPARE(KXDBManager::getProductIDWithType(text.left(1)) > 0, true); // the card is fine
+        ResultScanHelper helper;
+        qint64 code = -1;
+        if (full) {
+            // Every write past the first byte of a file fails, as on a full disk.
+            rlimit before {};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+            const rlimit tiny {1, before.rlim_max};
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+            code = helper.analysisWithFullImage(card, text, flatCardPosition());
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previous);
+        } else {
+            for (const QString &file : {path, path + "-wal", path + "-shm"})
+                QFile::remove(file);
+            QVERIFY(QDir().mkdir(path));
+            code = helper.analysisWithFullImage(card, text, flatCardPosition());
+            QVERIFY(QDir().rmdir(path));
+        }
+        QCOMPARE(code, qint64(KXQRErrorCode2String::StorageFailed));
+        QCOMPARE(KXQRErrorCode2String::descriptionForErrorCode(code),
+                 QStringLiteral("存储空间不足或无法写入，检测结果未能保存"));
+        if (full)
+            QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
     }
 
     // Each patch is read from the balanced picture at its centre, and its value row

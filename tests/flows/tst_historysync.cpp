@@ -6,19 +6,30 @@
 #include "model/UserInfoModel.h"
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
+#include "platform/SqliteDatabase.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 using namespace DetectionFixtures;
+
+namespace {
+// Resident memory of the test process (the application's libraries, its caches and
+// the test's own copy of the reply) while it takes a long reply, in the plain build.
+constexpr qint64 kMemoryBoundMb = 300;
+} // namespace
 
 class TestHistorySync : public QObject
 {
@@ -185,6 +196,85 @@ private Q_SLOTS:
         QCOMPARE(storedQRCodes(m_userID), codes({-1}));
         QCOMPARE(changed.size(), 0);
         QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 1);
+    }
+
+    // A reply far longer than any server page stores only its newest records, at most
+    // HistorySync::kMaxRecordsPerReply, the oldest of them first. The event loop
+    // answers within a second throughout and the memory stays bounded. A reply over
+    // the client's size limit for JSON fails as a transport failure: nothing stored.
+    void aLongReplyStoresItsNewestRecordsOnly_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("1,000 records") << 1000;
+        QTest::newRow("5,000 records") << 5000;
+    }
+    void aLongReplyStoresItsNewestRecordsOnly()
+    {
+        QFETCH(int, records);
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(historyReply(m_userID, records, QStringLiteral("A-LONG-"))));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        EventLoopWatch watch;
+
+        const auto outcome = sync();
+        QVERIFY(outcome);
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured())
+            QVERIFY2(Responsiveness::residentMegabytes() < kMemoryBoundMb,
+                     qPrintable(QString::number(Responsiveness::residentMegabytes())));
+        const QStringList stored = storedQRCodes(m_userID);
+        if (!outcome->answered) {
+            QVERIFY(!outcome->failure.isEmpty());
+            QVERIFY(stored.isEmpty());
+            return;
+        }
+        QCOMPARE(outcome->taken, HistorySync::kMaxRecordsPerReply);
+        QCOMPARE(stored.size(), HistorySync::kMaxRecordsPerReply);
+        QCOMPARE(stored.first(), QStringLiteral("A-LONG-%1").arg(HistorySync::kMaxRecordsPerReply - 1));
+        QCOMPARE(stored.last(), QStringLiteral("A-LONG-0"));
+        QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, QStringLiteral("A-LONG-0"));
+    }
+
+    // A record whose user_id is missing, null or not a number belongs to no account:
+    // it is not stored (under user 0, where nobody would see it); the others are.
+    void recordsWithoutAUserIdAreNotStored()
+    {
+        QJsonDocument reply = QJsonDocument::fromJson(historyReply(m_userID, 6, QStringLiteral("A-OWNER-")));
+        QJsonObject root = reply.object();
+        QJsonObject result = root.value("result").toObject();
+        QJsonArray list = result.value("detectValueList").toArray();
+        const QJsonValue bad[] = {QJsonValue(QJsonValue::Null), QJsonValue("abc"), QJsonValue(QJsonValue::Undefined),
+                                  QJsonValue(QJsonObject()), QJsonValue("")};
+        for (int i = 0; i < 5; ++i) {
+            QJsonObject record = list.at(i).toObject();
+            QJsonObject detect = record.value("detect").toObject();
+            if (bad[i].isUndefined())
+                detect.remove("user_id");
+            else
+                detect.insert("user_id", bad[i]);
+            record.insert("detect", detect);
+            list.replace(i, record);
+        }
+        result.insert("detectValueList", list);
+        root.insert("result", result);
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::json(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        EventLoopWatch watch;
+
+        const auto outcome = sync();
+        QVERIFY(outcome && outcome->answered);
+        QCOMPARE(storedQRCodes(m_userID), QStringList {QStringLiteral("A-OWNER-5")});
+        QVERIFY(storedQRCodes(0).isEmpty());
+        {
+            SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadOnly);
+            SqliteStatement all = db.prepare(QStringLiteral("SELECT count(*) FROM Detect"));
+            QVERIFY(all.step() == SqliteStatement::Row);
+            QCOMPARE(all.columnInt64(0), qint64(1));
+        }
+        QVERIFY(watch.longestGapMs() < 1000);
+        if (Responsiveness::memoryMeasured())
+            QVERIFY(Responsiveness::residentMegabytes() < kMemoryBoundMb);
     }
 
     void withoutTokenNothingIsRequested()
