@@ -34,6 +34,8 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -167,12 +169,11 @@ int main(int argc, char **argv)
                 kUser, 200, QStringLiteral("A-SYNC-%1-").arg(serial++, 3, 10, QLatin1Char('0')))));
         },
         [&] {
-            bool done = false;
-            HistorySync::fetchHistoryItemsFromServer([&](const HistorySync::Outcome &o) {
-                done = true;
-                allStored &= o.taken == 200;
-            });
-            ScriptedHttpPeer::waitUntil([&] { return done; }, 10000);
+            // Shared with the callback: a reply later than the wait finds it still there.
+            auto taken = std::make_shared<std::optional<int>>();
+            HistorySync::fetchHistoryItemsFromServer([taken](const HistorySync::Outcome &o) { *taken = o.taken; });
+            ScriptedHttpPeer::waitUntil([taken] { return taken->has_value(); }, 10000);
+            allStored &= *taken == 200;
         });
     print("sync of a 200-record reply", sync, 200);
     if (!allStored)

@@ -400,27 +400,40 @@ bool ScreenshotTour::signIn(TabBarController *tabs, bool servers)
     if (servers) {
         // The demo account, signed in as the sign-in screen does it: its profile and,
         // through the home page, its detections come from the server.
-        bool answered = false;
+        // Each answer is waited for a bounded time; one that comes later finds its
+        // flags still there (shared with the callback, not on this stack) and, the
+        // tour having gone on without it, changes nothing.
+        struct Answer
+        {
+            bool answered = false;
+            bool signedIn = false;
+            bool given = false; // the tour stopped waiting
+        };
+        auto login = std::make_shared<Answer>();
         KXUserLoginParam param;
         param.phone = TourStandin::demoPhone();
         param.password = TourStandin::demoPassword();
         KXNetworkManager::loginWithParam(
             param,
-            [&](const QString &token, const QString &avatar, qint64 ID) {
+            [login](const QString &token, const QString &avatar, qint64 ID) {
+                if (login->given)
+                    return;
                 NewSignIn::store(TourStandin::demoPhone(), token, avatar, ID);
-                signedIn = answered = true;
+                login->signedIn = login->answered = true;
             },
-            [&answered](const QString &) { answered = true; });
-        waitFor([&answered] { return answered; });
+            [login](const QString &) { login->answered = true; });
+        waitFor([login] { return login->answered; });
+        login->given = true;
+        signedIn = login->signedIn;
         if (signedIn) {
-            bool fetched = false;
+            auto fetched = std::make_shared<bool>(false);
             ProfileFetch::run(ProfileFetch::AbsentValues::Keep,
-                              [&fetched](const ProfileFetch::Result &) { fetched = true; });
-            waitFor([&fetched] { return fetched; });
+                              [fetched](const ProfileFetch::Result &) { *fetched = true; });
+            waitFor([fetched] { return *fetched; });
             // An avatar of its own.
-            bool uploaded = false;
-            AvatarUpload::run(tourAvatar(), [&uploaded](const AvatarUpload::Result &) { uploaded = true; });
-            waitFor([&uploaded] { return uploaded; });
+            auto uploaded = std::make_shared<bool>(false);
+            AvatarUpload::run(tourAvatar(), [uploaded](const AvatarUpload::Result &) { *uploaded = true; });
+            waitFor([uploaded] { return *uploaded; });
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserLoginNotification);
             NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
             waitFor([] { return !DetectionHistory::sharedInstance()->items.isEmpty(); });

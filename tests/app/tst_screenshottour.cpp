@@ -1,11 +1,14 @@
 // The screenshot tour writes a picture of every main screen.
 #include "app/AppScenes.h"
 #include "app/ScreenshotTour.h"
+#include "model/UserInfoModel.h"
+#include "support/ScriptedHttpPeer.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 class TestScreenshotTour : public QObject
 {
@@ -75,6 +78,33 @@ private slots:
         // The navigation bar's blue at the top, the tab bar's white at the bottom.
         QCOMPARE(home.pixelColor(5, 10).rgb(), QColor(0x21, 0x94, 0xd3).rgb());
         QCOMPARE(home.pixelColor(5, 660).rgb(), QColor(Qt::white).rgb());
+    }
+
+    // The tour waits 5 s for each answer. A sign-in answered after that finds the
+    // state its callback writes still there (before, it wrote into the finished
+    // function's stack: the sanitizer build stops at it) and changes nothing: the tour
+    // went on with a user of this phone only.
+    void aSignInAnsweredAfterTheWaitChangesNothing()
+    {
+        AppScenes::registerAll();
+        // Both servers: every other request gets a quick 404.
+        ScriptedHttpPeer peer;
+        peer.setDefaultReplyFor(
+            QStringLiteral("/index/UserLogin"),
+            ScriptedHttpPeer::Reply::later(
+                6000, ScriptedHttpPeer::Reply::json(R"({"return_code":"Success","return_msg":"ok",)"
+                                                    R"("return_info":{"token":"LATE","headimgurl":"","id":3}})")));
+        qputenv("KELVURA_ACCOUNT_SERVER", peer.baseUrl().toUtf8());
+        qputenv("KELVURA_DETECT_SERVER", peer.baseUrl().toUtf8());
+        QTemporaryDir out;
+        ScreenshotTour::run(out.path());
+        qunsetenv("KELVURA_ACCOUNT_SERVER");
+        qunsetenv("KELVURA_DETECT_SERVER");
+        QVERIFY(std::any_of(peer.requests().cbegin(), peer.requests().cend(),
+                            [](const auto &r) { return r.path == QStringLiteral("/index/UserLogin"); }));
+        // The answer has come while the tour went on; its callback has run.
+        QTest::qWait(200);
+        QVERIFY(UserInfoModel::sharedInstance()->token != QStringLiteral("LATE"));
     }
 };
 

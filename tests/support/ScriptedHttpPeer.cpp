@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,6 +42,12 @@ ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::close()
     Reply r;
     r.action = Close;
     return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::later(int msec, Reply reply)
+{
+    reply.delayMs = msec;
+    return reply;
 }
 
 ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::neverAnswer()
@@ -279,6 +286,21 @@ void ScriptedHttpPeer::answer(QTcpSocket *socket, const Request &request)
         reply = m_pathDefaults.value(request.path);
     else
         reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
+    if (reply.delayMs > 0) {
+        const int delay = reply.delayMs;
+        reply.delayMs = 0;
+        QPointer<QTcpSocket> later(socket);
+        QTimer::singleShot(delay, this, [this, later, reply] {
+            if (later)
+                respond(later, reply);
+        });
+        return;
+    }
+    respond(socket, reply);
+}
+
+void ScriptedHttpPeer::respond(QTcpSocket *socket, const Reply &reply)
+{
     switch (reply.action) {
     case Reply::NeverAnswer:
         // Counted until the connection goes (closed by the client or with this peer).

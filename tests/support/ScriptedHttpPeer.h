@@ -39,12 +39,15 @@ public:
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        int delayMs = 0; // the reply waits this long after the request is in
 
         static Reply make(int status, const QByteArray &contentType, const QByteArray &body);
         static Reply json(const QByteArray &body, int status = 200);
         static Reply raw(const QByteArray &bytes);
         static Reply close();
         static Reply neverAnswer();
+        // The reply, sent msec after the request arrived.
+        static Reply later(int msec, Reply reply);
     };
 
     struct Request
@@ -108,6 +111,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
+    void respond(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *m_server;
     QList<Reply> m_queue;
