@@ -3,10 +3,10 @@
 // second of idling. Each run is a new process (the first one also copies the seed
 // database and is reported on its own).
 //
-// Two homes: a fresh one (nobody signed in, nothing stored), and a full one: the
-// demo account of the stand-in signed in with 10,000 stored detections and a full
-// news cache (every list's ten articles), the stand-in answering the home page's
-// requests.
+// Three homes: a fresh one (nobody signed in, nothing stored), and two full ones:
+// the demo account of the stand-in signed in with 10,000 and with 100,000 stored
+// detections and a full news cache (every list's ten articles), the stand-in
+// answering the home page's requests. Start-up must not grow with the stored rows.
 //
 //   bench_startup [runs]     (default 9)
 #include "model/BriefInformationList.h"
@@ -166,7 +166,8 @@ int main(int argc, char *argv[])
     std::printf("first launch (copies the seed database): %.1f ms to the first tab-bar frame\n", fresh.first);
     report("fresh home", fresh);
 
-    // A full home: signed in, 10,000 stored detections, a full news cache.
+    // Full homes: signed in, 10,000 and then 100,000 stored detections, a full news
+    // cache: start-up must not grow with the stored rows.
     StandinServer server;
     if (!server.isRunning()) {
         std::fprintf(stderr, "bench_startup: the stand-in did not start: %s\n", qPrintable(server.errorString()));
@@ -174,29 +175,30 @@ int main(int argc, char *argv[])
     }
     ServerConfig::setAccountServer(server.accountBase());
     ServerConfig::setDetectServer(server.detectBase());
-    TestHome home;
-    home.installSeedDatabase();
-    UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
-    UserDefaults::synchronize();
-    QString error;
-    if (!DetectionFixtures::signInDemo(&error) || !UserInfoModel::sharedInstance()->saveOrUpdate()) {
-        std::fprintf(stderr, "bench_startup: the demo account did not sign in: %s\n", qPrintable(error));
-        return 1;
+    for (const int detections : {10000, 100000}) {
+        TestHome home;
+        home.installSeedDatabase();
+        UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+        UserDefaults::synchronize();
+        QString error;
+        if (!DetectionFixtures::signInDemo(&error) || !UserInfoModel::sharedInstance()->saveOrUpdate()) {
+            std::fprintf(stderr, "bench_startup: the demo account did not sign in: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (!DetectionFixtures::fillDetections(UserInfoModel::sharedInstance()->ID, detections)) {
+            std::fprintf(stderr, "bench_startup: cannot fill the database\n");
+            return 1;
+        }
+        fillNewsCache(server.detectBase());
+        env.insert(QStringLiteral("KELVURA_HOME"), home.path());
+        env.insert(QStringLiteral("KELVURA_ACCOUNT_SERVER"), server.accountBase());
+        env.insert(QStringLiteral("KELVURA_DETECT_SERVER"), server.detectBase());
+        const Series full = runSeries(app, env, runs);
+        if (!full.ok) {
+            std::fprintf(stderr, "bench_startup: the application did not report its first frame in the full home\n");
+            return 1;
+        }
+        report(qPrintable(QStringLiteral("%L1 detections, full news cache, signed in").arg(detections)), full);
     }
-    constexpr int kDetections = 10000;
-    if (!DetectionFixtures::fillDetections(UserInfoModel::sharedInstance()->ID, kDetections)) {
-        std::fprintf(stderr, "bench_startup: cannot fill the database\n");
-        return 1;
-    }
-    fillNewsCache(server.detectBase());
-    env.insert(QStringLiteral("KELVURA_HOME"), home.path());
-    env.insert(QStringLiteral("KELVURA_ACCOUNT_SERVER"), server.accountBase());
-    env.insert(QStringLiteral("KELVURA_DETECT_SERVER"), server.detectBase());
-    const Series full = runSeries(app, env, runs);
-    if (!full.ok) {
-        std::fprintf(stderr, "bench_startup: the application did not report its first frame in the full home\n");
-        return 1;
-    }
-    report("10,000 detections, full news cache, signed in", full);
     return 0;
 }
