@@ -4,6 +4,7 @@
 #include "app/IntroViewController.h"
 #include "model/AppKeys.h"
 #include "platform/BundleImage.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/ShareService.h"
@@ -17,6 +18,7 @@
 #include "store/KXDBManager.h"
 #include "util/QWImageExtension.h"
 #include "util/QWUtils.h"
+#include "util/ServerConfig.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -67,6 +69,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 {
     Q_UNUSED(launchOptions)
     SmsService::registerApp(config(KELVURA_SMS_APP_KEY), config(KELVURA_SMS_APP_SECRET));
+    HttpClient::setCookieHosts(&ServerConfig::cookieHosts);
     setupAppearances();
     setupSharingService();
     setupKeyboard();

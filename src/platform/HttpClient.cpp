@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
@@ -14,6 +16,28 @@
 namespace {
 constexpr int kStandardTimeout = 60 * 1000;
 int g_defaultTimeout = kStandardTimeout;
+std::function<QStringList()> g_cookieHosts;
+
+bool keepsCookiesOf(const QUrl &url)
+{
+    return g_cookieHosts && !url.host().isEmpty() && g_cookieHosts().contains(url.host(), Qt::CaseInsensitive);
+}
+
+// The shared jar, limited to the hosts of setCookieHosts().
+class ServerCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
+    {
+        return keepsCookiesOf(url) ? QNetworkCookieJar::cookiesForUrl(url) : QList<QNetworkCookie>();
+    }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
+    {
+        return keepsCookiesOf(url) && QNetworkCookieJar::setCookiesFromUrl(cookies, url);
+    }
+};
 
 QString mediaType(const QByteArray &header)
 {
@@ -99,6 +123,11 @@ void HttpClient::setDefaultTimeout(int msec)
 int HttpClient::defaultTimeout()
 {
     return g_defaultTimeout;
+}
+
+void HttpClient::setCookieHosts(std::function<QStringList()> hosts)
+{
+    g_cookieHosts = std::move(hosts);
 }
 
 void HttpClient::GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure)
@@ -190,6 +219,7 @@ QNetworkAccessManager *HttpClient::manager()
     if (!shared) {
         shared = new QNetworkAccessManager(QCoreApplication::instance());
         shared->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        shared->setCookieJar(new ServerCookieJar(shared));
     }
     return shared;
 }

@@ -99,6 +99,13 @@ public:
     static void setDefaultTimeout(int msec);
     static int defaultTimeout();
 
+    // Cookies: the requests of all client objects share one cookie jar, in memory for
+    // the life of the process. It keeps and sends the cookies of the hosts that the
+    // function names (asked at each request and reply, so it follows addresses that
+    // change) and of no other host; without a function it keeps none. A cookie goes
+    // back to the host that set it on any of its ports, as browsers do.
+    static void setCookieHosts(std::function<QStringList()> hosts);
+
     void GET(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure);
     // Form-encoded POST ("application/x-www-form-urlencoded").
     void POST(const QUrl &url, const QVariantMap &parameters, SuccessHandler success, FailureHandler failure);

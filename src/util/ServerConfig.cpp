@@ -1,6 +1,9 @@
 #include "util/ServerConfig.h"
 
 #include "KelvuraConfig.h"
+#include "platform/SmsService.h"
+
+#include <QUrl>
 
 namespace {
 QString g_account;
@@ -47,4 +50,15 @@ void ServerConfig::setAccountServer(const QString &base)
 void ServerConfig::setDetectServer(const QString &base)
 {
     g_detect = base;
+}
+
+QStringList ServerConfig::cookieHosts()
+{
+    QStringList hosts;
+    for (const QString &address : {accountServer(), detectServer(), SmsService::serviceAddress()}) {
+        const QString host = QUrl(address).host();
+        if (!host.isEmpty() && !hosts.contains(host, Qt::CaseInsensitive))
+            hosts << host;
+    }
+    return hosts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Addresses and keys of the operator's servers. They are compiled in (see
 // cmake/KelvuraConfig.cmake); the base addresses can be overridden at run time
@@ -18,4 +19,9 @@ public:
     // An empty text returns to the configured address.
     static void setAccountServer(const QString &base);
     static void setDetectServer(const QString &base);
+
+    // The hosts of both servers and of the SMS service as now configured: those whose
+    // cookies the HTTP client keeps (HttpClient::setCookieHosts), so that the proof of
+    // an SMS check reaches the registration and the password reset.
+    static QStringList cookieHosts();
 };

@@ -78,6 +78,7 @@ private slots:
         UIAnimations::setEnabled(false);
         AppScenes::registerAll();
         SmsService::registerApp(QString::fromUtf8(KELVURA_SMS_APP_KEY), QString::fromUtf8(KELVURA_SMS_APP_SECRET));
+        HttpClient::setCookieHosts(&ServerConfig::cookieHosts);
         m_server = std::make_unique<StandinServer>();
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
         m_secrets << StandinServer::demoPassword() << QString::fromUtf8(KELVURA_SMS_APP_SECRET);

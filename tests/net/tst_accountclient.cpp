@@ -124,6 +124,7 @@ private Q_SLOTS:
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
         ServerConfig::setAccountServer(m_server->accountBase());
         ServerConfig::setDetectServer(m_server->detectBase());
+        HttpClient::setCookieHosts(&ServerConfig::cookieHosts);
         m_secrets << ServerConfig::postKey() << StandinServer::demoPassword();
     }
 

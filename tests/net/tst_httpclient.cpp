@@ -105,6 +105,41 @@ private Q_SLOTS:
         QCOMPARE(q.size(), 3);
     }
 
+    // The client objects share one cookie jar, limited to the hosts that
+    // setCookieHosts() names: a cookie that one port of such a host sets goes back to
+    // its other ports (the SMS check's proof to the detection server, say); a host
+    // outside the list neither keeps one nor gets one.
+    void cookiesStayWithTheServerHosts()
+    {
+        ScriptedHttpPeer setter, other;
+        QStringList hosts;
+        HttpClient::setCookieHosts([&hosts] { return hosts; });
+        const auto exchange = [](ScriptedHttpPeer &peer, const QByteArray &setCookie) {
+            ScriptedHttpPeer::Reply reply = ScriptedHttpPeer::Reply::json(R"({"status":200})");
+            if (!setCookie.isEmpty())
+                reply.headers.append({"Set-Cookie", setCookie});
+            peer.enqueue(reply);
+            Outcome o;
+            jsonClient()->POST(QUrl(peer.url("/sms/verifyCode")), {{"code", "K7QX"}}, onSuccess(&o), onFailure(&o));
+            if (!QTest::qWaitFor([&o] { return o.done; }, 10000))
+                return QByteArray("<no reply>");
+            return peer.lastRequest().headers.value("cookie");
+        };
+        // Not one of the hosts: the cookie is not kept.
+        exchange(setter, "proof=first; Path=/; HttpOnly");
+        hosts = QStringList {"127.0.0.1"};
+        QCOMPARE(exchange(other, {}), QByteArray());
+        // One of the hosts: kept, and sent to another port of the host.
+        exchange(setter, "proof=second; Path=/; HttpOnly; Max-Age=600");
+        QCOMPARE(exchange(other, {}), QByteArray("proof=second"));
+        QCOMPARE(exchange(setter, {}), QByteArray("proof=second"));
+        // The host leaves the list: nothing is sent to it any more.
+        hosts = QStringList {"example.invalid"};
+        QCOMPARE(exchange(other, {}), QByteArray());
+        HttpClient::setCookieHosts(nullptr);
+        QCOMPARE(exchange(setter, {}), QByteArray());
+    }
+
     void multipartCarriesFieldsAndFiles()
     {
         ScriptedHttpPeer peer;
