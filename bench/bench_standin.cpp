@@ -82,17 +82,11 @@ QList<QPair<QString, qint64>> registerAccounts(const StandinServer &server, int 
     QList<QPair<QString, qint64>> accounts;
     for (int i = 0; i < count; ++i) {
         const QString phone = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));
-        const StandinServer::Params sms {{QStringLiteral("phone"), phone},
-                                         {QStringLiteral("zone"), QStringLiteral("86")},
-                                         {QStringLiteral("appkey"), kSmsKey}};
-        StandinServer::postForm(server.accountBase() + QStringLiteral("/sms/sendCode"), sms);
-        StandinServer::Params verify = sms;
-        verify.append({QStringLiteral("code"), server.lastSmsCode(phone)});
-        StandinServer::postForm(server.accountBase() + QStringLiteral("/sms/verifyCode"), verify);
         const QJsonObject reply = StandinServer::postForm(server.accountBase() + QStringLiteral("/index/UserReg"),
                                                           {{QStringLiteral("phone"), phone},
                                                            {QStringLiteral("password"), kPassword},
-                                                           {QStringLiteral("PostKey"), kPostKey}})
+                                                           {QStringLiteral("PostKey"), kPostKey}},
+                                                          server.proveNumber(phone, kSmsKey))
                                       .json();
         const qint64 id = reply.value(QStringLiteral("return_info")).toObject().value(QStringLiteral("id")).toInteger();
         if (id > 0)

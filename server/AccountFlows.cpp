@@ -29,7 +29,7 @@ AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &worker
 
 void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
 {
-    if (const qint64 wait = m_signIns.waitSeconds(login, client); wait > 0) {
+    if (const qint64 wait = m_signIns.begin(login, client); wait > 0) {
         done(failure(QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
         return;
     }
@@ -49,7 +49,7 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
                 done(failure(kBadLogin));
                 return;
             }
-            m_signIns.succeeded(login);
+            m_signIns.succeeded(login, client);
             const auto current = m_store.accountById(id);
             const QString token = current ? m_store.createSession(id) : QString();
             if (token.isEmpty()) {
@@ -58,62 +58,66 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
             }
             done(Outcome {QString(), current, token});
         });
-    if (!queued)
+    if (!queued) {
+        m_signIns.abandoned(login, client);
         done(failure(kBusy));
+    }
 }
 
-QString AccountFlows::registrationRefusal(const QString &login)
+QString AccountFlows::registrationRefusal(const QString &login, const QString &proof)
 {
     if (m_store.accountByLogin(login))
         return kRegistered;
-    if (!m_sms.isVerified(login))
+    if (!m_sms.holdsProof(login, proof))
         return kNotVerified;
     return {};
 }
 
-void AccountFlows::registerAccount(const QString &login, const QString &password, bool session, Done done)
+void AccountFlows::registerAccount(const QString &login, const QString &password, const QString &proof, bool session,
+                                   Done done)
 {
-    if (const QString refusal = registrationRefusal(login); !refusal.isEmpty()) {
+    if (const QString refusal = registrationRefusal(login, proof); !refusal.isEmpty()) {
         done(failure(refusal));
         return;
     }
-    const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
-                                      [this, login, session, done](const Credentials::PasswordHash &hash) {
-                                          // Looked at again: the state may have changed meanwhile.
-                                          if (const QString refusal = registrationRefusal(login); !refusal.isEmpty()) {
-                                              done(failure(refusal));
-                                              return;
-                                          }
-                                          const qint64 id = m_store.createAccount(login, hash);
-                                          const auto account = id ? m_store.accountById(id) : std::nullopt;
-                                          const QString token =
-                                              account && session ? m_store.createSession(id) : QString();
-                                          if (!account || (session && token.isEmpty())) {
-                                              done(failure(kBusy));
-                                              return;
-                                          }
-                                          m_sms.consumeVerification(login);
-                                          done(Outcome {QString(), account, token});
-                                      });
+    const bool queued = m_workers.run(
+        [password] { return Credentials::hashPassword(password); },
+        [this, login, proof, session, done](const Credentials::PasswordHash &hash) {
+            // Looked at again: the state may have changed meanwhile (the proof spent by
+            // another request).
+            if (const QString refusal = registrationRefusal(login, proof); !refusal.isEmpty()) {
+                done(failure(refusal));
+                return;
+            }
+            const qint64 id = m_store.createAccount(login, hash);
+            const auto account = id ? m_store.accountById(id) : std::nullopt;
+            const QString token = account && session ? m_store.createSession(id) : QString();
+            if (!account || (session && token.isEmpty())) {
+                done(failure(kBusy));
+                return;
+            }
+            m_sms.spendProof(login, proof);
+            done(Outcome {QString(), account, token});
+        });
     if (!queued)
         done(failure(kBusy));
 }
 
-void AccountFlows::resetPassword(const QString &login, const QString &password, Done done)
+void AccountFlows::resetPassword(const QString &login, const QString &password, const QString &proof, Done done)
 {
     const auto account = m_store.accountByLogin(login);
     if (!account) {
         done(failure(kNotRegistered));
         return;
     }
-    if (!m_sms.isVerified(login)) {
+    if (!m_sms.holdsProof(login, proof)) {
         done(failure(kNotVerified));
         return;
     }
     const qint64 id = account->id;
     const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
-                                      [this, login, id, done](const Credentials::PasswordHash &hash) {
-                                          if (!m_sms.isVerified(login)) {
+                                      [this, login, proof, id, done](const Credentials::PasswordHash &hash) {
+                                          if (!m_sms.spendProof(login, proof)) {
                                               done(failure(kNotVerified));
                                               return;
                                           }
@@ -121,8 +125,7 @@ void AccountFlows::resetPassword(const QString &login, const QString &password, 
                                               done(failure(kBusy));
                                               return;
                                           }
-                                          m_sms.consumeVerification(login);
-                                          m_signIns.succeeded(login);
+                                          m_signIns.clear(login);
                                           done(Outcome {QString(), m_store.accountById(id), QString()});
                                       });
     if (!queued)

@@ -28,14 +28,17 @@ public:
 
     // Checks the password of a number or e-mail address; a new session on success.
     void signIn(const QString &login, const QString &password, const QString &client, Done done);
-    // Registers a number verified by SMS; `session` signs the new account in too.
-    void registerAccount(const QString &login, const QString &password, bool session, Done done);
-    // Sets a new password for a number verified by SMS; every session of the account ends.
-    void resetPassword(const QString &login, const QString &password, Done done);
+    // Registers a number proven by SMS (`proof`, SmsService::proofOf); `session` signs
+    // the new account in too. The proof is used up.
+    void registerAccount(const QString &login, const QString &password, const QString &proof, bool session,
+                         Done done);
+    // Sets a new password for a number proven by SMS; every session of the account
+    // ends. The proof is used up.
+    void resetPassword(const QString &login, const QString &password, const QString &proof, Done done);
 
 private:
     // Why the login cannot be registered now, or an empty text.
-    QString registrationRefusal(const QString &login);
+    QString registrationRefusal(const QString &login, const QString &proof);
 
     StandinStore &m_store;
     SmsService &m_sms;

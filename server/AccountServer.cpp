@@ -149,7 +149,7 @@ void AccountServer::registerAccount(const Request &r, const Respond &respond)
     else if (!Validation::isPassword(password))
         respond(fail(kBadPassword));
     else
-        m_context.accounts->registerAccount(phone, password, true, [r, respond](const AccountFlows::Outcome &outcome) {
+        m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), true, [r, respond](const AccountFlows::Outcome &outcome) {
             respond(outcome.failure.isEmpty()
                         ? ok(signInInfo(r, outcome.token, *outcome.account), QStringLiteral("注册成功"))
                         : fail(outcome.failure));
@@ -175,7 +175,7 @@ void AccountServer::resetPassword(const Request &r, const Respond &respond)
     else if (!Validation::isPassword(password))
         respond(fail(kBadPassword));
     else
-        m_context.accounts->resetPassword(phone, password, [respond](const AccountFlows::Outcome &outcome) {
+        m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), [respond](const AccountFlows::Outcome &outcome) {
             respond(outcome.failure.isEmpty() ? ok(QJsonObject(), QStringLiteral("密码修改成功"))
                                               : fail(outcome.failure));
         });

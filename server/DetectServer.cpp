@@ -162,11 +162,11 @@ Reply DetectServer::customerEdit(const Request &r)
             return envelope(kRefusedCode, QStringLiteral("姓名过长"));
         stored = val.trimmed();
     } else if (key == QLatin1String("telephone")) {
-        if (!Validation::isMobileNumber(val))
-            return envelope(kRefusedCode, QStringLiteral("手机号码格式不正确"));
-        const auto other = m_context.store->accountByLogin(val);
-        if (other && other->id != account->id)
-            return envelope(kRefusedCode, QStringLiteral("该号码已注册"));
+        // The number is the account's sign-in name, proven by SMS at registration: an
+        // edit may name it unchanged, never another one.
+        if (val != account->telephone)
+            return envelope(kRefusedCode, QStringLiteral("不支持修改该字段"));
+        return ok(QJsonObject {{QStringLiteral("key"), key}, {QStringLiteral("val"), val}});
     } else if (key == QLatin1String("email")) {
         if (!Validation::isEmail(val))
             return envelope(kRefusedCode, QStringLiteral("邮箱格式不正确"));
@@ -440,7 +440,7 @@ void DetectServer::customerCreate(const Request &r, const Respond &respond)
         respond(envelope(kBadParametersCode, kBadParameters));
         return;
     }
-    m_context.accounts->registerAccount(phone, password, false, [respond](const AccountFlows::Outcome &outcome) {
+    m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), false, [respond](const AccountFlows::Outcome &outcome) {
         respond(outcome.failure.isEmpty() ? ok(QJsonObject {{QStringLiteral("id"), outcome.account->id}})
                                           : envelope(kRefusedCode, outcome.failure));
     });
@@ -454,7 +454,7 @@ void DetectServer::resetPassword(const Request &r, const Respond &respond)
         respond(envelope(kBadParametersCode, kBadParameters));
         return;
     }
-    m_context.accounts->resetPassword(phone, password, [respond](const AccountFlows::Outcome &outcome) {
+    m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), [respond](const AccountFlows::Outcome &outcome) {
         respond(outcome.failure.isEmpty() ? ok() : envelope(kRefusedCode, outcome.failure));
     });
 }

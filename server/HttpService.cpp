@@ -72,21 +72,38 @@ QByteArray headerParameter(const QByteArray &header, const QByteArray &name)
     return {};
 }
 
+// "a=1; b=2": the cookies a client sends back, by name (the first of a name counts).
+QHash<QString, QString> parseCookies(const QByteArray &header)
+{
+    QHash<QString, QString> cookies;
+    const QList<QByteArray> pairs = header.split(';');
+    for (const QByteArray &raw : pairs) {
+        const QByteArray pair = raw.trimmed();
+        const int eq = pair.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString name = QString::fromLatin1(pair.left(eq).trimmed());
+        if (!cookies.contains(name))
+            cookies.insert(name, QString::fromLatin1(pair.mid(eq + 1).trimmed()));
+    }
+    return cookies;
+}
+
 } // namespace
 
 Reply Reply::json(const QJsonObject &object, int status)
 {
-    return Reply {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
+    return Reply {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
 }
 
 Reply Reply::html(const QString &page, int status)
 {
-    return Reply {status, "text/html; charset=utf-8", page.toUtf8()};
+    return Reply {status, "text/html; charset=utf-8", page.toUtf8(), {}};
 }
 
 Reply Reply::bytes(const QByteArray &contentType, const QByteArray &data, int status)
 {
-    return Reply {status, contentType, data};
+    return Reply {status, contentType, data, {}};
 }
 
 QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace)
@@ -251,6 +268,7 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     request.base = m_base;
     request.client = httpRequest.remoteAddress().toString();
     request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), true);
+    request.cookies = parseCookies(headerValue(httpRequest, "cookie"));
 
     // The reply may come later: it is written only while the client is still there.
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
@@ -263,7 +281,16 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
                           << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
         if (!connection || connection->state() != QAbstractSocket::ConnectedState)
             return;
-        responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+        if (reply.headers.isEmpty()) {
+            responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+            return;
+        }
+        responder->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+        responder->writeHeader("Content-Type", reply.contentType);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        for (const auto &header : reply.headers)
+            responder->writeHeader(header.first, header.second);
+        responder->writeBody(reply.body);
     };
 
     const QByteArray body = httpRequest.body();

@@ -30,6 +30,7 @@ struct Request
     QString path;
     QMap<QString, QString> params;
     QHash<QString, UploadedFile> files; // by part name
+    QHash<QString, QString> cookies;    // of the Cookie header, by name
     QString base;                       // "http://127.0.0.1:8090": this server's own address
     QString client;                     // the client's address, "127.0.0.1"
     bool malformedBody = false;         // a body that could not be parsed
@@ -43,6 +44,7 @@ struct Reply
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // further headers ("Set-Cookie")
 
     static Reply json(const QJsonObject &object, int status = 200);
     static Reply html(const QString &page, int status = 200);

@@ -16,51 +16,100 @@ QString loginKey(const QString &login)
     return login.trimmed().toLower();
 }
 
-} // namespace
-
-qint64 SignInGuard::wait(QHash<QString, Record> &records, const QString &key, qint64 now)
+// The wait that this many failures impose.
+qint64 waitAfter(int failures, int freeFailures)
 {
-    const auto it = records.constFind(key);
-    return it == records.constEnd() ? 0 : qMax<qint64>(0, it->blockedUntil - now);
+    const int beyond = failures - freeFailures;
+    return beyond < 0 ? 0 : qMin<qint64>(kLongestWait, kFirstWait << qMin(beyond, 10));
 }
 
-qint64 SignInGuard::waitSeconds(const QString &login, const QString &client)
+} // namespace
+
+qint64 SignInGuard::wait(const QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now)
+{
+    const auto it = records.constFind(key);
+    if (it == records.constEnd())
+        return 0;
+    if (it->blockedUntil > now)
+        return it->blockedUntil - now;
+    // Were the attempts in flight all wrong, this one would have to wait.
+    const int failures = now - it->lastFailure > kMemorySeconds ? 0 : it->failures;
+    if (it->inFlight > 0)
+        return waitAfter(failures + it->inFlight, freeFailures);
+    return 0;
+}
+
+qint64 SignInGuard::begin(const QString &login, const QString &client)
 {
     const qint64 now = Clock::now().toSecsSinceEpoch();
-    return qMax(wait(m_logins, loginKey(login), now), wait(m_clients, client, now));
+    if (m_logins.size() + m_clients.size() > kMaxRecords)
+        forgetOld(now);
+    const QString key = loginKey(login);
+    const qint64 seconds =
+        qMax(wait(m_logins, key, kFreeLoginFailures, now), wait(m_clients, client, kFreeClientFailures, now));
+    if (seconds > 0)
+        return seconds;
+    ++m_logins[key].inFlight;
+    ++m_clients[client].inFlight;
+    return 0;
+}
+
+void SignInGuard::land(QHash<QString, Record> &records, const QString &key)
+{
+    Record &record = records[key];
+    record.inFlight = qMax(0, record.inFlight - 1);
 }
 
 void SignInGuard::fail(QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now)
 {
+    land(records, key);
     Record &record = records[key];
     if (now - record.lastFailure > kMemorySeconds)
         record.failures = 0;
     ++record.failures;
     record.lastFailure = now;
-    const int beyond = record.failures - freeFailures;
-    if (beyond >= 0)
-        record.blockedUntil = now + qMin<qint64>(kLongestWait, kFirstWait << qMin(beyond, 10));
+    if (const qint64 seconds = waitAfter(record.failures, freeFailures); seconds > 0)
+        record.blockedUntil = now + seconds;
 }
 
 void SignInGuard::failed(const QString &login, const QString &client)
 {
     const qint64 now = Clock::now().toSecsSinceEpoch();
-    if (m_logins.size() + m_clients.size() > kMaxRecords)
-        forgetOld(now);
     fail(m_logins, loginKey(login), kFreeLoginFailures, now);
     fail(m_clients, client, kFreeClientFailures, now);
 }
 
-void SignInGuard::succeeded(const QString &login)
+void SignInGuard::succeeded(const QString &login, const QString &client)
 {
-    m_logins.remove(loginKey(login));
+    land(m_logins, loginKey(login));
+    clear(login);
+    land(m_clients, client);
+}
+
+void SignInGuard::abandoned(const QString &login, const QString &client)
+{
+    land(m_logins, loginKey(login));
+    land(m_clients, client);
+}
+
+void SignInGuard::clear(const QString &login)
+{
+    const QString key = loginKey(login);
+    const auto it = m_logins.find(key);
+    if (it == m_logins.end())
+        return;
+    // Other attempts of the name may still be in flight: they keep counting.
+    if (it->inFlight == 0)
+        m_logins.erase(it);
+    else
+        *it = Record {0, it->inFlight, 0, 0};
 }
 
 void SignInGuard::forgetOld(qint64 now)
 {
     for (QHash<QString, Record> *records : {&m_logins, &m_clients}) {
         records->removeIf([now](const QHash<QString, Record>::iterator it) {
-            return now - it->lastFailure > kMemorySeconds && it->blockedUntil <= now;
+            return it->inFlight == 0 && now - it->lastFailure > kMemorySeconds && it->blockedUntil <= now;
         });
     }
 }

@@ -6,25 +6,36 @@
 // Failed sign-ins of each login name and of each client, and the wait they impose.
 // A few failures are free (5 of a login name, 20 of a client); from there on the
 // next attempt is not even checked before a wait of 30 s, doubling with each further
-// failure up to 15 minutes. A success clears its login name; failures older than 15
-// minutes are forgotten. Times come from Clock.
+// failure up to 15 minutes. Attempts still being checked count as failures until
+// they are done: many guesses sent at once get no more checks than guesses sent one
+// after the other. A success clears its login name; failures older than 15 minutes
+// are forgotten. Times come from Clock.
 class SignInGuard
 {
 public:
-    // Seconds before the login name may be tried again from the client (0: now).
-    qint64 waitSeconds(const QString &login, const QString &client);
+    // Admits an attempt of the login name from the client: 0 when it may be checked
+    // now (it is then in flight until failed() or succeeded() or abandoned()), else
+    // the seconds to wait.
+    qint64 begin(const QString &login, const QString &client);
+    // Ends an attempt that was admitted.
     void failed(const QString &login, const QString &client);
-    void succeeded(const QString &login);
+    void succeeded(const QString &login, const QString &client);
+    // An attempt that could not be checked (the server was busy): neither outcome.
+    void abandoned(const QString &login, const QString &client);
+    // Forgets the failures of the login name (its password was reset).
+    void clear(const QString &login);
 
 private:
     struct Record
     {
         int failures = 0;
+        int inFlight = 0; // admitted attempts not done yet
         qint64 lastFailure = 0;
         qint64 blockedUntil = 0;
     };
+    static qint64 wait(const QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now);
     static void fail(QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now);
-    static qint64 wait(QHash<QString, Record> &records, const QString &key, qint64 now);
+    static void land(QHash<QString, Record> &records, const QString &key);
     void forgetOld(qint64 now);
 
     QHash<QString, Record> m_logins;

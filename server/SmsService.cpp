@@ -5,18 +5,52 @@
 #include "HttpService.h"
 #include "Validation.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr qint64 kValiditySeconds = 10 * 60;
 constexpr qint64 kResendSeconds = 30; // between two codes of one number
-constexpr int kSendsPerHour = 5;      // codes of one number within an hour
-constexpr int kMaxWrongChecks = 5;    // a code is void after this many wrong checks
-constexpr int kMaxNumbers = 50000;    // numbers remembered at once
+constexpr qint64 kHour = 3600;
+constexpr qint64 kDay = 24 * kHour;
+constexpr int kSendsPerHour = 5;            // codes of one number within an hour
+constexpr int kSendsPerDay = 10;            // codes of one number within 24 hours
+constexpr int kMaxWrongChecks = 5;          // a code is void after this many wrong checks
+constexpr int kClientWrongChecksPerDay = 30; // wrong checks of one client within 24 hours
+constexpr int kWrongChecksPerHour = 1000;   // wrong checks of all clients within an hour
+constexpr int kMaxNumbers = 50000;          // numbers remembered at once
 constexpr qint64 kCleanupSeconds = 60;
+
+// Letters and digits that are not mistaken for one another when read off a phone.
+constexpr char kCodeAlphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+constexpr int kCodeLength = 4;
+const QString kProofCookie = QStringLiteral("sms_proof");
+constexpr int kProofBytes = 32;
+
+QString newCode()
+{
+    QString code;
+    for (int i = 0; i < kCodeLength; ++i)
+        code += QLatin1Char(kCodeAlphabet[QRandomGenerator::system()->bounded(int(sizeof kCodeAlphabet) - 1)]);
+    return code;
+}
+
+QByteArray proofDigest(const QString &proof)
+{
+    return QCryptographicHash::hash(proof.toLatin1(), QCryptographicHash::Sha256);
+}
+
+bool within(const QDateTime &time, const QDateTime &now, qint64 seconds)
+{
+    if (!time.isValid())
+        return false;
+    const qint64 age = time.secsTo(now);
+    return age >= 0 && age < seconds;
+}
 
 Reply smsReply(int status, const QString &error = QString())
 {
@@ -37,14 +71,43 @@ void SmsService::forgetExpired()
 {
     const QDateTime now = Clock::now();
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        const bool sentRecently = it->sentAt.isValid() && it->sentAt.secsTo(now) < 3600;
-        const bool verifiedRecently = it->verifiedAt.isValid() && it->verifiedAt.secsTo(now) <= kValiditySeconds;
+        const bool sentRecently = within(it->sentAt, now, kDay);
+        const bool verifiedRecently = !it->proofDigest.isEmpty() && within(it->verifiedAt, now, kValiditySeconds + 1);
         if (sentRecently || verifiedRecently)
             ++it;
         else
             it = m_entries.erase(it);
     }
+    for (auto it = m_wrongChecksByClient.begin(); it != m_wrongChecksByClient.end();) {
+        it->removeIf([&now](const QDateTime &time) { return !within(time, now, kDay); });
+        if (it->isEmpty())
+            it = m_wrongChecksByClient.erase(it);
+        else
+            ++it;
+    }
     m_lastCleanup = now;
+}
+
+std::optional<QString> SmsService::checkRefusal(const QString &client)
+{
+    const QDateTime now = Clock::now();
+    m_wrongChecks.removeIf([&now](const QDateTime &time) { return !within(time, now, kHour); });
+    if (m_wrongChecks.size() >= kWrongChecksPerHour)
+        return QStringLiteral("服务器繁忙，请稍后再试");
+    const auto it = m_wrongChecksByClient.find(client);
+    if (it != m_wrongChecksByClient.end()) {
+        it->removeIf([&now](const QDateTime &time) { return !within(time, now, kDay); });
+        if (it->size() >= kClientWrongChecksPerDay)
+            return QStringLiteral("验证码错误次数过多，请明天再试");
+    }
+    return std::nullopt;
+}
+
+void SmsService::countWrongCheck(const QString &client)
+{
+    const QDateTime now = Clock::now();
+    m_wrongChecks.append(now);
+    m_wrongChecksByClient[client].append(now);
 }
 
 void SmsService::install(HttpService &server)
@@ -76,13 +139,17 @@ void SmsService::install(HttpService &server)
             it = m_entries.insert(phone, Entry());
         }
         Entry &entry = *it;
-        entry.sends.removeIf([&now](const QDateTime &sent) { return sent.secsTo(now) >= 3600; });
-        if (entry.sends.size() >= kSendsPerHour)
+        entry.sends.removeIf([&now](const QDateTime &sent) { return !within(sent, now, kDay); });
+        if (entry.sends.size() >= kSendsPerDay)
+            return smsReply(472, QStringLiteral("该号码今天获取验证码的次数过多，请明天再试"));
+        if (std::count_if(entry.sends.cbegin(), entry.sends.cend(),
+                          [&now](const QDateTime &sent) { return within(sent, now, kHour); })
+            >= kSendsPerHour)
             return smsReply(472, QStringLiteral("该号码获取验证码的次数过多，请一小时后再试"));
         const qint64 sinceLast = entry.sentAt.isValid() ? entry.sentAt.secsTo(now) : kResendSeconds;
         if (!entry.used && sinceLast >= 0 && sinceLast < kResendSeconds)
             return smsReply(472, QStringLiteral("验证码发送过于频繁，请%1秒后再试").arg(kResendSeconds - sinceLast));
-        entry.code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(10000), 4, 10, QLatin1Char('0'));
+        entry.code = newCode();
         entry.sentAt = now;
         entry.sends.append(now);
         entry.wrongChecks = 0;
@@ -95,20 +162,31 @@ void SmsService::install(HttpService &server)
     server.route(QStringLiteral("/sms/verifyCode"), "POST", [this, checkCommon](const Request &r) {
         if (auto failure = checkCommon(r, true))
             return *failure;
-        auto it = m_entries.find(r.value(QStringLiteral("phone")));
+        const QString phone = r.value(QStringLiteral("phone"));
+        auto it = m_entries.find(phone);
         if (it == m_entries.end() || it->used || it->code.isEmpty())
             return smsReply(468, QStringLiteral("验证码错误"));
         if (it->wrongChecks >= kMaxWrongChecks)
             return smsReply(467, QStringLiteral("验证码错误次数过多，请重新获取"));
-        if (!Credentials::equalConstantTime(it->code.toUtf8(), r.value(QStringLiteral("code")).toUtf8())) {
+        // Guesses are limited before the code is looked at.
+        if (const auto refusal = checkRefusal(r.client))
+            return smsReply(477, *refusal);
+        if (!Credentials::equalConstantTime(it->code.toUtf8(), r.value(QStringLiteral("code")).toUpper().toUtf8())) {
             ++it->wrongChecks;
+            countWrongCheck(r.client);
             return smsReply(468, QStringLiteral("验证码错误"));
         }
         if (it->sentAt.secsTo(Clock::now()) > kValiditySeconds)
             return smsReply(467, QStringLiteral("验证码已过期，请重新获取"));
         it->used = true;
         it->verifiedAt = Clock::now();
-        return smsReply(200);
+        const QString proof = Credentials::randomHex(kProofBytes);
+        it->proofDigest = proofDigest(proof);
+        Reply reply = smsReply(200);
+        reply.headers.append({"Set-Cookie", kProofCookie.toLatin1() + '=' + proof.toLatin1()
+                                                + "; Max-Age=" + QByteArray::number(kValiditySeconds)
+                                                + "; Path=/; HttpOnly; SameSite=Strict"});
+        return reply;
     });
 
     if (!m_testHooks)
@@ -129,18 +207,24 @@ void SmsService::install(HttpService &server)
     });
 }
 
-bool SmsService::isVerified(const QString &phone) const
+QString SmsService::proofOf(const Request &request)
 {
-    const auto it = m_entries.constFind(phone);
-    if (it == m_entries.constEnd() || !it->verifiedAt.isValid())
-        return false;
-    const qint64 age = it->verifiedAt.secsTo(Clock::now());
-    return age >= 0 && age <= kValiditySeconds;
+    return request.cookies.value(kProofCookie);
 }
 
-void SmsService::consumeVerification(const QString &phone)
+bool SmsService::holdsProof(const QString &phone, const QString &proof) const
 {
-    auto it = m_entries.find(phone);
-    if (it != m_entries.end())
-        it->verifiedAt = QDateTime();
+    const auto it = m_entries.constFind(phone);
+    if (proof.isEmpty() || it == m_entries.constEnd() || it->proofDigest.isEmpty())
+        return false;
+    const qint64 age = it->verifiedAt.secsTo(Clock::now());
+    return age >= 0 && age <= kValiditySeconds && Credentials::equalConstantTime(it->proofDigest, proofDigest(proof));
+}
+
+bool SmsService::spendProof(const QString &phone, const QString &proof)
+{
+    if (!holdsProof(phone, proof))
+        return false;
+    m_entries[phone].proofDigest.clear();
+    return true;
 }

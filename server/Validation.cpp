@@ -4,23 +4,34 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+namespace {
+
+// A pattern that must match the whole text: "^...$" would let a final line break
+// through ("13900000003\n" passing as a second number).
+QRegularExpression whole(const QString &pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+}
+
+} // namespace
+
 namespace Validation {
 
 bool isMobileNumber(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^1[0-9]{10}$"));
+    static const QRegularExpression pattern = whole(QStringLiteral("1[0-9]{10}"));
     return pattern.match(text).hasMatch();
 }
 
 bool isEmail(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}$"));
+    static const QRegularExpression pattern = whole(QStringLiteral("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}"));
     return text.size() <= 100 && pattern.match(text).hasMatch();
 }
 
 bool isPassword(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6,20}$"));
+    static const QRegularExpression pattern = whole(QStringLiteral("[A-Za-z0-9]{6,20}"));
     return pattern.match(text).hasMatch();
 }
 
@@ -36,7 +47,7 @@ bool isDateTime(const QString &text)
 
 bool toInteger(const QString &text, qint64 *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,18}$"));
+    static const QRegularExpression pattern = whole(QStringLiteral("-?[0-9]{1,18}"));
     if (!pattern.match(text.trimmed()).hasMatch())
         return false;
     *value = text.trimmed().toLongLong();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -43,11 +44,11 @@ class TestStandinAccount : public QObject
 
     QString url(const QString &path) const { return m_server->accountBase() + path; }
 
-    // Form POST with the request key added.
-    QJsonObject post(const QString &path, Params params)
+    // Form POST with the request key added, and the cookies given.
+    QJsonObject post(const QString &path, Params params, const QList<QNetworkCookie> &cookies = {})
     {
         params.append({QStringLiteral("PostKey"), kKey});
-        const StandinServer::Response response = StandinServer::postForm(url(path), params);
+        const StandinServer::Response response = StandinServer::postForm(url(path), params, cookies);
         [&] { QCOMPARE(response.status, 200); }();
         return response.json();
     }
@@ -69,25 +70,20 @@ class TestStandinAccount : public QObject
         return StandinServer::postForm(url(path), params).json();
     }
 
-    // Sends and checks a code for the phone, as the registration and reset screens do.
-    bool verifyPhone(const QString &phone)
-    {
-        if (sms(QStringLiteral("/sms/sendCode"), phone).value(QStringLiteral("status")).toInt() != 200)
-            return false;
-        const QString smsCode = m_server->lastSmsCode(phone);
-        return smsCode.size() == 4
-               && sms(QStringLiteral("/sms/verifyCode"), phone, smsCode).value(QStringLiteral("status")).toInt() == 200;
-    }
+    // Sends and checks a code for the phone, as the registration and reset screens do;
+    // the proof that the check gives (empty when a step failed).
+    QList<QNetworkCookie> verifyPhone(const QString &phone) { return m_server->proveNumber(phone, kSmsKey); }
 
     // A new account signed in; returns its token.
     QString registerFresh(QString *phoneOut = nullptr)
     {
         const QString phone = freshPhone();
-        if (!verifyPhone(phone))
+        const QList<QNetworkCookie> proof = verifyPhone(phone);
+        if (proof.isEmpty())
             return QString();
         const QJsonObject reply =
             post(QStringLiteral("/index/UserReg"),
-                 {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}});
+                 {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}}, proof);
         if (phoneOut)
             *phoneOut = phone;
         return info(reply).value(QStringLiteral("token")).toString();
@@ -256,14 +252,15 @@ private Q_SLOTS:
         const QString phone = freshPhone();
         QCOMPARE(sms(QStringLiteral("/sms/sendCode"), phone).value(QStringLiteral("status")).toInt(), 200);
         const QString smsCode = m_server->lastSmsCode(phone);
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(smsCode).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("\\A[2-9A-HJ-NP-Z]{4}\\z")).match(smsCode).hasMatch());
         QTRY_VERIFY(m_server->output().contains(QStringLiteral("sms code for %1: %2").arg(phone, smsCode).toUtf8()));
 
-        const QString wrong = smsCode == QLatin1String("0000") ? QStringLiteral("0001") : QStringLiteral("0000");
+        const QString wrong = smsCode == QLatin1String("2222") ? QStringLiteral("3333") : QStringLiteral("2222");
         const QJsonObject refused = sms(QStringLiteral("/sms/verifyCode"), phone, wrong);
         QCOMPARE(refused.value(QStringLiteral("status")).toInt(), 468);
         QCOMPARE(refused.value(QStringLiteral("error")).toString(), QStringLiteral("验证码错误"));
-        QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), phone, smsCode).value(QStringLiteral("status")).toInt(), 200);
+        // Typed in small letters, the code holds all the same.
+        QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), phone, smsCode.toLower()).value(QStringLiteral("status")).toInt(), 200);
         QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), phone, smsCode).value(QStringLiteral("status")).toInt(), 468);
     }
 
@@ -278,11 +275,15 @@ private Q_SLOTS:
         QCOMPARE(sms(QStringLiteral("/sms/sendCode"), phone).value(QStringLiteral("status")).toInt(), 200);
         QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
 
-        QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), phone, m_server->lastSmsCode(phone))
-                     .value(QStringLiteral("status"))
-                     .toInt(),
-                 200);
-        const QJsonObject reply = post(QStringLiteral("/index/UserReg"), params);
+        const StandinServer::Response checked = StandinServer::postForm(
+            url(QStringLiteral("/sms/verifyCode")), {{QStringLiteral("phone"), phone},
+                                                     {QStringLiteral("zone"), QStringLiteral("86")},
+                                                     {QStringLiteral("appkey"), kSmsKey},
+                                                     {QStringLiteral("code"), m_server->lastSmsCode(phone)}});
+        QCOMPARE(checked.json().value(QStringLiteral("status")).toInt(), 200);
+        // The check's proof goes with the caller that made it, not with the number.
+        QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
+        const QJsonObject reply = post(QStringLiteral("/index/UserReg"), params, checked.cookies);
         QCOMPARE(code(reply), QStringLiteral("Success"));
         const QString token = info(reply).value(QStringLiteral("token")).toString();
         QVERIFY(!token.isEmpty());
@@ -295,8 +296,8 @@ private Q_SLOTS:
         QCOMPARE(code(post(QStringLiteral("/index/UserLogin"), params)), QStringLiteral("Success"));
         QCOMPARE(message(post(QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), phone}})),
                  QStringLiteral("existed"));
-        QVERIFY(verifyPhone(phone));
-        QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("该号码已注册"));
+        QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params, verifyPhone(phone))),
+                 QStringLiteral("该号码已注册"));
     }
 
     void registrationRefusesBadInput_data()
@@ -324,6 +325,34 @@ private Q_SLOTS:
         QCOMPARE(message(reply), failure);
     }
 
+    // A number or address is taken only as it stands, whole: with a line break or a
+    // space around it, it is no second number with codes and an account of its own.
+    void namesHaveOneForm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("number and line break") << StandinServer::demoPhone() + QLatin1Char('\n');
+        QTest::newRow("number and CR LF") << StandinServer::demoPhone() + QStringLiteral("\r\n");
+        QTest::newRow("space and number") << QLatin1Char(' ') + StandinServer::demoPhone();
+        QTest::newRow("address and line break") << QStringLiteral("owner@example.cn\n");
+    }
+    void namesHaveOneForm()
+    {
+        QFETCH(QString, name);
+        if (!name.contains(QLatin1Char('@'))) {
+            const QJsonObject sent = sms(QStringLiteral("/sms/sendCode"), name);
+            QCOMPARE(sent.value(QStringLiteral("status")).toInt(), 457);
+            QCOMPARE(sms(QStringLiteral("/sms/verifyCode"), name, QStringLiteral("0000")).value(QStringLiteral("status")).toInt(), 457);
+        }
+        const QJsonObject reply = post(QStringLiteral("/index/UserReg"),
+                                       {{QStringLiteral("phone"), name}, {QStringLiteral("password"), QStringLiteral("secret123")}});
+        QCOMPARE(message(reply), QStringLiteral("用户名格式不正确"));
+        const QJsonObject created =
+            StandinServer::get(m_server->detectBase() + QStringLiteral("/customer/customerCreate"),
+                               {{QStringLiteral("telephone"), name}, {QStringLiteral("password"), QStringLiteral("secret123")}})
+                .json();
+        QCOMPARE(created.value(QStringLiteral("code")).toString(), QStringLiteral("10001"));
+    }
+
     void codesAndCheckedNumbersExpire()
     {
         // A code older than 10 minutes is refused.
@@ -336,14 +365,17 @@ private Q_SLOTS:
         QCOMPARE(expired.value(QStringLiteral("error")).toString(), QStringLiteral("验证码已过期，请重新获取"));
 
         // A number checked more than 10 minutes ago can no longer register; within 10 minutes it can.
-        QVERIFY(verifyPhone(phone));
+        QList<QNetworkCookie> proof = verifyPhone(phone);
+        QVERIFY(!proof.isEmpty());
         QVERIFY(m_server->advanceClock(601));
         const Params params {{QStringLiteral("phone"), phone},
                              {QStringLiteral("password"), QStringLiteral("secret123")}};
-        QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("请先获取并验证短信验证码"));
-        QVERIFY(verifyPhone(phone));
+        QCOMPARE(message(post(QStringLiteral("/index/UserReg"), params, proof)),
+                 QStringLiteral("请先获取并验证短信验证码"));
+        proof = verifyPhone(phone);
+        QVERIFY(!proof.isEmpty());
         QVERIFY(m_server->advanceClock(540));
-        QCOMPARE(code(post(QStringLiteral("/index/UserReg"), params)), QStringLiteral("Success"));
+        QCOMPARE(code(post(QStringLiteral("/index/UserReg"), params, proof)), QStringLiteral("Success"));
     }
 
     void passwordReset()
@@ -353,10 +385,12 @@ private Q_SLOTS:
         const Params reset {{QStringLiteral("phone"), phone},
                             {QStringLiteral("new_password"), QStringLiteral("newpass456")}};
         QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("请先获取并验证短信验证码"));
-        QVERIFY(verifyPhone(phone));
-        QCOMPARE(code(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("Success"));
+        const QList<QNetworkCookie> proof = verifyPhone(phone);
+        QVERIFY(!proof.isEmpty());
+        QCOMPARE(code(post(QStringLiteral("/index/FindPass"), reset, proof)), QStringLiteral("Success"));
         // The check is used up by the reset.
-        QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset)), QStringLiteral("请先获取并验证短信验证码"));
+        QCOMPARE(message(post(QStringLiteral("/index/FindPass"), reset, proof)),
+                 QStringLiteral("请先获取并验证短信验证码"));
 
         QCOMPARE(message(post(
                      QStringLiteral("/index/UserLogin"),
@@ -368,10 +402,12 @@ private Q_SLOTS:
             QStringLiteral("Success"));
 
         const QString unknown = freshPhone();
-        QVERIFY(verifyPhone(unknown));
+        const QList<QNetworkCookie> unknownProof = verifyPhone(unknown);
+        QVERIFY(!unknownProof.isEmpty());
         QCOMPARE(message(post(QStringLiteral("/index/FindPass"),
                               {{QStringLiteral("phone"), unknown},
-                               {QStringLiteral("new_password"), QStringLiteral("newpass456")}})),
+                               {QStringLiteral("new_password"), QStringLiteral("newpass456")}},
+                              unknownProof)),
                  QStringLiteral("该号码未注册"));
     }
 
@@ -529,18 +565,12 @@ private Q_SLOTS:
         {
             StandinServer first(arguments);
             QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
-            const Params send {{QStringLiteral("phone"), phone},
-                               {QStringLiteral("zone"), QStringLiteral("86")},
-                               {QStringLiteral("appkey"), kSmsKey}};
-            StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/sendCode"), send);
-            Params verify = send;
-            verify.append({QStringLiteral("code"), first.lastSmsCode(phone)});
-            StandinServer::postForm(first.accountBase() + QStringLiteral("/sms/verifyCode"), verify);
             const QJsonObject reply =
                 StandinServer::postForm(first.accountBase() + QStringLiteral("/index/UserReg"),
                                         {{QStringLiteral("phone"), phone},
                                          {QStringLiteral("password"), QStringLiteral("secret123")},
-                                         {QStringLiteral("PostKey"), kKey}})
+                                         {QStringLiteral("PostKey"), kKey}},
+                                        first.proveNumber(phone, kSmsKey))
                     .json();
             QCOMPARE(code(reply), QStringLiteral("Success"));
             newestArticle = info(StandinServer::postForm(first.accountBase() + QStringLiteral("/index/IndexNews"),

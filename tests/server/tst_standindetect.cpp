@@ -85,18 +85,12 @@ class TestStandinDetect : public QObject
     QString registerOther(QString *phone)
     {
         *phone = QStringLiteral("13722220000");
-        const Params sms {{QStringLiteral("phone"), *phone},
-                          {QStringLiteral("zone"), QStringLiteral("86")},
-                          {QStringLiteral("appkey"), QString::fromUtf8(KELVURA_SMS_APP_KEY)}};
-        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/sendCode"), sms);
-        Params verify = sms;
-        verify.append({QStringLiteral("code"), m_server->lastSmsCode(*phone)});
-        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/verifyCode"), verify);
         return StandinReplies::returnInfo(
                    StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserReg"),
                                            {{QStringLiteral("phone"), *phone},
                                             {QStringLiteral("password"), QStringLiteral("secret123")},
-                                            {QStringLiteral("PostKey"), kKey}})
+                                            {QStringLiteral("PostKey"), kKey}},
+                                           m_server->proveNumber(*phone))
                        .json())
             .value(QStringLiteral("token"))
             .toString();
@@ -581,7 +575,8 @@ private Q_SLOTS:
         QVERIFY(firstIndexedColumns(QStringLiteral("Session")).contains(QStringLiteral("account_id")));
     }
 
-    // A telephone number or e-mail address of another account is refused.
+    // An e-mail address of another account is refused; the number is the account's
+    // sign-in name, proven by SMS, and no edit changes it (a stranger's number stays free).
     void contactDetailsStayUnique()
     {
         QCOMPARE(code(get(QStringLiteral("/customer/customerEdit"),
@@ -598,9 +593,18 @@ private Q_SLOTS:
                                                                {QStringLiteral("key"), key},
                                                                {QStringLiteral("val"), val}}));
         };
-        QCOMPARE(edit(QStringLiteral("telephone"), StandinServer::demoPhone()), QStringLiteral("该号码已注册"));
         QCOMPARE(edit(QStringLiteral("email"), QStringLiteral("owner@example.cn")), QStringLiteral("该邮箱已注册"));
+        const QString stranger = QStringLiteral("13722229999");
+        for (const QString &number : {StandinServer::demoPhone(), stranger})
+            QCOMPARE(edit(QStringLiteral("telephone"), number), QStringLiteral("不支持修改该字段"));
         QCOMPARE(edit(QStringLiteral("telephone"), phone), QStringLiteral("操作成功"));
+        const QJsonObject view = result(get(QStringLiteral("/customer/customerView"), {{QStringLiteral("sid"), other}}));
+        QCOMPARE(view.value(QStringLiteral("Customer")).toObject().value(QStringLiteral("telephone")).toString(), phone);
+        QCOMPARE(StandinReplies::returnMessage(StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/VeriPhoneExist"),
+                                                                       {{QStringLiteral("phone"), stranger},
+                                                                        {QStringLiteral("PostKey"), kKey}})
+                                                   .json()),
+                 QStringLiteral("available"));
     }
 };
 

@@ -67,16 +67,12 @@ class TestStandinUploads : public QObject
     QString freshAccount(qint64 *id = nullptr)
     {
         const QString phone = QStringLiteral("1381234%1").arg(++m_nextPhone, 4, 10, QLatin1Char('0'));
-        const Params sms {{QStringLiteral("phone"), phone},
-                          {QStringLiteral("zone"), QStringLiteral("86")},
-                          {QStringLiteral("appkey"), kSmsKey}};
-        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/sendCode"), sms);
-        Params verify = sms;
-        verify.append({QStringLiteral("code"), m_server->lastSmsCode(phone)});
-        StandinServer::postForm(m_server->accountBase() + QStringLiteral("/sms/verifyCode"), verify);
-        const QJsonObject reply =
-            info(post(QStringLiteral("/index/UserReg"),
-                      {{QStringLiteral("phone"), phone}, {QStringLiteral("password"), QStringLiteral("secret123")}}));
+        const QJsonObject reply = info(StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserReg"),
+                                                               {{QStringLiteral("phone"), phone},
+                                                                {QStringLiteral("password"), QStringLiteral("secret123")},
+                                                                {QStringLiteral("PostKey"), kKey}},
+                                                               m_server->proveNumber(phone, kSmsKey))
+                                           .json());
         if (id)
             *id = reply.value(QStringLiteral("id")).toInteger();
         return reply.value(QStringLiteral("token")).toString();

@@ -128,6 +128,7 @@ StandinServer::Response waitFor(QNetworkReply *reply)
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         response.body = reply->readAll();
+        response.cookies = reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
     }
     reply->abort();
     delete reply;
@@ -145,10 +146,12 @@ QByteArray encodeParams(const StandinServer::Params &params)
     return encoded;
 }
 
-QNetworkRequest requestFor(const QString &url)
+QNetworkRequest requestFor(const QString &url, const QList<QNetworkCookie> &cookies = {})
 {
     QNetworkRequest request {QUrl(url)};
     request.setTransferTimeout(kRequestTimeoutMs);
+    if (!cookies.isEmpty())
+        request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
     return request;
 }
 
@@ -159,20 +162,22 @@ QJsonObject StandinServer::Response::json() const
     return QJsonDocument::fromJson(body).object();
 }
 
-StandinServer::Response StandinServer::get(const QString &url, const Params &params)
+StandinServer::Response StandinServer::get(const QString &url, const Params &params,
+                                           const QList<QNetworkCookie> &cookies)
 {
     QNetworkAccessManager manager;
     const QByteArray query = encodeParams(params);
     QUrl target(url);
     if (!query.isEmpty())
         target.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    return waitFor(manager.get(requestFor(target.toString(QUrl::FullyEncoded))));
+    return waitFor(manager.get(requestFor(target.toString(QUrl::FullyEncoded), cookies)));
 }
 
-StandinServer::Response StandinServer::postForm(const QString &url, const Params &params)
+StandinServer::Response StandinServer::postForm(const QString &url, const Params &params,
+                                                const QList<QNetworkCookie> &cookies)
 {
     QNetworkAccessManager manager;
-    QNetworkRequest request = requestFor(url);
+    QNetworkRequest request = requestFor(url, cookies);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     return waitFor(manager.post(request, encodeParams(params)));
 }
@@ -225,31 +230,36 @@ QString StandinServer::freshPhone() const
     return QStringLiteral("1390%1").arg(++m_phones, 7, 10, QLatin1Char('0'));
 }
 
-QString StandinServer::registerAccount(const QString &phone, const QString &password) const
+QList<QNetworkCookie> StandinServer::proveNumber(const QString &phone, const QString &smsAppKey) const
 {
     if (!isRunning())
-        return QString();
-    const QString appKey = QString::fromUtf8(KELVURA_SMS_APP_KEY);
-    const Params number {{QStringLiteral("phone"), phone}, {QStringLiteral("zone"), QStringLiteral("86")}};
-    if (postForm(smsBase() + QStringLiteral("/sendCode"), number + Params {{QStringLiteral("appkey"), appKey}})
-            .json()
-            .value(QStringLiteral("status"))
-            .toInt()
-        != 200)
-        return QString();
+        return {};
+    const Params number {{QStringLiteral("phone"), phone},
+                         {QStringLiteral("zone"), QStringLiteral("86")},
+                         {QStringLiteral("appkey"),
+                          smsAppKey.isEmpty() ? QString::fromUtf8(KELVURA_SMS_APP_KEY) : smsAppKey}};
+    if (postForm(smsBase() + QStringLiteral("/sendCode"), number).json().value(QStringLiteral("status")).toInt() != 200)
+        return {};
     const QString code = lastSmsCode(phone);
-    if (code.isEmpty()
-        || postForm(smsBase() + QStringLiteral("/verifyCode"),
-                    number + Params {{QStringLiteral("code"), code}, {QStringLiteral("appkey"), appKey}})
-                   .json()
-                   .value(QStringLiteral("status"))
-                   .toInt()
-               != 200)
+    if (code.isEmpty())
+        return {};
+    const Response checked = postForm(smsBase() + QStringLiteral("/verifyCode"),
+                                      number + Params {{QStringLiteral("code"), code}});
+    if (checked.json().value(QStringLiteral("status")).toInt() != 200)
+        return {};
+    return checked.cookies;
+}
+
+QString StandinServer::registerAccount(const QString &phone, const QString &password) const
+{
+    const QList<QNetworkCookie> proof = proveNumber(phone);
+    if (proof.isEmpty())
         return QString();
     const QJsonObject reply = postForm(accountBase() + QStringLiteral("/index/UserReg"),
                                        {{QStringLiteral("phone"), phone},
                                         {QStringLiteral("password"), password},
-                                        {QStringLiteral("PostKey"), QString::fromUtf8(KELVURA_POST_KEY)}})
+                                        {QStringLiteral("PostKey"), QString::fromUtf8(KELVURA_POST_KEY)}},
+                                       proof)
                                   .json();
     if (reply.value(QStringLiteral("return_code")).toString() != QLatin1String("Success"))
         return QString();

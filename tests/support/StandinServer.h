@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QNetworkCookie>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -72,8 +73,15 @@ public:
     // another test's number.
     QString freshPhone() const;
 
-    // Creates an account straight on the server (SMS code sent, read back and verified,
-    // then "/index/UserReg"), without a person record. Returns the account's sign-in
+    // Proves the number as the registration and reset screens do: a code sent, read
+    // back and checked. Returns the cookies of the check's reply (the proof that
+    // "/index/UserReg", "/index/FindPass" and the like need back), empty when a step
+    // failed. An empty SMS application key means the compiled-in one. Blocks while
+    // running the event loop.
+    QList<QNetworkCookie> proveNumber(const QString &phone, const QString &smsAppKey = QString()) const;
+
+    // Creates an account straight on the server (the number proven, then
+    // "/index/UserReg"), without a person record. Returns the account's sign-in
     // token, or an empty text when a step failed. Blocks while running the event loop.
     QString registerAccount(const QString &phone, const QString &password) const;
 
@@ -101,13 +109,15 @@ public:
         int status = 0; // HTTP status, 0 when no reply came
         QByteArray contentType;
         QByteArray body;
-        QJsonObject json() const; // the body as a JSON object (empty when it is none)
+        QList<QNetworkCookie> cookies; // set by the reply
+        QJsonObject json() const;      // the body as a JSON object (empty when it is none)
     };
     using Params = QList<QPair<QString, QString>>;
-    // GET with the parameters in the query string.
-    static Response get(const QString &url, const Params &params = {});
+    // GET with the parameters in the query string, and the cookies given (none kept
+    // from one call to the next).
+    static Response get(const QString &url, const Params &params = {}, const QList<QNetworkCookie> &cookies = {});
     // Form-encoded POST.
-    static Response postForm(const QString &url, const Params &params);
+    static Response postForm(const QString &url, const Params &params, const QList<QNetworkCookie> &cookies = {});
     // POST of the body as given, with the given Content-Type (for malformed requests).
     static Response postRaw(const QString &url, const QByteArray &contentType, const QByteArray &body);
     // multipart/form-data POST with the fields and one file part.

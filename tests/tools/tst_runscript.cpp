@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(sent.json().value(QStringLiteral("status")).toInt(), 200);
         const QRegularExpressionMatch shown = run.waitFor(QStringLiteral("^run: (.*%1.*)$").arg(phone), 10000);
         QVERIFY2(shown.hasMatch(), qPrintable(run.output()));
-        QVERIFY2(shown.captured(1).contains(QRegularExpression(QStringLiteral(": \\d{4}\\b"))),
+        QVERIFY2(shown.captured(1).contains(QRegularExpression(QStringLiteral(": [2-9A-HJ-NP-Z]{4}$"))),
                  qPrintable(shown.captured(1)));
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
