@@ -1,5 +1,6 @@
 #include "ConnectionGuard.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -7,6 +8,9 @@
 #include <sys/resource.h>
 
 namespace {
+
+// How often a body being received is looked at: its pauses, its rate and its deadline.
+constexpr int kBodyCheckMs = 500;
 
 QByteArray statusLine(int status)
 {
@@ -63,7 +67,12 @@ public:
         releaseCount();
     }
 
-    void setCounted() { m_counted = true; }
+    // The client (address) the connection counts against, once it is accepted.
+    void setCounted(const QHostAddress &client)
+    {
+        m_client = client;
+        m_counted = true;
+    }
 
     // Answers and closes at once (a connection over the cap).
     void refuseNow(int status, const QByteArray &reason)
@@ -90,7 +99,7 @@ private:
         // Within a body only the count matters.
         if (m_waiting == Waiting::Body && count < m_bodyLeft) {
             m_bodyLeft -= count;
-            m_timer.start(m_limits.bodyStallMs);
+            m_lastArrivalMs = m_bodyClock.elapsed();
             return;
         }
         const QByteArray bytes = peek(count);
@@ -136,7 +145,7 @@ private:
                 if (m_bodyLeft == 0)
                     requestDone();
                 else
-                    m_timer.start(m_limits.bodyStallMs);
+                    m_lastArrivalMs = m_bodyClock.elapsed();
                 continue;
             }
             // The header block: kept until its blank line, within its limits.
@@ -204,12 +213,33 @@ private:
             requestDone();
             return true;
         }
-        if (!m_server->reserveBody(length))
+        if (!m_server)
             return refuse(503, "server busy");
+        const QByteArray busy = m_server->reserveBody(m_client, length);
+        if (!busy.isEmpty())
+            return refuse(503, busy);
         m_reserved = length;
+        m_bodyLength = length;
         m_bodyLeft = length;
-        wait(Waiting::Body, m_limits.bodyStallMs);
+        m_bodyClock.start();
+        m_lastArrivalMs = 0;
+        wait(Waiting::Body, kBodyCheckMs);
         return true;
+    }
+
+    // Why the body being received is refused now, or empty while it is on time.
+    QByteArray bodyLate() const
+    {
+        const qint64 elapsed = m_bodyClock.elapsed();
+        if (elapsed - m_lastArrivalMs >= m_limits.bodyStallMs)
+            return "request body stalled";
+        if (elapsed >= m_limits.bodyTimeoutMs)
+            return "request body not complete in time";
+        const qint64 received = m_bodyLength - m_bodyLeft;
+        if (elapsed > m_limits.bodyGraceMs
+            && received < m_limits.minBodyRate * (elapsed - m_limits.bodyGraceMs) / 1000)
+            return "request body too slow";
+        return {};
     }
 
     void requestDone()
@@ -221,14 +251,14 @@ private:
     void releaseCount()
     {
         if (m_counted && m_server)
-            m_server->connectionEnded();
+            m_server->connectionEnded(m_client);
         m_counted = false;
     }
 
     void releaseReserved()
     {
         if (m_reserved && m_server)
-            m_server->releaseBody(m_reserved);
+            m_server->releaseBody(m_client, m_reserved);
         m_reserved = 0;
     }
 
@@ -277,14 +307,20 @@ private:
             closeSoon(); // an idle kept-alive connection ends quietly
             return;
         case Waiting::Head:
-        case Waiting::Body:
+        case Waiting::Body: {
             if (state() != ConnectedState) {
                 closeSoon();
                 return;
             }
-            refuse(408, m_waiting == Waiting::Head ? "request head not complete in time" : "request body stalled");
+            const QByteArray late = m_waiting == Waiting::Head ? "request head not complete in time" : bodyLate();
+            if (late.isEmpty()) {
+                m_timer.start(kBodyCheckMs);
+                return;
+            }
+            refuse(408, late);
             closeRefused();
             return;
+        }
         }
     }
 
@@ -293,6 +329,10 @@ private:
     QTimer m_timer;
     Waiting m_waiting = Waiting::Head;
     QByteArray m_head;
+    QHostAddress m_client;
+    QElapsedTimer m_bodyClock;  // from the end of the body's header block
+    qint64 m_lastArrivalMs = 0; // on m_bodyClock
+    qint64 m_bodyLength = 0;
     qint64 m_bodyLeft = 0;
     qint64 m_reserved = 0;
     bool m_refused = false;
@@ -314,12 +354,43 @@ GuardedTcpServer::GuardedTcpServer(ConnectionLimits limits, std::function<void(i
             [this](QAbstractSocket::SocketError) { QTimer::singleShot(200, this, [this] { resumeAccepting(); }); });
 }
 
-bool GuardedTcpServer::reserveBody(qint64 bytes)
+QByteArray GuardedTcpServer::reserveBody(const QHostAddress &client, qint64 bytes)
 {
     if (m_bodiesInFlight + bytes > m_limits.maxBodiesInFlight)
-        return false;
+        return "server busy";
+    Share &share = m_clients[client];
+    if (share.bodies + bytes > m_limits.maxClientBodies)
+        return "too many bodies from one client";
+    share.bodies += bytes;
     m_bodiesInFlight += bytes;
-    return true;
+    return {};
+}
+
+void GuardedTcpServer::releaseBody(const QHostAddress &client, qint64 bytes)
+{
+    m_bodiesInFlight -= bytes;
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
+    it->bodies -= bytes;
+    forgetIfIdle(client);
+}
+
+void GuardedTcpServer::connectionEnded(const QHostAddress &client)
+{
+    --m_connections;
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
+    --it->connections;
+    forgetIfIdle(client);
+}
+
+void GuardedTcpServer::forgetIfIdle(const QHostAddress &client)
+{
+    const auto it = m_clients.find(client);
+    if (it != m_clients.end() && it->connections <= 0 && it->bodies <= 0)
+        m_clients.erase(it);
 }
 
 void GuardedTcpServer::refused(int status, const QByteArray &reason) const
@@ -337,13 +408,19 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     }
     // Replies go out whole at once; waiting to fill segments would only delay them.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_connections >= m_limits.maxConnections) {
-        refused(503, "too many connections");
-        socket->refuseNow(503, "too many connections");
+    const QHostAddress client = socket->peerAddress();
+    const QByteArray full = m_connections >= m_limits.maxConnections ? QByteArray("too many connections")
+                            : m_clients.value(client).connections >= m_limits.maxClientConnections
+                                ? QByteArray("too many connections from one client")
+                                : QByteArray();
+    if (!full.isEmpty()) {
+        refused(503, full);
+        socket->refuseNow(503, full);
         return;
     }
     ++m_connections;
-    socket->setCounted();
+    ++m_clients[client].connections;
+    socket->setCounted(client);
     addPendingConnection(socket);
 }
 

@@ -275,22 +275,31 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     const QPointer<QTcpSocket> connection(socket);
     QElapsedTimer taken;
     taken.start();
+    // A client that asks for the connection to be closed has it closed after the reply.
+    bool closeAfterReply = false;
+    for (const QByteArray &option : headerValue(httpRequest, "connection").split(','))
+        closeAfterReply = closeAfterReply || option.trimmed().compare("close", Qt::CaseInsensitive) == 0;
     const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), responder,
-                             connection, taken](const Reply &reply) {
+                             connection, taken, closeAfterReply](const Reply &reply) {
         qInfo().noquote() << name << method << path << "->" << reply.status
                           << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
         if (!connection || connection->state() != QAbstractSocket::ConnectedState)
             return;
-        if (reply.headers.isEmpty()) {
-            responder->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+        const auto status = QHttpServerResponder::StatusCode(reply.status);
+        if (reply.headers.isEmpty() && !closeAfterReply) {
+            responder->write(reply.body, reply.contentType, status);
             return;
         }
-        responder->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+        responder->writeStatusLine(status);
         responder->writeHeader("Content-Type", reply.contentType);
         responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         for (const auto &header : reply.headers)
             responder->writeHeader(header.first, header.second);
+        if (closeAfterReply)
+            responder->writeHeader("Connection", "close");
         responder->writeBody(reply.body);
+        if (closeAfterReply)
+            connection->disconnectFromHost(); // once the reply is out
     };
 
     const QByteArray body = httpRequest.body();

@@ -163,6 +163,9 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--max-connections must be a positive number"));
         limits.maxConnections = qMin(wanted, limits.maxConnections);
     }
+    // One client may hold a quarter of a port's connections, as it may a quarter of the
+    // bodies in flight: one flood of slow connections leaves room for everyone else.
+    limits.maxClientConnections = qMax(1, limits.maxConnections / 4);
     const quint16 realAccountPort = account.start(host, accountPort, limits);
     if (realAccountPort == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(accountPort));

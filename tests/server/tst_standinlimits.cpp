@@ -1,19 +1,25 @@
 // The stand-in servers' HTTP layer under abuse, over raw connections: declared
 // bodies, request lines and header blocks over their limits are refused before they
-// are read, half-sent requests are closed after the time-out, connections are capped
-// per port, and what a request says about itself (Host header, path) does not reach
-// reply addresses or the log unchecked.
+// are read, half-sent requests and slow bodies are closed after their time, connections
+// and bodies in flight are capped per port and per client, a connection is closed
+// when its client asks, and what a request says about itself (Host header, path) does
+// not reach reply addresses or the log unchecked.
+//
+// Every client here is on the loopback network, 127.0.0.0/8: connections bound to
+// 127.0.0.2 and up come from other clients than the tests' own, from 127.0.0.1.
 
 #include "StandinReplies.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,8 +44,11 @@ qint64 residentMegabytes(qint64 pid)
 class Raw
 {
 public:
-    explicit Raw(quint16 port)
+    // From `from` when given (a loopback address), otherwise from 127.0.0.1.
+    explicit Raw(quint16 port, const QString &from = {})
     {
+        if (!from.isEmpty())
+            m_socket.bind(QHostAddress(from));
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         m_socket.waitForConnected(5000);
     }
@@ -255,9 +264,10 @@ private Q_SLOTS:
     {
         StandinServer capped({QStringLiteral("--max-connections"), QStringLiteral("20")});
         QVERIFY2(capped.isRunning(), qPrintable(capped.errorString()));
+        // From five clients, none over its own cap (a quarter of the port's).
         std::vector<std::unique_ptr<Raw>> held;
         for (int i = 0; i < 20; ++i) {
-            held.push_back(std::make_unique<Raw>(capped.accountPort()));
+            held.push_back(std::make_unique<Raw>(capped.accountPort(), QStringLiteral("127.0.0.%1").arg(2 + i % 5)));
             QVERIFY(held.back()->send("POST /index/UserLogin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-"));
         }
         QVERIFY(answers(capped.detectPort()));
@@ -267,6 +277,127 @@ private Q_SLOTS:
 
         held.clear();
         QTRY_VERIFY(answers(capped.accountPort()));
+    }
+
+    // A client that opens connections without end holds a quarter of a port's: the
+    // others are refused at once, and other clients are answered meanwhile.
+    void connectionsAreCappedPerClient()
+    {
+        StandinServer capped({QStringLiteral("--max-connections"), QStringLiteral("40")});
+        QVERIFY2(capped.isRunning(), qPrintable(capped.errorString()));
+        std::vector<std::unique_ptr<Raw>> flood;
+        for (int i = 0; i < 40; ++i) {
+            flood.push_back(std::make_unique<Raw>(capped.accountPort(), QStringLiteral("127.0.0.2")));
+            // Answered (or refused), then kept open and idle.
+            flood.back()->send("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        }
+        int answered = 0, refused = 0;
+        for (const auto &raw : flood) {
+            const QByteArray reply = raw->reply();
+            answered += reply.startsWith("HTTP/1.1 404") ? 1 : 0;
+            refused += reply.startsWith("HTTP/1.1 503") ? 1 : 0;
+        }
+        QCOMPARE(answered, 10);
+        QCOMPARE(refused, 30);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(answers(capped.accountPort()));
+        Raw other(capped.accountPort(), QStringLiteral("127.0.0.3"));
+        QVERIFY(other.send("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QVERIFY2(other.reply().startsWith("HTTP/1.1 404"), other.reply().constData());
+    }
+
+    // Eight bodies of 6 MB trickled in a byte at a time would hold all the bodies a
+    // port takes at once: from one client they get a quarter of that, and from any
+    // number of clients they are cut off within seconds, too slow. Bodies of others
+    // are taken at once or, after that, again.
+    void slowBodiesDoNotKeepOthersOut_data()
+    {
+        QTest::addColumn<int>("clients"); // the slow connections come from this many
+        QTest::addColumn<bool>("atOnce"); // another client's body is taken while they trickle
+        QTest::newRow("one client") << 1 << true;
+        QTest::newRow("eight clients") << 8 << false;
+    }
+    void slowBodiesDoNotKeepOthersOut()
+    {
+        QFETCH(int, clients);
+        QFETCH(bool, atOnce);
+        StandinServer server({QStringLiteral("--post-key"), kKey});
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        const auto news = [&server] {
+            return StandinServer::postForm(server.accountBase() + QStringLiteral("/index/IndexNews"),
+                                           {{QStringLiteral("PostKey"), kKey}});
+        };
+        std::vector<std::unique_ptr<Raw>> slow;
+        for (int i = 0; i < 8; ++i) {
+            slow.push_back(
+                std::make_unique<Raw>(server.accountPort(), QStringLiteral("127.0.0.%1").arg(2 + i % clients)));
+            QVERIFY(slow.back()->send("POST /index/IndexNews HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                      "Content-Type: application/x-www-form-urlencoded\r\n"
+                                      "Content-Length: 6291456\r\n\r\nP"));
+        }
+        if (atOnce)
+            QCOMPARE(news().status, 200);
+
+        // A byte a second from each, for 30 s at most.
+        const auto open = [&slow] {
+            return std::count_if(slow.begin(), slow.end(), [](const auto &raw) { return raw->connected(); });
+        };
+        const QDeadlineTimer deadline(30000);
+        while (open() > 0 && !deadline.hasExpired()) {
+            Raw *pace = nullptr;
+            for (const auto &raw : slow) {
+                if (!raw->connected())
+                    continue;
+                raw->send("a", 200);
+                pace = pace ? pace : raw.get();
+            }
+            if (pace)
+                pace->closedWithin(1000);
+        }
+        QCOMPARE(open(), 0);
+        for (const auto &raw : slow) {
+            const QByteArray reply = raw->reply(100);
+            QVERIFY2(reply.startsWith("HTTP/1.1 408") || reply.startsWith("HTTP/1.1 503"), reply.constData());
+        }
+        const StandinServer::Response after = news();
+        QCOMPARE(after.status, 200);
+        QCOMPARE(StandinReplies::returnCode(after.json()), QStringLiteral("Success"));
+    }
+
+    // A connection is closed once the reply to a request that asks for it is out;
+    // other connections are kept for the next request.
+    void connectionCloseIsHonoured_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("GET") << QByteArray("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                           "Connection: close\r\n\r\n")
+                             << true;
+        const QByteArray body = "PostKey=" + kKey.toLatin1();
+        QTest::newRow("POST, among other options")
+            << "POST /index/IndexNews HTTP/1.1\r\nHost: 127.0.0.1\r\nconnection: TE, Close\r\n"
+               "TE: trailers\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                   + QByteArray::number(body.size()) + "\r\n\r\n" + body
+            << true;
+        QTest::newRow("kept alive") << QByteArray("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                    << false;
+    }
+    void connectionCloseIsHonoured()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, closes);
+        Raw raw(m_server->accountPort());
+        QVERIFY(raw.send(request));
+        const QByteArray reply = raw.reply();
+        QVERIFY2(reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.1 404"), reply.constData());
+        if (closes) {
+            QVERIFY(raw.closedWithin(5000));
+            QVERIFY2(reply.toLower().contains("\r\nconnection: close\r\n"), reply.constData());
+            return;
+        }
+        QVERIFY(!raw.closedWithin(1000));
+        QVERIFY(raw.send(request));
+        QTRY_COMPARE(raw.reply(50).count("HTTP/1.1 404"), 2);
     }
 };
 
