@@ -1,13 +1,15 @@
 // The stand-in servers under a heavy family or clinic: 50 clients on 127.0.0.1, each on
-// one kept-alive connection, for 20 s against a state of 100,000 detections. Each client
+// one kept-alive connection, for 30 s against a state of 100,000 detections. Each client
 // signs in (10 % of its requests), uploads a detection, reads its history or reads the
 // news list (30 % each), then waits 100 to 300 ms. Prints the latency of each kind
 // (p50, p99, largest) as the clients saw it and as the server took it (from its log),
-// the uploads sent, acknowledged and then found stored, and the server's memory
-// before and after the load. The numbers depend on what else the machine runs: the
-// load average is worth noting next to them.
+// the size of the state's write-ahead log during the load (largest, every 50 ms; it
+// must stay under 64 MB), the server's memory before and after the load; then kills the
+// server (kill -9) at once, starts it again on the same state, prints how long that
+// took, and the uploads sent, acknowledged and then found stored. The numbers depend
+// on what else the machine runs: the load average is worth noting next to them.
 //
-//   bench_standin [seconds] [clients]     (defaults 20 and 50; at most 60 s, 200 clients)
+//   bench_standin [seconds] [clients]     (defaults 30 and 50; at most 600 s, 200 clients)
 //
 // Bounds: every client stops after the time or 10,000 requests, whichever comes first;
 // a request without a reply within 10 s counts as lost.
@@ -21,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +43,7 @@ namespace {
 constexpr int kDetections = 100000;
 constexpr int kMaxRequestsPerClient = 10000;
 constexpr int kReplyTimeoutMs = 10000;
+constexpr qint64 kLogBound = 64 * 1024 * 1024;
 const QString kPostKey = QStringLiteral(KELVURA_POST_KEY);
 const QString kSmsKey = QStringLiteral(KELVURA_SMS_APP_KEY);
 const QString kPassword = QStringLiteral("bench1234");
@@ -331,7 +335,7 @@ double percentile(std::vector<double> values, double p)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? qBound(1, QString::fromLocal8Bit(argv[1]).toInt(), 60) : 20;
+    const int seconds = argc > 1 ? qBound(1, QString::fromLocal8Bit(argv[1]).toInt(), 600) : 30;
     const int clients = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 200) : 50;
 
     QTemporaryDir data;
@@ -358,14 +362,14 @@ int main(int argc, char *argv[])
     std::printf("state: %d accounts, %d detections (%lld ms to fill)\n", clients, kDetections,
                 qlonglong(filling.elapsed()));
 
-    StandinServer server(arguments);
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "bench_standin: %s\n", qPrintable(server.errorString()));
+    auto server = std::make_unique<StandinServer>(arguments);
+    if (!server->isRunning()) {
+        std::fprintf(stderr, "bench_standin: %s\n", qPrintable(server->errorString()));
         return 1;
     }
     QStringList tokens;
     for (const auto &[phone, id] : accounts) {
-        tokens.append(StandinServer::postForm(server.accountBase() + QStringLiteral("/index/UserLogin"),
+        tokens.append(StandinServer::postForm(server->accountBase() + QStringLiteral("/index/UserLogin"),
                                               {{QStringLiteral("phone"), phone},
                                                {QStringLiteral("password"), kPassword},
                                                {QStringLiteral("PostKey"), kPostKey}})
@@ -375,9 +379,9 @@ int main(int argc, char *argv[])
                           .value(QStringLiteral("token"))
                           .toString());
     }
-    const qint64 rssBefore = residentKb(server.processId());
-    const qsizetype logBefore = server.output().size();
-    std::printf("server: process %lld\n", qlonglong(server.processId()));
+    const qint64 rssBefore = residentKb(server->processId());
+    const qsizetype logBefore = server->output().size();
+    std::printf("server: process %lld\n", qlonglong(server->processId()));
     std::fflush(stdout);
 
     std::vector<Sample> samples;
@@ -385,18 +389,40 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<Client>> running;
     int finished = 0;
     const QDeadlineTimer deadline(seconds * 1000);
+    // The write-ahead log of the state, looked at every 50 ms.
+    const QString logPath = data.path() + QStringLiteral("/standin.sqlite-wal");
+    qint64 largestLog = 0;
+    QTimer logWatch;
+    QObject::connect(&logWatch, &QTimer::timeout,
+                     [&] { largestLog = qMax(largestLog, QFileInfo(logPath).size()); });
+    logWatch.start(50);
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < clients; ++i) {
-        running.push_back(std::make_unique<Client>(i, server.accountPort(), server.detectPort(), accounts.at(i).first,
+        running.push_back(std::make_unique<Client>(i, server->accountPort(), server->detectPort(), accounts.at(i).first,
                                                    accounts.at(i).second, tokens.at(i), deadline, samples,
                                                    [&] { ++finished; }));
     }
     while (finished < clients)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const qint64 wallMs = wall.elapsed();
+    logWatch.stop();
+    const qint64 logAtEnd = QFileInfo(logPath).size();
+    largestLog = qMax(largestLog, logAtEnd);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-    const qint64 rssAfter = residentKb(server.processId());
+    const qint64 rssAfter = residentKb(server->processId());
+    const QByteArray serverLog = server->output().mid(logBefore);
+
+    // kill -9, then a start on the same state: it reads what is left in the log.
+    server.reset();
+    QElapsedTimer restart;
+    restart.start();
+    server = std::make_unique<StandinServer>(arguments);
+    const qint64 restartMs = restart.elapsed();
+    if (!server->isRunning()) {
+        std::fprintf(stderr, "bench_standin: no restart after kill -9: %s\n", qPrintable(server->errorString()));
+        return 1;
+    }
 
     int sent = 0, acknowledged = 0, failures = 0, lost = 0;
     for (const auto &client : running) {
@@ -429,7 +455,7 @@ int main(int argc, char *argv[])
     // The same requests as the server saw them: from reading the request to writing
     // the reply (its log gives the time of each).
     std::vector<double> taken[KindCount];
-    const QList<QByteArray> lines = server.output().mid(logBefore).split('\n');
+    const QList<QByteArray> lines = serverLog.split('\n');
     for (const QByteArray &line : lines) {
         const qsizetype open = line.lastIndexOf(" (");
         if (open < 0 || !line.endsWith(" ms)"))
@@ -447,9 +473,14 @@ int main(int argc, char *argv[])
     for (int kind = 0; kind < KindCount; ++kind)
         std::printf("%s p50 %.2f p99 %.2f max %.1f ms%s", kKindNames[kind], percentile(taken[kind], 0.5),
                     percentile(taken[kind], 0.99), percentile(taken[kind], 1.0), kind + 1 < KindCount ? "; " : "\n");
-    std::printf("uploads: sent %d, acknowledged %d, stored %lld\n", sent, acknowledged, qlonglong(stored));
+    std::printf("write-ahead log: largest %.1f MB during the load (bound %lld MB), %.1f MB at its end\n",
+                double(largestLog) / (1024 * 1024), qlonglong(kLogBound / (1024 * 1024)),
+                double(logAtEnd) / (1024 * 1024));
+    std::printf("restart after kill -9: %lld ms\n", qlonglong(restartMs));
+    std::printf("uploads: sent %d, acknowledged %d, stored after kill -9 and restart %lld\n", sent, acknowledged,
+                qlonglong(stored));
     std::printf("answers other than success: %d, requests without an answer: %d\n", failures, lost);
     std::printf("server memory: %.1f MB before the load, %.1f MB after (growth %.1f MB)\n", double(rssBefore) / 1024,
                 double(rssAfter) / 1024, double(rssAfter - rssBefore) / 1024);
-    return sent == acknowledged && acknowledged == stored && lost == 0 ? 0 : 2;
+    return sent == acknowledged && acknowledged == stored && lost == 0 && largestLog <= kLogBound ? 0 : 2;
 }

@@ -2,7 +2,16 @@
 
 #include "Database.h"
 
+#include <QFileInfo>
+
 #include <memory>
+
+namespace {
+
+constexpr int kTickMs = 200;
+constexpr int kTicksPerCopy = 5; // a copy that does not wait, once a second
+
+} // namespace
 
 Checkpoints::Checkpoints(QString path, QObject *parent)
     : QObject(parent)
@@ -11,7 +20,7 @@ Checkpoints::Checkpoints(QString path, QObject *parent)
     m_thread.setMaxThreadCount(1);
     m_thread.setExpiryTimeout(-1);
     connect(&m_timer, &QTimer::timeout, this, [this] { startOne(); });
-    m_timer.start(1000);
+    m_timer.start(kTickMs);
 }
 
 Checkpoints::~Checkpoints()
@@ -22,9 +31,10 @@ Checkpoints::~Checkpoints()
 
 void Checkpoints::startOne()
 {
+    const bool copy = ++m_ticks % kTicksPerCopy == 0;
     if (m_running.exchange(true))
         return;
-    m_thread.start([this] {
+    m_thread.start([this, copy] {
         // The connection of the checkpoint thread; only that thread uses it.
         static thread_local std::unique_ptr<Database> db;
         if (!db) {
@@ -32,8 +42,12 @@ void Checkpoints::startOne()
             if (!db->open(m_path))
                 db.reset();
         }
-        if (db)
-            db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        if (db) {
+            if (QFileInfo(m_path + QStringLiteral("-wal")).size() > kEmptyAt)
+                db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            else if (copy)
+                db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        }
         m_running = false;
     });
 }

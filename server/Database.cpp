@@ -46,6 +46,28 @@ bool Database::exec(const char *sql)
     return true;
 }
 
+void Database::limitLog(qint64 bytes)
+{
+    Statement pageSize(*this, "PRAGMA page_size");
+    m_frameBytes = (pageSize.next() ? pageSize.integer(0) : 4096) + 24;
+    m_logLimit = bytes;
+    // Replaces SQLite's own automatic checkpoint (wal_autocheckpoint), which is off.
+    sqlite3_wal_hook(m_db, &Database::logWritten, this);
+}
+
+int Database::logWritten(void *self, sqlite3 *db, const char *name, int frames)
+{
+    const auto *database = static_cast<const Database *>(self);
+    if (qint64(frames) * database->m_frameBytes <= database->m_logLimit)
+        return SQLITE_OK;
+    int logFrames = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    if (rc != SQLITE_OK)
+        qWarning().noquote() << "Emptying the write-ahead log failed:" << QString::fromUtf8(sqlite3_errstr(rc));
+    // The commit itself stands whatever the checkpoint gave.
+    return SQLITE_OK;
+}
+
 qint64 Database::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db);

@@ -32,8 +32,17 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
 
+    // Keeps the write-ahead log under `bytes`: a commit that leaves more in it copies
+    // the log back into the file and empties it before it returns, waiting for readers
+    // and for a checkpoint under way on another connection.
+    void limitLog(qint64 bytes);
+
 private:
+    static int logWritten(void *self, sqlite3 *db, const char *name, int frames);
+
     sqlite3 *m_db = nullptr;
+    qint64 m_logLimit = 0;
+    qint64 m_frameBytes = 0; // a page and its frame header
 };
 
 // One prepared statement. Values are bound by position (1-based, in the order given).

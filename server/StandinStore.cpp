@@ -117,6 +117,10 @@ QString nowText()
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Past this the write-ahead log is emptied by the commit that passed it (Checkpoints
+// empties it at 16 MB).
+constexpr qint64 kLogLimit = 40 * 1024 * 1024;
+
 constexpr const char *kAccountColumns =
     "id, telephone, email, realname, sex, province_id, city_id, avatar, regist_time";
 
@@ -128,10 +132,15 @@ bool StandinStore::open(const QString &path)
         return false;
     // Commits append to the write-ahead log without waiting for the disk; a commit
     // survives the end of the process, and the log is copied back into the file on a
-    // thread of its own (Checkpoints).
+    // thread of its own (Checkpoints), which empties it once it grows. Should that
+    // thread fall behind, a commit empties it here, the event loop waiting meanwhile:
+    // the log stays well under 64 MB under any load, and a restart after a crash,
+    // which reads all of it, stays short.
     m_db.exec("PRAGMA journal_mode = WAL");
     m_db.exec("PRAGMA synchronous = NORMAL");
     m_db.exec("PRAGMA wal_autocheckpoint = 0");
+    m_db.exec("PRAGMA journal_size_limit = 4194304");
+    m_db.limitLog(kLogLimit);
     if (!m_db.exec(kSchema))
         return false;
     // State files of earlier versions: sessions without the time of last use count
