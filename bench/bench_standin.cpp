@@ -6,10 +6,13 @@
 // the size of the state's write-ahead log during the load (largest, every 50 ms; it
 // must stay under 64 MB), the server's memory before and after the load; then kills the
 // server (kill -9) at once, starts it again on the same state, prints how long that
-// took, and the uploads sent, acknowledged and then found stored. The numbers depend
-// on what else the machine runs: the load average is worth noting next to them.
+// took, and the uploads sent, acknowledged and then found stored. Between the load and
+// the kill, a soak: every client uploads detections back to back, each as soon as the
+// one before is answered, the write-ahead log's worst case. The numbers depend on what
+// else the machine runs: the load average is worth noting next to them.
 //
-//   bench_standin [seconds] [clients]     (defaults 30 and 50; at most 600 s, 200 clients)
+//   bench_standin [seconds] [clients] [soak seconds]
+//                 (defaults 30, 50 and 20; at most 600 s, 200 clients, 600 s)
 //
 // Bounds: every client stops after the time or 10,000 requests, whichever comes first;
 // a request without a reply within 10 s counts as lost.
@@ -144,13 +147,15 @@ struct Sample
     double ms;
 };
 
-// One client: one kept-alive connection to each port, one request at a time.
+// One client: one kept-alive connection to each port, one request at a time. A soaking
+// client only uploads, without waiting between them.
 class Client
 {
 public:
     Client(int index, quint16 accountPort, quint16 detectPort, QString phone, qint64 id, QString token,
-           QDeadlineTimer deadline, std::vector<Sample> &samples, std::function<void()> finished)
+           QDeadlineTimer deadline, std::vector<Sample> &samples, std::function<void()> finished, bool soak = false)
         : m_index(index)
+        , m_soak(soak)
         , m_phone(std::move(phone))
         , m_id(id)
         , m_token(std::move(token))
@@ -186,7 +191,7 @@ private:
         }
         ++m_requests;
         const quint32 roll = m_random.bounded(10);
-        m_kind = roll == 0 ? SignIn : roll <= 3 ? Upload : roll <= 6 ? History : News;
+        m_kind = m_soak ? Upload : roll == 0 ? SignIn : roll <= 3 ? Upload : roll <= 6 ? History : News;
         QByteArray request;
         QTcpSocket *socket = &m_detect;
         switch (m_kind) {
@@ -212,7 +217,10 @@ private:
                 {QStringLiteral("detect_age_month"), QStringLiteral("460")},
                 {QStringLiteral("detect_date"),
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                {QStringLiteral("qrcode"), QStringLiteral("BENCH%1C%2XXXXXXXXXXXX").arg(m_index).arg(m_requests)},
+                {QStringLiteral("qrcode"), QStringLiteral("BENCH%1%2%3XXXXXXXXXXXX")
+                                                  .arg(m_index)
+                                                  .arg(m_soak ? QLatin1Char('S') : QLatin1Char('C'))
+                                                  .arg(m_requests)},
                 {QStringLiteral("detail"), QStringLiteral("PellundDetail")}};
             for (int i = 1; i <= 12; ++i)
                 params.append({QStringLiteral("value_%1").arg(i), valueJson(i)});
@@ -290,7 +298,7 @@ private:
             break;
         }
         failures += success ? 0 : 1;
-        QTimer::singleShot(100 + int(m_random.bounded(200)), &m_timeout, [this] { next(); });
+        QTimer::singleShot(m_soak ? 0 : 100 + int(m_random.bounded(200)), &m_timeout, [this] { next(); });
     }
 
     void finish()
@@ -304,6 +312,7 @@ private:
     }
 
     int m_index;
+    bool m_soak;
     QString m_phone;
     qint64 m_id;
     QString m_token;
@@ -337,6 +346,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qBound(1, QString::fromLocal8Bit(argv[1]).toInt(), 600) : 30;
     const int clients = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 200) : 50;
+    const int soakSeconds = argc > 3 ? qBound(1, QString::fromLocal8Bit(argv[3]).toInt(), 600) : 20;
 
     QTemporaryDir data;
     const QStringList arguments {QStringLiteral("--data"), data.path()};
@@ -406,12 +416,29 @@ int main(int argc, char *argv[])
     while (finished < clients)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const qint64 wallMs = wall.elapsed();
-    logWatch.stop();
-    const qint64 logAtEnd = QFileInfo(logPath).size();
-    largestLog = qMax(largestLog, logAtEnd);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     const qint64 rssAfter = residentKb(server->processId());
     const QByteArray serverLog = server->output().mid(logBefore);
+    const qint64 largestLoadLog = qMax(largestLog, QFileInfo(logPath).size());
+
+    std::vector<Sample> soakSamples;
+    std::vector<std::unique_ptr<Client>> soaking;
+    finished = 0;
+    largestLog = 0;
+    const QDeadlineTimer soakDeadline(soakSeconds * 1000);
+    QElapsedTimer soakWall;
+    soakWall.start();
+    for (int i = 0; i < clients; ++i) {
+        soaking.push_back(std::make_unique<Client>(i, server->accountPort(), server->detectPort(), accounts.at(i).first,
+                                                   accounts.at(i).second, tokens.at(i), soakDeadline, soakSamples,
+                                                   [&] { ++finished; }, true));
+    }
+    while (finished < clients)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const qint64 soakMs = soakWall.elapsed();
+    logWatch.stop();
+    const qint64 logAtEnd = QFileInfo(logPath).size();
+    const qint64 largestSoakLog = qMax(largestLog, logAtEnd);
 
     // kill -9, then a start on the same state: it reads what is left in the log.
     server.reset();
@@ -425,6 +452,7 @@ int main(int argc, char *argv[])
     }
 
     int sent = 0, acknowledged = 0, failures = 0, lost = 0;
+    running.insert(running.end(), std::make_move_iterator(soaking.begin()), std::make_move_iterator(soaking.end()));
     for (const auto &client : running) {
         sent += client->uploadsSent;
         acknowledged += client->uploadsAcknowledged;
@@ -473,14 +501,25 @@ int main(int argc, char *argv[])
     for (int kind = 0; kind < KindCount; ++kind)
         std::printf("%s p50 %.2f p99 %.2f max %.1f ms%s", kKindNames[kind], percentile(taken[kind], 0.5),
                     percentile(taken[kind], 0.99), percentile(taken[kind], 1.0), kind + 1 < KindCount ? "; " : "\n");
-    std::printf("write-ahead log: largest %.1f MB during the load (bound %lld MB), %.1f MB at its end\n",
-                double(largestLog) / (1024 * 1024), qlonglong(kLogBound / (1024 * 1024)),
-                double(logAtEnd) / (1024 * 1024));
+    std::vector<double> soakTimes;
+    for (const Sample &sample : soakSamples)
+        soakTimes.push_back(sample.ms);
+    std::printf("soak: %d clients uploading back to back for %.1f s, %lld uploads (%.0f a second), p50 %.2f p99 %.2f "
+                "max %.2f ms\n",
+                clients, double(soakMs) / 1000, qlonglong(soakTimes.size()),
+                double(soakTimes.size()) * 1000 / double(qMax<qint64>(1, soakMs)), percentile(soakTimes, 0.5),
+                percentile(soakTimes, 0.99), percentile(soakTimes, 1.0));
+    std::printf("write-ahead log: largest %.1f MB during the load, %.1f MB during the soak (bound %lld MB), %.1f MB at "
+                "its end\n",
+                double(largestLoadLog) / (1024 * 1024), double(largestSoakLog) / (1024 * 1024),
+                qlonglong(kLogBound / (1024 * 1024)), double(logAtEnd) / (1024 * 1024));
     std::printf("restart after kill -9: %lld ms\n", qlonglong(restartMs));
     std::printf("uploads: sent %d, acknowledged %d, stored after kill -9 and restart %lld\n", sent, acknowledged,
                 qlonglong(stored));
     std::printf("answers other than success: %d, requests without an answer: %d\n", failures, lost);
     std::printf("server memory: %.1f MB before the load, %.1f MB after (growth %.1f MB)\n", double(rssBefore) / 1024,
                 double(rssAfter) / 1024, double(rssAfter - rssBefore) / 1024);
-    return sent == acknowledged && acknowledged == stored && lost == 0 && largestLog <= kLogBound ? 0 : 2;
+    return sent == acknowledged && acknowledged == stored && lost == 0 && qMax(largestLoadLog, largestSoakLog) <= kLogBound
+               ? 0
+               : 2;
 }
