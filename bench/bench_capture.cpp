@@ -19,6 +19,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/Window.h"
+#include "results/ResultDetailsViewController.h"
+#include "store/KXDBManager.h"
 #include "support/ScriptedCamera.h"
 #include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
@@ -78,9 +80,9 @@ void screenRoad(ScriptedCamera &camera, const QImage &sensorFrame, int runs)
     user->token = QStringLiteral("bench");
     user->gender = 2;
     user->birthday = QStringLiteral("1990-05-01");
-    if (!StoryboardRegistry::contains(QStringLiteral("Others"), QStringLiteral("ResultDetailsViewController")))
-        StoryboardRegistry::registerScene(QStringLiteral("Others"), QStringLiteral("ResultDetailsViewController"),
-                                          [] { return new ViewController; });
+    if (!StoryboardRegistry::contains(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()))
+        StoryboardRegistry::registerScene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID(),
+                                          [] { return new ResultDetailsViewController; });
 
     Window window;
     window.resize(375, 667);
@@ -93,6 +95,8 @@ void screenRoad(ScriptedCamera &camera, const QImage &sensorFrame, int runs)
     std::vector<double> decodeMs, analysisMs, totalMs;
     Relay relay;
     for (int i = 0; i < runs; ++i) {
+        // A card is read once: each run holds up a card the phone has not stored.
+        KXDBManager::clearCache();
         scan->capture()->setDelegate(&relay);
         scan->capture()->start();
         relay.result.reset();

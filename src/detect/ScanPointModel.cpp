@@ -119,7 +119,8 @@ bool ScanPointModel::save2DetectTable()
     // An unreadable birthday counts as born now: 0 months.
     m_detectTableModel.detect_age_month = QWUtils::calculateMonthsSince(QWUtils::convertStringToDate(user->birthday));
 
-    if (!KXDBManager::addDetectValueWithModel(m_detectTableModel)) {
+    m_detectionID = KXDBManager::addDetectValueWithModel(m_detectTableModel);
+    if (m_detectionID == -1) {
         // Without its Detect row the detection does not exist: take its patch rows
         // back out, so nothing half-written stays behind, and report the failure.
         discardItemValues();

@@ -40,6 +40,8 @@ public:
     void setDetectTableModel(const KXDetectTableModel &model) { m_detectTableModel = model; }
     QString qrString() const { return m_qrString; }
     void setQrString(const QString &qrString) { m_qrString = qrString; }
+    // The id of the Detect row stored for this card; -1 until it is stored.
+    qint64 detectionID() const { return m_detectionID; }
 
 private:
     void discardItemValues();
@@ -48,4 +50,5 @@ private:
     QList<KXPoint> m_points;
     KXDetectTableModel m_detectTableModel;
     QString m_qrString;
+    qint64 m_detectionID = -1;
 };

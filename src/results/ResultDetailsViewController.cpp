@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 QLabel *headerLabel(QWidget *parent, const QString &text, int x, int width)
@@ -81,18 +83,39 @@ ResultDetailsViewController::ResultDetailsViewController(QWidget *parent)
     setPalette(p);
 }
 
-bool ResultDetailsViewController::showResult(ViewController *from, const DetectResultModelPtr &result)
+namespace {
+
+bool pushDetail(ViewController *from, const std::function<void(ResultDetailsViewController *)> &set)
 {
     NavigationController *nav = from ? from->navigationController() : nullptr;
-    ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), storyboardID());
+    ViewController *screen = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"),
+                                                                        ResultDetailsViewController::storyboardID());
     auto *detail = qobject_cast<ResultDetailsViewController *>(screen);
-    if (!detail || !nav || !result) {
+    if (!detail || !nav) {
         delete screen;
         return false;
     }
-    detail->setResultInfo(result);
+    set(detail);
     nav->pushViewController(detail, true);
     return true;
+}
+
+} // namespace
+
+bool ResultDetailsViewController::showResult(ViewController *from, const DetectResultModelPtr &result)
+{
+    return result && pushDetail(from, [&](ResultDetailsViewController *detail) { detail->setResultInfo(result); });
+}
+
+bool ResultDetailsViewController::showNewDetection(ViewController *from, const DetectResultModelPtr &result)
+{
+    return result && pushDetail(from, [&](ResultDetailsViewController *detail) { detail->setNewDetection(result); });
+}
+
+void ResultDetailsViewController::setNewDetection(const DetectResultModelPtr &result)
+{
+    m_resultInfo = result;
+    m_newDetection = true;
 }
 
 const QStringList &ResultDetailsViewController::serverItemIndexArray()
@@ -139,10 +162,11 @@ void ResultDetailsViewController::viewDidLoad()
     layout->addSpacing(4);
     layout->addWidget(m_detailListTableView, 1);
 
-    if (!m_resultInfo) {
+    if (!m_resultInfo)
+        setNewDetection(KXDBManager::getLatestDetectResultForUser(UserInfoModel::sharedInstance()->ID));
+    if (m_newDetection) {
         navigationItem()->setRightBarButtonItem(
             NavigationItem::textButton(QStringLiteral("确定"), [this] { confirmAction(); }));
-        m_resultInfo = KXDBManager::getLatestDetectResultForUser(UserInfoModel::sharedInstance()->ID);
         if (m_resultInfo)
             uploadResult();
     }
@@ -186,10 +210,14 @@ void ResultDetailsViewController::setDescription()
 
 void ResultDetailsViewController::uploadResult()
 {
-    const QString token = UserInfoModel::sharedInstance()->token;
-    if (token.isNull() || !m_resultInfo)
+    const UserInfoModel *user = UserInfoModel::sharedInstance();
+    if (user->token.isNull() || !m_resultInfo)
         return;
-    DetectionUpload::uploadResult(*m_resultInfo, token);
+    // Another account signed in since the detection was stored: it is not this
+    // account's to send.
+    if (m_resultInfo->user_id != QString::number(user->ID))
+        return;
+    DetectionUpload::uploadResult(*m_resultInfo, user->token);
 }
 
 int ResultDetailsViewController::itemCount() const

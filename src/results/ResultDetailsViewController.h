@@ -18,11 +18,14 @@ class TableView;
 // A row opens the item's trend; its question mark opens the item's explanation.
 //
 // Opened with a detection in resultInfo (summary, history, home page) it only shows
-// it. Opened without one (the scan road, right after a new detection was stored) it
-// shows the current user's newest stored detection with a "确定" button that closes
-// the screen and, for a signed-in user, uploads it once (DetectionUpload); the
-// upload finishes also when the screen is closed first, and never changes the stored
-// detection. The screen reads nothing again when it comes back on screen.
+// it. The scan road opens it with the detection that the scan has just stored
+// (setNewDetection): it shows that one with a "确定" button that closes the screen
+// and uploads it once (DetectionUpload) when the screen loads, which may be long
+// after the push (the scan tab left during the scan's wait); newer detections stored
+// meanwhile change nothing. Opened with neither, it does the same with the current
+// user's newest stored detection. Only a signed-in user's own detection is uploaded;
+// the upload finishes also when the screen is closed first, and never changes the
+// stored detection. The screen reads nothing again when it comes back on screen.
 class ResultDetailsViewController : public ViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT
@@ -35,9 +38,18 @@ public:
     // upload) on the navigation stack of from, animated. False when there is none.
     static bool showResult(ViewController *from, const DetectResultModelPtr &result);
 
+    // Pushes a new detail screen of the scene registry showing a detection that has
+    // just been stored, with "确定" and its upload, on the navigation stack of from,
+    // animated. False when there is none.
+    static bool showNewDetection(ViewController *from, const DetectResultModelPtr &result);
+
     DetectResultModelPtr resultInfo() const { return m_resultInfo; }
     // Set before the screen is shown.
     void setResultInfo(const DetectResultModelPtr &result) { m_resultInfo = result; }
+    // The detection just stored, set before the screen is shown: shown with "确定"
+    // and uploaded once when the screen loads.
+    void setNewDetection(const DetectResultModelPtr &result);
+    bool isNewDetection() const { return m_newDetection; }
 
     // The item names in the server's numbering (package resource "DetectItem"), read
     // on first use; empty when the resource cannot be read.
@@ -79,6 +91,7 @@ private:
     int itemCount() const;
 
     DetectResultModelPtr m_resultInfo;
+    bool m_newDetection = false;
     std::optional<QStringList> m_serverItemIndexArray;
     QLabel *m_productInfoLabel = nullptr;
     QLabel *m_descriptionLabel = nullptr;

@@ -350,6 +350,17 @@ QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qi
     return readDetectResults(db, query);
 }
 
+DetectResultModelPtr KXDBManager::getDetectResultWithID(qint64 ID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return {};
+    SqliteStatement query = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id = ?"));
+    query.bind(1, ID);
+    const QList<DetectResultModelPtr> results = readDetectResults(db, query);
+    return results.isEmpty() ? DetectResultModelPtr() : results.first();
+}
+
 QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qint64 fromID, qint64 userID)
 {
     SqliteDatabase db = kelvuraLocalDB();
@@ -530,11 +541,7 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
     // The same card of the same user is one detection: a record already stored
     // (by this phone or an earlier synchronisation) is not stored again.
     if (!model.qrcode.isNull()) {
-        SqliteStatement stored =
-            db.prepare(QStringLiteral("SELECT id FROM Detect WHERE qrcode=? AND user_id=? LIMIT 1"));
-        stored.bind(1, model.qrcode);
-        stored.bind(2, model.user_id);
-        const SqliteStatement::StepResult found = stored.step();
+        const SqliteStatement::StepResult found = findQRCode(db, model.qrcode, model.user_id);
         if (found == SqliteStatement::Row) {
             qCInfo(lcKelvura) << "History record already stored, skipped.";
             return false;
@@ -735,19 +742,19 @@ qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR,
     return db.lastInsertRowId();
 }
 
-bool KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
+qint64 KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
 {
-    if (!insertDetectRow(model))
-        return false;
-    emit storeEvents()->detectionsChanged(model.user_id);
-    return true;
+    const qint64 ID = insertDetectRow(model);
+    if (ID != -1)
+        emit storeEvents()->detectionsChanged(model.user_id);
+    return ID;
 }
 
-bool KXDBManager::insertDetectRow(const KXDetectTableModel &model)
+qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model)
 {
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
-        return false;
+        return -1;
     SqliteStatement stmt = db.prepare(
         QStringLiteral("insert into Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
                        "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
@@ -771,13 +778,14 @@ bool KXDBManager::insertDetectRow(const KXDetectTableModel &model)
     if (!stmt.exec()) {
         qDebug() << "Fail to insert Detect.";
         noteWriteFailure(db);
-        return false;
+        return -1;
     }
+    const qint64 ID = db.lastInsertRowId();
     // The Detect row completes a detection: write the log through to the file now,
     // so the detection also survives a power cut, once per detection rather than at
     // every statement.
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    return true;
+    return ID;
 }
 
 QList<BriefInformationModel> KXDBManager::getInformationListWithTypeID(qint64 typeID)
@@ -845,6 +853,22 @@ bool KXDBManager::checkIfQRExists(const QString &qrcode)
     SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE qrcode=?"));
     stmt.bind(1, qrcode);
     return stmt.step() == SqliteStatement::Row;
+}
+
+bool KXDBManager::checkIfQRExists(const QString &qrcode, qint64 userID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    return findQRCode(db, qrcode, userID) == SqliteStatement::Row;
+}
+
+SqliteStatement::StepResult KXDBManager::findQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID)
+{
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT id FROM Detect WHERE qrcode=? AND user_id=? LIMIT 1"));
+    stmt.bind(1, qrcode);
+    stmt.bind(2, userID);
+    return stmt.step();
 }
 
 bool KXDBManager::removeItemValuesWithIDs(const QList<qint64> &ids)

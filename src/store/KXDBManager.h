@@ -70,6 +70,8 @@ public:
 
     // The user's newest stored detection, or null.
     static DetectResultModelPtr getLatestDetectResultForUser(qint64 userID);
+    // The stored detection with that id, or null.
+    static DetectResultModelPtr getDetectResultWithID(qint64 ID);
     // Up to count of the user's detections, highest id first.
     static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, qint64 userID);
     // The next page: up to count of the user's detections with an id below fromID.
@@ -105,8 +107,8 @@ public:
 
     // Stores one measured patch (spot 0); the new row id, or -1.
     static qint64 addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG, qint64 valueB);
-    // Stores the Detect row of a new detection. True when it was stored.
-    static bool addDetectValueWithModel(const KXDetectTableModel &model);
+    // Stores the Detect row of a new detection. Its id, or -1 when it was not stored.
+    static qint64 addDetectValueWithModel(const KXDetectTableModel &model);
     // Removes measured patches that no Detect row will point at (the patches of a
     // detection whose Detect row could not be stored), in one transaction. Ids of -1
     // are skipped. True when every row is gone.
@@ -120,6 +122,9 @@ public:
 
     // True when a stored detection has exactly this qrcode.
     static bool checkIfQRExists(const QString &qrcode);
+    // True when the user has a stored detection (scanned here or synchronised) with
+    // exactly this qrcode.
+    static bool checkIfQRExists(const QString &qrcode, qint64 userID);
 
     // Empties News, Detect and DetectItemValue; the seed tables stay.
     static void clearCache();
@@ -128,5 +133,8 @@ private:
     static bool openDatabase(SqliteDatabase &db);
     static QList<DetectResultModelPtr> readDetectResults(SqliteDatabase &db, SqliteStatement &query);
     static bool storeScannedResult(const ScannedResult &model, SqliteDatabase &db);
-    static bool insertDetectRow(const KXDetectTableModel &model);
+    static qint64 insertDetectRow(const KXDetectTableModel &model);
+    // Looks for the user's detection with that qrcode on an open connection: Row when
+    // there is one, Done when there is none, Error when the query failed.
+    static SqliteStatement::StepResult findQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID);
 };

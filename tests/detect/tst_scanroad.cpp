@@ -120,7 +120,7 @@ class TestScanRoad : public QObject
         earlier.user_id = 4711;
         earlier.qrcode = QStringLiteral("earlier card");
         earlier.detect_date = QStringLiteral("2026-12-01 08:00:00");
-        QVERIFY(KXDBManager::addDetectValueWithModel(earlier));
+        QVERIFY(KXDBManager::addDetectValueWithModel(earlier) > 0);
     }
 
 private Q_SLOTS:

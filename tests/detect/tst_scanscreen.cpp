@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoryboardRegistry.h"
 #include "platform/ui/Window.h"
+#include "support/DetectionFixtures.h"
 #include "support/QuietServers.h"
 #include "support/RequestsInFlight.h"
 #include "support/ScriptedCamera.h"
@@ -71,6 +72,20 @@ TestCardRender renderCard(const QString &text = QStringLiteral("A202412120000000
 QImage sensorFrame(const TestCardRender &card)
 {
     return TestCardRenderer::toSensorOrientation(card.frame);
+}
+
+// A card printed with the standard colours of the given standards, patch by patch.
+TestCardRender renderCardOf(const QList<qint64> &standards, const QString &text)
+{
+    TestCardOptions o;
+    o.text = text;
+    o.modulePixels = 11;
+    for (int patch = 0; patch < 12; ++patch)
+        for (const KXDetectItemStandardModel &s :
+             KXDBManager::getItemStandardArrayWithItemID(KXDBManager::getItemIDForProduct(1, patch)))
+            if (s.ID == standards.at(patch))
+                o.patchColors << QColor(int(s.standardR), int(s.standardG), int(s.standardB));
+    return TestCardRenderer::render(o);
 }
 
 class Recorder : public QObject, public ZXCaptureDelegate
@@ -270,6 +285,26 @@ private slots:
         QCOMPARE(m_announced, 1);
         QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::HomeTab));
         QVERIFY(!scan->capture()->running());
+    }
+
+    // The window is resized during the wait: the frame is cut and its points mapped
+    // with the squares it was decoded with, so every patch is read as printed.
+    void resizeDuringTheWaitKeepsTheDecodedSquares()
+    {
+        signIn(2, QStringLiteral("1990-03-01"));
+        ScanViewController *scan = openScanTab();
+        const TestCardRender card = renderCardOf(DetectionFixtures::mixedStandards(), QStringLiteral("A2024121200000021"));
+        QVERIFY2(card.ok, qPrintable(card.error));
+        QCOMPARE(card.frame.size(), QSize(1080, 1920));
+        m_camera->push(sensorFrame(card));
+        QTRY_VERIFY(scan->isWaitingForResult());
+        const QSizeF before = scan->scanGeometry().viewSize();
+        m_window->resize(320, 568);
+        QTRY_VERIFY(scan->scanGeometry().viewSize() != before);
+        QVERIFY(scan->isWaitingForResult());
+        QTRY_COMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(ScanRoad::newestDetect().standardIDs, DetectionFixtures::mixedStandards());
     }
 
     // A card the analysis refuses: its text in the error alert, and scanning goes on.

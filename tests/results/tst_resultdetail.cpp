@@ -171,6 +171,28 @@ private Q_SLOTS:
         QVERIFY(peer.requests().isEmpty());
     }
 
+    // A scan's detection whose screen loads after another account signed in: shown
+    // as it was stored, but not sent with the other account's token.
+    void anotherAccountsDetectionIsNotUploaded()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        const DetectResultModelPtr detection = stored(mixedStandards());
+        QVERIFY(detection);
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        const qint64 id = user->ID;
+        user->ID = id + 1;
+        Phone phone;
+        auto *detail = new ResultDetailsViewController;
+        detail->setNewDetection(detection);
+        phone.push(detail);
+        QTest::qWait(200);
+        user->ID = id;
+        QCOMPARE(detail->resultInfo()->qrString, detection->qrString);
+        QVERIFY(confirmButton(detail));
+        QVERIFY(peer.requests().isEmpty());
+    }
+
     // The scan road with nothing stored: an empty screen that says so, nothing sent.
     void scanRoadWithNothingStored()
     {

@@ -105,9 +105,11 @@ class TestKXDBManager : public QObject
         row.qualified = 0;
         row.score = 61;
         row.upload_flag = 0;
-        if (!KXDBManager::addDetectValueWithModel(row))
+        const qint64 id = KXDBManager::addDetectValueWithModel(row);
+        if (id == -1)
             return -1;
-        return scalar(QStringLiteral("SELECT max(id) FROM Detect"));
+        // The id it answers is the row's.
+        return id == scalar(QStringLiteral("SELECT max(id) FROM Detect")) ? id : -2;
     }
 
     static ScannedResult serverRecord(qint64 userID, const QString &qrcode, qint64 standardID = 9004,
@@ -440,6 +442,19 @@ private Q_SLOTS:
         QVERIFY(KXDBManager::checkIfQRExists(QStringLiteral("first")));
         QVERIFY(!KXDBManager::checkIfQRExists(QStringLiteral("firs")));
         QVERIFY(!KXDBManager::checkIfQRExists(QStringLiteral("\" OR \"1\"=\"1")));
+        // For one user: another user's card is not this user's.
+        QVERIFY(KXDBManager::checkIfQRExists(quoted, 7));
+        QVERIFY(!KXDBManager::checkIfQRExists(quoted, 8));
+        QVERIFY(!KXDBManager::checkIfQRExists(QStringLiteral("\" OR \"1\"=\"1"), 7));
+        KXDBManager::addDetectItemValuesWithItems({serverRecord(8, QStringLiteral("synced"))});
+        QVERIFY(KXDBManager::checkIfQRExists(QStringLiteral("synced"), 8));
+        QVERIFY(!KXDBManager::checkIfQRExists(QStringLiteral("synced"), 7));
+        // One detection by its id.
+        const DetectResultModelPtr byID = KXDBManager::getDetectResultWithID(list.at(1)->ID);
+        QVERIFY(byID);
+        QCOMPARE(byID->qrString, list.at(1)->qrString);
+        QCOMPARE(byID->detailResults.size(), 12);
+        QVERIFY(!KXDBManager::getDetectResultWithID(list.at(0)->ID + 100));
     }
 
     void pagingWalksDownWithoutRepeats()
@@ -881,7 +896,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "Fail to insert DetectItemValue.");
         QCOMPARE(KXDBManager::addItemValueWithStandardID(9001, 1, 2, 3), -1);
         QTest::ignoreMessage(QtDebugMsg, "Fail to insert Detect.");
-        QVERIFY(!KXDBManager::addDetectValueWithModel(KXDetectTableModel()));
+        QCOMPARE(KXDBManager::addDetectValueWithModel(KXDetectTableModel()), -1);
         KXDBManager::addDetectItemValuesWithItems({serverRecord(7, "RO2")});
         KXDBManager::deleteItemFromDB(stored, 7);
         KXDBManager::clearCache();
@@ -905,9 +920,11 @@ private:
         QCOMPARE(KXDBManager::getItemIDForProduct(90, 0), -1);
         QVERIFY(KXDBManager::getItemStandardArrayWithItemID(901).isEmpty());
         QCOMPARE(KXDBManager::addItemValueWithStandardID(9001, 1, 2, 3), -1);
-        QVERIFY(!KXDBManager::addDetectValueWithModel(KXDetectTableModel()));
+        QCOMPARE(KXDBManager::addDetectValueWithModel(KXDetectTableModel()), -1);
         QVERIFY(KXDBManager::getInformationListWithTypeID(0).isEmpty());
         QVERIFY(!KXDBManager::checkIfQRExists("x"));
+        QVERIFY(!KXDBManager::checkIfQRExists("x", 7));
+        QVERIFY(!KXDBManager::getDetectResultWithID(1));
         QVERIFY(!KXDBManager::setScannedResultWithModel(serverRecord(7, "S"), nullptr));
         QVERIFY(KXDBManager::getProductNameByID(90, nullptr).isNull());
         QCOMPARE(KXDBManager::getSysDetectItemModelByID(901, nullptr).ID, 0);

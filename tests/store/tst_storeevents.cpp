@@ -130,10 +130,10 @@ private Q_SLOTS:
 
         QSignalSpy spy(storeEvents(), &StoreEvents::detectionsChanged);
         if (road == "new") {
-            QVERIFY(KXDBManager::addDetectValueWithModel(newDetection(9, QStringLiteral("N"))));
+            QVERIFY(KXDBManager::addDetectValueWithModel(newDetection(9, QStringLiteral("N"))) > 0);
         } else if (road == "new without database") {
             QVERIFY(QFile::remove(m_path));
-            QVERIFY(!KXDBManager::addDetectValueWithModel(newDetection(9, QStringLiteral("N"))));
+            QCOMPARE(KXDBManager::addDetectValueWithModel(newDetection(9, QStringLiteral("N"))), -1);
         } else if (road == "delete") {
             KXDBManager::deleteItemFromDB(m_firstOf7, 12345);
             QCOMPARE(KXDBManager::getLatestDetectResults(10, 7).size(), 1);

@@ -10,7 +10,10 @@
 #include "platform/SystemSound.h"
 #include "platform/ui/CapturePreviewView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
+#include "results/ResultDetailsViewController.h"
+#include "store/KXDBManager.h"
 #include "util/IPhoneDeviceModel.h"
 #include "util/QWUtils.h"
 
@@ -46,6 +49,11 @@ ScanViewController::~ScanViewController()
 QString ScanViewController::noCameraText()
 {
     return QStringLiteral("没有找到摄像头。\n扫描检测卡的照片请用\nkelvura --camera-frames\n<图片或文件夹>\n启动。");
+}
+
+QString ScanViewController::storedCardText()
+{
+    return QStringLiteral("这张检测卡已经读取过了");
 }
 
 ZXCapture *ScanViewController::capture()
@@ -154,6 +162,7 @@ void ScanViewController::viewWillAppear(bool animated)
     m_scanView->startAnimation();
     capture()->start();
     m_hasScannedResult = false;
+    m_noticedStoredCards.clear();
     capture()->setDelegate(this);
 
     UserInfoModel *user = UserInfoModel::sharedInstance();
@@ -208,17 +217,12 @@ void ScanViewController::onFlashLightButtonTouched()
     QWUtils::turnTorchOn(m_flashLightSelected);
 }
 
-void ScanViewController::showDetectResult()
+void ScanViewController::showDetectResult(const DetectResultModelPtr &detection)
 {
-    // Without its resultInfo the detail screen shows and uploads the newest detection.
-    ViewController *details = QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"),
-                                                                         QStringLiteral("ResultDetailsViewController"));
-    if (!details)
-        return;
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(details, true);
-    else
-        delete details;
+    // The detail screen loads when this tab is next shown, which may be much later
+    // (the tab was left during the wait): it gets the detection itself, not "the
+    // newest one", which by then may be a synchronised record or another account's.
+    ResultDetailsViewController::showNewDetection(this, detection);
 }
 
 void ScanViewController::alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex)
@@ -248,6 +252,9 @@ void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &re
     // waiting one, and the wait starts again.
     m_resultTimer.stop();
     m_pendingResult = result;
+    // A resize during the wait changes the squares; the code keeps the ones it was
+    // decoded with.
+    m_pendingGeometry = m_geometry;
     m_resultTimer.start();
 }
 
@@ -265,18 +272,28 @@ void ScanViewController::QRInformationGot(const ZXResultPtr &result)
         scanAgain();
         return;
     }
+    // A card already read (the same single-use card still before the camera after
+    // its detail was closed, or one brought by the history) is not read again.
+    if (KXDBManager::checkIfQRExists(result->text(), UserInfoModel::sharedInstance()->ID)) {
+        if (!m_noticedStoredCards.contains(result->text())) {
+            m_noticedStoredCards.insert(result->text());
+            ProgressHUD::showText(this, storedCardText(), 2000);
+        }
+        scanAgain();
+        return;
+    }
     SystemSound::playSystemSound(SystemSound::kSystemSoundIDVibrate);
-    const QImage scanned = getScannedImage(result->originImage());
-    const KXQRPosition position = getPointFromZXResult(*result);
+    const QImage scanned = m_pendingGeometry.getScannedImage(result->originImage());
+    const KXQRPosition position = m_pendingGeometry.getPointFromZXResult(result->resultPoints());
     ResultScanHelper helper;
-    helper.analysisWithFullImage(scanned, result->text(), position, [&](qint64 code, ScanPointModel *) {
+    helper.analysisWithFullImage(scanned, result->text(), position, [&](qint64 code, ScanPointModel *model) {
         if (code != KXQRErrorCode2String::NoError) {
             QWUtils::showErrorMessage(KXQRErrorCode2String::descriptionForErrorCode(code));
             scanAgain();
             return;
         }
         m_hasScannedResult = true;
-        showDetectResult();
+        showDetectResult(model ? KXDBManager::getDetectResultWithID(model->detectionID()) : DetectResultModelPtr());
         NotificationCenter::defaultCenter()->postNotification(AppKeys::kNewDetectResultNotification);
     });
 }

@@ -3,9 +3,11 @@
 #include "detect/ScanGeometry.h"
 #include "detect/ZXCapture.h"
 #include "detect/ZXCaptureDelegate.h"
+#include "model/DetectResultModel.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -20,9 +22,16 @@ class ScanView;
 // replaces the waiting one and the wait starts again; leaving the tab does not cancel
 // it); then, when the code has at least three position points, it vibrates, cuts the
 // 250-point scan square out of the whole frame, maps the code's points into that
-// picture and hands both to the card analysis. A stored detection opens the result
-// detail screen and posts "kNewDetectResultNotification"; a failure shows its text in
-// the error alert and scanning goes on.
+// picture and hands both to the card analysis. The cut and the mapping use the
+// squares and scale the code was decoded with, also when the view was resized during
+// the wait. A stored detection opens the result detail screen with that detection
+// and posts "kNewDetectResultNotification"; a failure shows its text in the error
+// alert and scanning goes on.
+//
+// A card is read once: a code whose text the current user already has stored (read
+// here or brought by the history synchronisation) is not analysed again; a short
+// notice says so, once per card each time the screen comes on screen, and scanning
+// goes on.
 //
 // Each time it comes on screen it starts the camera, then makes sure that someone is
 // signed in (else it presents the sign-in screen, and the next appearance without
@@ -65,14 +74,19 @@ public:
 
     // The texts of the preview without a camera.
     static QString noCameraText();
+    // The notice over a card whose code the user already has stored.
+    static QString storedCardText();
 
     void showLoginViewController();
     void setupUI();
     void setupQRScan();
     void onFlashLightButtonTouched();
-    void showDetectResult();
+    // Opens the detail screen of the detection this scan stored.
+    void showDetectResult(const DetectResultModelPtr &detection);
     void alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex) override;
     void captureResult(ZXCapture *capture, const ZXResultPtr &result) override;
+    // The end of the wait for a code that captureResult() took: the analysis, with
+    // the geometry the code was decoded with.
     void QRInformationGot(const ZXResultPtr &result);
     KXQRPosition getPointFromZXResult(const ZXResult &result) const;
     QImage getScannedImage(const QImage &originImage) const;
@@ -99,4 +113,8 @@ private:
     bool m_hasScannedResult = false;
     QTimer m_resultTimer;
     ZXResultPtr m_pendingResult;
+    // The geometry the pending code was decoded with.
+    ScanGeometry m_pendingGeometry;
+    // Cards already stored whose notice this appearance has shown.
+    QSet<QString> m_noticedStoredCards;
 };

@@ -1,0 +1,253 @@
+// What a scan leaves behind, with the stand-in answering: the detail screen shows and
+// uploads the detection that this scan stored, also when it loads long after the scan;
+// a card the user already has is not read, stored or uploaded again.
+#include "app/AppScenes.h"
+#include "app/MainTabbarController.h"
+#include "detect/ui/ScanViewController.h"
+#include "model/UserInfoModel.h"
+#include "platform/UIAnimations.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Window.h"
+#include "results/ResultDetailsViewController.h"
+#include "store/KXDBManager.h"
+#include "support/DetectionFixtures.h"
+#include "support/RequestsInFlight.h"
+#include "support/ScriptedCamera.h"
+#include "support/ScriptedHttpPeer.h"
+#include "support/StandinServer.h"
+#include "support/TestCardRenderer.h"
+#include "support/TestHome.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace DetectionFixtures;
+
+namespace {
+
+// A card as a phone held over it shows it on a 375-point screen, in the camera's
+// sensor orientation.
+QImage cardFrame(const QString &text)
+{
+    TestCardOptions o;
+    o.text = text;
+    o.modulePixels = 11;
+    const TestCardRender card = TestCardRenderer::render(o);
+    return card.ok ? TestCardRenderer::toSensorOrientation(card.frame) : QImage();
+}
+
+// Counts the notices shown over a screen.
+class NoticeCounter : public QObject
+{
+public:
+    explicit NoticeCounter(QWidget *screen) { screen->installEventFilter(this); }
+    int shown = 0;
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *hud = qobject_cast<ProgressHUD *>(static_cast<QChildEvent *>(event)->child())) {
+                ++shown;
+                // Its text is set right after it shows.
+                QMetaObject::invokeMethod(
+                    this, [this, hud = QPointer<ProgressHUD>(hud)] { texts << (hud ? hud->labelText() : QString()); },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestScanResult : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SignedInStandin> m_standin;
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedCamera> m_camera;
+    std::unique_ptr<Window> m_window;
+    QPointer<MainTabbarController> m_tabs;
+    int m_cards = 0;
+
+    NavigationController *scanStack() const
+    {
+        return qobject_cast<NavigationController *>(m_tabs->viewControllers().at(MainTabbarController::ScanTab));
+    }
+    ScanViewController *openScanTab()
+    {
+        m_tabs->setSelectedIndex(MainTabbarController::ScanTab);
+        QCoreApplication::processEvents();
+        return qobject_cast<ScanViewController *>(scanStack()->rootViewController());
+    }
+    ResultDetailsViewController *detailOnTop() const
+    {
+        return qobject_cast<ResultDetailsViewController *>(scanStack()->topViewController());
+    }
+    QString newCardText() { return QStringLiteral("A20261215%1").arg(++m_cards + 500, 8, 10, QLatin1Char('0')); }
+    qint64 userID() const { return UserInfoModel::sharedInstance()->ID; }
+    // The user's stored detections with that code.
+    int storedWith(const QString &qrcode) const
+    {
+        int n = 0;
+        for (const DetectResultModelPtr &d : KXDBManager::getLatestDetectResults(1000, userID()))
+            n += d->qrString == qrcode ? 1 : 0;
+        return n;
+    }
+    // The camera reads the card once: the code is decoded and, after the wait, handled.
+    bool readOnce(ScanViewController *scan, const QImage &frame)
+    {
+        if (!scan->capture()->running())
+            return false;
+        m_camera->push(frame);
+        return ScriptedHttpPeer::waitUntil([scan] { return scan->isWaitingForResult(); }, 5000)
+               && ScriptedHttpPeer::waitUntil([scan] { return !scan->isWaitingForResult(); }, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        AppScenes::registerAll();
+        m_standin = std::make_unique<SignedInStandin>();
+        QVERIFY2(m_standin->errorString().isNull(), qPrintable(m_standin->errorString()));
+    }
+
+    void init()
+    {
+        m_home = m_standin->freshHome();
+        m_camera = std::make_unique<ScriptedCamera>();
+        m_window = std::make_unique<Window>();
+        m_window->resize(375, 667);
+        m_tabs = new MainTabbarController;
+        m_window->setRootViewController(m_tabs);
+        m_window->makeKeyAndVisible();
+        // The home page fetches the profile and synchronises the history first.
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->gender = 2;
+        user->birthday = QStringLiteral("1988-05-12");
+    }
+
+    void cleanup()
+    {
+        RequestsInFlight::waitUntilAnswered();
+        for (AlertView *a : AlertView::visibleAlerts())
+            a->clickButtonAtIndex(0);
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_camera.reset();
+        m_home.reset();
+    }
+
+    void cleanupTestCase() { m_standin.reset(); }
+
+    // The scan tab is left during the wait: the card is stored, but its detail screen
+    // loads only when the tab comes back. A newer record stored meanwhile (one the
+    // history brings from another phone) is neither shown nor uploaded there.
+    void detailShowsAndUploadsTheScannedCard()
+    {
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(scan->isWaitingForResult());
+        m_tabs->setSelectedIndex(MainTabbarController::HomeTab);
+        QTRY_COMPARE(storedWith(card), 1);
+        QVERIFY(detailOnTop());
+
+        const QString otherPhone = QStringLiteral("A2026121599OTHER1");
+        KXDBManager::addDetectItemValuesWithItems(
+            {record(userID(), otherPhone, QStringLiteral("2026-12-15 10:00:00"), mixedStandards(), 40)});
+        QCOMPARE(KXDBManager::getLatestDetectResultForUser(userID())->qrString, otherPhone);
+
+        openScanTab();
+        ResultDetailsViewController *detail = detailOnTop();
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible() && detail->resultInfo());
+        QCOMPARE(detail->resultInfo()->qrString, card);
+        QVERIFY(detail->navigationItem()->rightBarButtonItem()); // "确定"
+        QVERIFY(detail->descriptionLabel()->text().contains(
+            QStringLiteral("您的检测结果为%1分").arg(detail->resultInfo()->score)));
+        QVERIFY(ScriptedHttpPeer::waitUntil(
+            [&] { return standinReceived(m_standin->server(), card).records == 1; }, 15000));
+        QCOMPARE(standinReceived(m_standin->server(), card).uploads.size(), 1);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QCOMPARE(standinReceived(m_standin->server(), otherPhone).uploads.size(), 0);
+        QCOMPARE(standinReceived(m_standin->server(), otherPhone).records, 0);
+    }
+
+    // A card the user already has, still before the camera: not stored or uploaded
+    // again, one notice for the visit, scanning goes on, and another card is read.
+    void cardAlreadyStoredIsNotReadAgain_data()
+    {
+        QTest::addColumn<bool>("readHere");
+        QTest::newRow("read here, its detail closed") << true;
+        QTest::newRow("brought by the history") << false;
+    }
+    void cardAlreadyStoredIsNotReadAgain()
+    {
+        QFETCH(bool, readHere);
+        const QString card = newCardText();
+        const QImage frame = cardFrame(card);
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        if (readHere) {
+            QTRY_VERIFY(scan->capture()->running());
+            m_camera->push(frame);
+            QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible());
+            QVERIFY(ScriptedHttpPeer::waitUntil(
+                [&] { return standinReceived(m_standin->server(), card).records == 1; }, 15000));
+            QTest::mouseClick(
+                qobject_cast<QAbstractButton *>(detailOnTop()->navigationItem()->rightBarButtonItem()),
+                Qt::LeftButton);
+            QTRY_COMPARE(scanStack()->topViewController(), scan);
+        } else {
+            KXDBManager::addDetectItemValuesWithItems(
+                {record(userID(), card, QStringLiteral("2026-12-14 08:00:00"), normalStandards())});
+        }
+        const int uploads = readHere ? 1 : 0;
+        NoticeCounter notices(scan);
+
+        // Held before the camera for a while: read again and again.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(readOnce(scan, frame), qPrintable(QStringLiteral("read %1").arg(i)));
+        QTRY_VERIFY(scan->capture()->running());
+        QCOMPARE(notices.shown, 1);
+        QCOMPARE(notices.texts, QStringList {ScanViewController::storedCardText()});
+        QCOMPARE(storedWith(card), 1);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QCOMPARE(standinReceived(m_standin->server(), card).uploads.size(), uploads);
+        QCOMPARE(scanStack()->viewControllers().size(), 1);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+
+        // Another card is read as usual.
+        const QString second = newCardText();
+        m_camera->push(cardFrame(second));
+        QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible() && detailOnTop()->resultInfo());
+        QCOMPARE(detailOnTop()->resultInfo()->qrString, second);
+        QCOMPARE(storedWith(second), 1);
+        QVERIFY(ScriptedHttpPeer::waitUntil(
+            [&] { return standinReceived(m_standin->server(), second).records == 1; }, 15000));
+
+        // The next visit tells once more.
+        scanStack()->popToRootViewController(false);
+        QTRY_VERIFY(scan->capture()->running());
+        QVERIFY(readOnce(scan, frame));
+        QTRY_COMPARE(notices.shown, 2);
+        QCOMPARE(storedWith(card), 1);
+    }
+};
+
+QTEST_MAIN(TestScanResult)
+#include "tst_scanresult.moc"
