@@ -771,7 +771,14 @@ bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QS
         // Half a second later the card is read and stored: its details, with "确定".
         waitFor([nav] { return qobject_cast<ResultDetailsViewController *>(nav->topViewController()); });
         ok &= shoot(window, directory, QStringLiteral("result-detail-scanned"));
+        // "确定", and the card is still before the camera: read before, says the notice.
         nav->popToRootViewController(false);
+        // Shot as soon as it shows (it is short while the tour runs without animations).
+        waitFor([scan] { return ProgressHUD::HUDForView(scan) != nullptr; });
+        const QString notice = QDir(directory).filePath(QStringLiteral("scan-card-read-before.png"));
+        const bool noticeShot = window->grab().save(notice);
+        qInfo().noquote() << (noticeShot ? "wrote" : "could not write") << notice;
+        ok &= noticeShot;
         scan->capture()->stop();
     } else {
         qWarning("The scan screen is missing");

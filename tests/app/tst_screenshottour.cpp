@@ -64,6 +64,7 @@ private slots:
             "result-explanation.png",
             "result-summary.png",
             "result-trend.png",
+            "scan-card-read-before.png",
             "second-home-page-call-us.png",
             "second-home-page.png",
             "sign-in.png",
