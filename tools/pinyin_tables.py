@@ -13,8 +13,9 @@ Which reading a character gets: the first value of kMandarin (the customary
 reading, mainland usage first). A character without kMandarin takes the first
 reading of kHanyuPinlu, kXHC1983, kTGHZ2013, then kHanyuPinyin; one without any
 reading takes the reading of a variant (simplified, traditional, semantic, z-
-and compatibility variants, in that order). Syllables lose their tone marks,
-u-umlaut is written U, and everything is upper case.
+and compatibility variants, in that order). A few characters have their
+customary reading set here instead (CUSTOMARY, below). Syllables lose their tone
+marks, u-umlaut is written U, and everything is upper case.
 
 The two tables:
 
@@ -42,6 +43,14 @@ FIRST_CP, LAST_CP = 0x4E00, 0x9FA5
 READING_FIELDS = ["kMandarin", "kHanyuPinlu", "kXHC1983", "kTGHZ2013", "kHanyuPinyin"]
 VARIANT_FIELDS = ["kSimplifiedVariant", "kTraditionalVariant", "kSemanticVariant", "kZVariant",
                   "kCompatibilityVariant"]
+
+# Characters whose customary reading is not the first value of kMandarin, put
+# before their other readings. 呒 (GB2312 6328) is the interjection m, as the
+# mainland dictionaries read it (kXHC1983 and kTGHZ2013 both give only ḿ), and
+# one of the two syllables M and N of the table; kMandarin gives its rare wǔ.
+CUSTOMARY = {
+    0x5452: "M",  # 呒
+}
 
 
 def toneless(syllable):
@@ -87,7 +96,7 @@ class Readings:
 
     def own(self, cp):
         fields = self.raw.get(cp, {})
-        out = []
+        out = [CUSTOMARY[cp]] if cp in CUSTOMARY else []
         for field in READING_FIELDS:
             if field in fields:
                 for r in readings_of_field(field, fields[field]):

@@ -80,6 +80,7 @@ private slots:
         QTest::newRow("last level-1 code") << 5589 << "ZUO";
         QTest::newRow("after level 1") << 5590 << "";
         QTest::newRow("first level-2 code") << 5601 << "CHU";
+        QTest::newRow("m") << 6328 << "M";
         QTest::newRow("n") << 6437 << "N";
         QTest::newRow("last code") << 8794 << "ZHA";
         QTest::newRow("before level 1") << 1600 << "";
