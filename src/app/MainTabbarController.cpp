@@ -1,6 +1,7 @@
 #include "app/MainTabbarController.h"
 
 #include "app/PlaceholderViewController.h"
+#include "model/StoreEvents.h"
 #include "platform/BundleImage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoryboardRegistry.h"
@@ -46,4 +47,13 @@ MainTabbarController::MainTabbarController(QWidget *parent)
         tabs.append(nav);
     }
     setViewControllers(tabs);
+    connect(storeEvents(), &StoreEvents::accountChanged, this, &MainTabbarController::showEveryRoot);
+}
+
+void MainTabbarController::showEveryRoot()
+{
+    // Without a slide: the change comes while the sign-in screen covers the tabs.
+    for (ViewController *tab : viewControllers())
+        if (auto *nav = qobject_cast<NavigationController *>(tab))
+            nav->popToRootViewController(false);
 }

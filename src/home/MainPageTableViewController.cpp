@@ -117,6 +117,8 @@ void MainPageTableViewController::viewDidLoad()
                 loadLatestResult();
         },
         Qt::QueuedConnection);
+    // A pending incomplete-profile alert was raised for the account then signed in.
+    connect(storeEvents(), &StoreEvents::accountChanged, this, [this] { m_profileAlertPending = false; });
 
     getUserInformation();
     loadLatestResult();

@@ -82,6 +82,7 @@ private:
     DetectResultModelPtr m_lastResult;
     QStringList m_bannerImageArray;
     bool m_bannerImageArrayMade = false;
-    // A profile answer without a profile came while the page was out of sight.
+    // A profile answer without a profile came while the page was out of sight, for
+    // the account still signed in (a change of account drops it).
     bool m_profileAlertPending = false;
 };

@@ -29,6 +29,11 @@ signals:
     // The current user changed: saved (sign-in, profile or field replaced) or reset
     // (sign-out).
     void currentUserChanged();
+    // The signed-in account changed: a sign-out, or a sign-in of another account than
+    // the one signed in before (or of any account after a sign-out). Emitted right
+    // after the currentUserChanged of that change; a save of the same account's
+    // fields does not emit it. Screens that show an account's data leave on it.
+    void accountChanged();
 };
 
 // The process-wide notifier, created on first use and living on the main thread.

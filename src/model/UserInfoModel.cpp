@@ -14,6 +14,39 @@ std::unique_ptr<UserInfoModel> g_instance;
 
 constexpr qint64 kUserRow = 1;
 
+// Which account is signed in: none (signed out), or the account id. The fields
+// saved for one account do not change it.
+struct Account
+{
+    bool signedIn = false;
+    qint64 ID = 0;
+    bool operator==(const Account &) const = default;
+};
+
+Account accountOf(const UserInfoModel &user)
+{
+    return user.token.isNull() ? Account() : Account {true, user.ID};
+}
+
+// The account the listeners last learned of: the one the single instance was loaded
+// with, then the one of each announced change. Guarded by g_instanceMutex.
+Account g_announcedAccount;
+
+// Announces the change of the current user, and of the account when it is another
+// one than the listeners last learned of.
+void announce(const Account &now)
+{
+    bool accountChanged = false;
+    {
+        QMutexLocker lock(&g_instanceMutex);
+        accountChanged = now != g_announcedAccount;
+        g_announcedAccount = now;
+    }
+    emit storeEvents()->currentUserChanged();
+    if (accountChanged)
+        emit storeEvents()->accountChanged();
+}
+
 } // namespace
 
 UserInfoModel *UserInfoModel::sharedInstance()
@@ -22,6 +55,7 @@ UserInfoModel *UserInfoModel::sharedInstance()
     if (!g_instance) {
         auto user = std::make_unique<UserInfoModel>();
         ObjectStore::findByPK(*user, kUserRow); // an empty user when there is no row
+        g_announcedAccount = accountOf(*user);
         g_instance = std::move(user);
     }
     return g_instance.get();
@@ -37,13 +71,14 @@ void UserInfoModel::reset()
         *g_instance = UserInfoModel();
         g_instance->pk = key;
     }
-    emit storeEvents()->currentUserChanged();
+    announce(Account());
 }
 
 void UserInfoModel::resetSharedInstanceForTesting()
 {
     QMutexLocker lock(&g_instanceMutex);
     g_instance.reset();
+    g_announcedAccount = Account();
 }
 
 bool UserInfoModel::saveOrUpdate()
@@ -58,7 +93,7 @@ bool UserInfoModel::saveOrUpdate()
     // Saving the current user is how its changes are made final, and a user whose
     // save failed is still the user in memory: either way the listeners learn of it.
     if (isSharedInstance())
-        emit storeEvents()->currentUserChanged();
+        announce(accountOf(*this));
     return saved;
 }
 

@@ -58,7 +58,8 @@ public:
 
     // Writes this user as row 1 of the store (inserted when missing); pk becomes 1.
     // Saving the single instance announces currentUserChanged (also when the write
-    // fails: the user in memory changed all the same); reset() announces it too.
+    // fails: the user in memory changed all the same); reset() announces it too. Both
+    // announce accountChanged as well when the signed-in account is another one now.
     bool saveOrUpdate() override;
 
     // The stored row with that key as a new instance, or null.

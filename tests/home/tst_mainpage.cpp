@@ -545,16 +545,20 @@ private Q_SLOTS:
     }
 
     // A page out of sight (a sign-in made on another tab) keeps the alert until it comes
-    // on screen, and drops it when the profile was completed meanwhile.
+    // on screen, and drops it when the profile was completed meanwhile or the account it
+    // was raised for signed out and another one signed in (whose profile has not come).
     void incompleteProfileAlertWaitsForThePage_data()
     {
-        QTest::addColumn<bool>("completedMeanwhile");
-        QTest::newRow("still incomplete") << false;
-        QTest::newRow("completed meanwhile") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("still incomplete") << "nothing" << true;
+        QTest::newRow("completed meanwhile") << "profile completed" << false;
+        QTest::newRow("another account") << "account changed" << false;
     }
     void incompleteProfileAlertWaitsForThePage()
     {
-        QFETCH(bool, completedMeanwhile);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shown);
         MainPageTableViewController::resetProfileAlertForTesting();
         signIn(QStringLiteral("T-5"), 7);
         scriptServers();
@@ -573,14 +577,18 @@ private Q_SLOTS:
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(!MainPageTableViewController::profileAlertShown());
 
-        if (completedMeanwhile) {
+        if (meanwhile == QLatin1String("profile completed")) {
             UserInfoModel::sharedInstance()->gender = 2;
             UserInfoModel::sharedInstance()->birthday = QStringLiteral("1990-01-15");
+        } else if (meanwhile == QLatin1String("account changed")) {
+            UserInfoModel::reset();
+            UserInfoModel::clearTable();
+            signIn(QStringLiteral("T-6"), 8);
         }
         m_nav->popToRootViewController(false);
         QVERIFY(home->isOnScreen());
-        QCOMPARE(AlertView::visibleAlerts().size(), completedMeanwhile ? 0 : 1);
-        QCOMPARE(MainPageTableViewController::profileAlertShown(), !completedMeanwhile);
+        QCOMPARE(AlertView::visibleAlerts().size(), shown ? 1 : 0);
+        QCOMPARE(MainPageTableViewController::profileAlertShown(), shown);
     }
 
     // The stored sign-in goes only when the server says the session has ended; an

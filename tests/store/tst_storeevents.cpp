@@ -188,9 +188,12 @@ private Q_SLOTS:
         QCOMPARE(seen, (QList<int> {1, 3, 2, 0}));
     }
 
+    // currentUserChanged at every change of the user; accountChanged only when another
+    // account (or nobody) is signed in afterwards.
     void currentUserChangedOncePerChange()
     {
         QSignalSpy spy(storeEvents(), &StoreEvents::currentUserChanged);
+        QSignalSpy accounts(storeEvents(), &StoreEvents::accountChanged);
 
         UserInfoModel::reset(); // no user yet: nothing to change
         QCOMPARE(spy.count(), 0);
@@ -204,9 +207,12 @@ private Q_SLOTS:
         user->ID = 42;
         user->saveOrUpdate();
         QCOMPARE(spy.count(), 1);
+        QCOMPARE(accounts.count(), 1);
         user->realname = QStringLiteral("王");
+        user->birthday = QStringLiteral("1990-01-15");
         user->saveOrUpdate();
         QCOMPARE(spy.count(), 2);
+        QCOMPARE(accounts.count(), 1); // the same account's fields
 
         // Another instance written to the store is not the user in memory.
         UserInfoModel other;
@@ -216,9 +222,28 @@ private Q_SLOTS:
         // Sign-out: reset, then the table cleared.
         UserInfoModel::reset();
         QCOMPARE(spy.count(), 3);
+        QCOMPARE(accounts.count(), 2);
         UserInfoModel::clearTable();
         QCOMPARE(spy.count(), 3);
         QVERIFY(UserInfoModel::sharedInstance()->token.isNull());
+        UserInfoModel::reset(); // nobody signed in before either
+        QCOMPARE(accounts.count(), 2);
+
+        // Another account, then a third one straight after it.
+        user->token = QStringLiteral("t1ken");
+        user->ID = 43;
+        user->saveOrUpdate();
+        QCOMPARE(accounts.count(), 3);
+        user->token = QStringLiteral("t2ken");
+        user->ID = 44;
+        user->saveOrUpdate();
+        QCOMPARE(accounts.count(), 4);
+
+        // A run that starts with a stored sign-in starts with that account.
+        UserInfoModel::resetSharedInstanceForTesting();
+        UserInfoModel::sharedInstance()->realname = QStringLiteral("李");
+        UserInfoModel::sharedInstance()->saveOrUpdate();
+        QCOMPARE(accounts.count(), 4);
     }
 
     void aSaveThatFailsStillAnnouncesTheUserInMemory()
