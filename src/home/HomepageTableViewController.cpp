@@ -184,7 +184,7 @@ void HomepageTableViewController::getUserInformation()
     const UserInfoModel *user = UserInfoModel::sharedInstance();
     if (user->token.isNull())
         return;
-    if (user->gender != 0 && !user->birthday.isEmpty())
+    if (user->hasGenderAndBirthday())
         return;
     if (g_profileAlertShown)
         return;

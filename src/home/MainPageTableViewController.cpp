@@ -193,7 +193,7 @@ void MainPageTableViewController::viewDidAppear(bool animated)
     m_profileAlertPending = false;
     // Unless the profile was completed meanwhile (gender and birthday, as the scan asks).
     const UserInfoModel *user = userInfo();
-    if (!user->token.isNull() && (user->gender == 0 || user->birthday.isEmpty()))
+    if (!user->token.isNull() && !user->hasGenderAndBirthday())
         showProfileAlert();
 }
 

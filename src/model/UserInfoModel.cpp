@@ -97,6 +97,11 @@ bool UserInfoModel::saveOrUpdate()
     return saved;
 }
 
+bool UserInfoModel::hasGenderAndBirthday() const
+{
+    return gender != 0 && !birthday.isEmpty();
+}
+
 bool UserInfoModel::isSharedInstance() const
 {
     QMutexLocker lock(&g_instanceMutex);

@@ -62,6 +62,10 @@ public:
     // announce accountChanged as well when the signed-in account is another one now.
     bool saveOrUpdate() override;
 
+    // Whether the profile holds what a detection needs: a gender and a birthday. A
+    // birthday that is absent or the empty text (the server's "age":"") is none.
+    bool hasGenderAndBirthday() const;
+
     // The stored row with that key as a new instance, or null.
     static std::unique_ptr<UserInfoModel> findByPK(qint64 pk);
 

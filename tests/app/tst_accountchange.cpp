@@ -2,7 +2,7 @@
 // drives them: a sign-out leaves no screen of the departing user's results on any
 // tab and the scan tab asks for a sign-in again; another account signing in finds
 // every tab at its root; a field saved by the same user leaves the stacks as they
-// are.
+// are; a profile without a birthday ("age":"") meets the scan tab's profile alert.
 #include "account/LoginViewController.h"
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
@@ -185,6 +185,7 @@ private slots:
     {
         m_fixture = std::make_unique<ProfileFixture>();
         QVERIFY2(m_fixture->start(), qPrintable(m_fixture->error()));
+        QVERIFY(m_fixture->user()->hasGenderAndBirthday());
         m_camera = std::make_unique<ScriptedCamera>();
         m_window = std::make_unique<Window>();
         m_window->resize(375, 667);
@@ -292,6 +293,24 @@ private slots:
         QCOMPARE(stack(MainTabbarController::HomeTab)->viewControllers().size(), 2);
         QVERIFY(qobject_cast<ResultDetailsViewController *>(
             stack(MainTabbarController::HomeTab)->topViewController()));
+    }
+
+    // An account whose person record has no birthday: the server sends "age":"". After
+    // its sign-in the scan tab shows the profile alert.
+    void emptyBirthdayMeetsTheScanGate()
+    {
+        const QString phone = newAccount(QStringLiteral(""));
+        QVERIFY(!phone.isEmpty());
+        QVERIFY(tapTab(MainTabbarController::PersonalCentreTab));
+        QTRY_VERIFY(row(QStringLiteral("退出登录")));
+        tap(row(QStringLiteral("退出登录")));
+        QTRY_VERIFY(visible<LoginViewController>() && still());
+        QTRY_VERIFY(m_fixture->user()->token.isNull());
+        QVERIFY(signInOnScreen(phone));
+        QCOMPARE(m_fixture->user()->birthday, QStringLiteral(""));
+
+        QVERIFY(tapTab(MainTabbarController::ScanTab));
+        QTRY_COMPARE(alertMessage(), kIncompleteProfile);
     }
 };
 

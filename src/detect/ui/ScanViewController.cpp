@@ -182,7 +182,7 @@ void ScanViewController::viewWillAppear(bool animated)
             showLoginViewController();
             m_isPoped = true;
         }
-    } else if (user->gender == 0 || user->birthday.isNull()) {
+    } else if (!user->hasGenderAndBirthday()) {
         auto *alert =
             new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请补充后使用扫描功能"),
                           this, QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});
