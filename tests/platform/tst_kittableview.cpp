@@ -1,10 +1,12 @@
 // Screen kit: the table view through a small list screen.
 #include "platform/UIAnimations.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "support/Scrolling.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -97,12 +99,52 @@ bool rowsInViewShowTheirItems(TableView &table, const ListModel &model)
     return true;
 }
 
-void wheel(QWidget *target, int dy)
+void wheel(QWidget *target, int dy, ulong timestamp = 0)
 {
     const QPoint pos(target->width() / 2, target->height() / 2);
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
+    e.setTimestamp(timestamp);
     QApplication::sendEvent(target, &e);
+}
+
+// Rows with a main and a detail text, in cells of the style that puts the detail at
+// the right.
+class DetailModel : public TableViewDataSource
+{
+public:
+    QStringList titles;
+    QStringList details;
+    int numberOfSectionsInTableView(TableView *) override { return 1; }
+    int numberOfRowsInSection(TableView *, int) override { return int(titles.size()); }
+    TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &ip) override
+    {
+        TableViewCell *cell = table->dequeueReusableCell(QStringLiteral("Value"));
+        if (!cell)
+            cell = new TableViewCell(TableViewCell::Value1, QStringLiteral("Value"));
+        cell->textLabel()->setText(titles.at(ip.row));
+        cell->detailTextLabel()->setText(details.at(ip.row));
+        return cell;
+    }
+};
+
+// Why a label does not show `value` as it should (whole, or its beginning and "…"),
+// inside the cell's content and in the width it was given; empty when it does.
+QString misshown(const TableViewCell *cell, const QLabel *label, const QString &value)
+{
+    const auto *elided = qobject_cast<const ElidedLabel *>(label);
+    if (!elided)
+        return QStringLiteral("the label cannot elide");
+    const QString shown = elided->shownText();
+    if (shown != value && !(shown.endsWith(QChar(0x2026)) && value.startsWith(shown.chopped(1))))
+        return QStringLiteral("shows \"%1\" for \"%2\"").arg(shown, value);
+    if (label->fontMetrics().horizontalAdvance(shown) > label->width())
+        return QStringLiteral("\"%1\" is wider than its label (%2)").arg(shown).arg(label->width());
+    if (!value.isEmpty() && !label->isVisible())
+        return QStringLiteral("\"%1\" is hidden").arg(value);
+    if (!cell->contentView()->rect().contains(label->geometry()))
+        return QStringLiteral("\"%1\" lies outside its cell").arg(value);
+    return QString();
 }
 } // namespace
 
@@ -251,17 +293,173 @@ private slots:
         QCOMPARE(heads, 1); // one load at a time
         header->endRefreshing();
 
-        // Scroll to the end, then past it.
+        // Scroll to the end, then past it: one load for the pull, none while it is on
+        // its way, and none when it has brought nothing while the wheel goes on turning.
         table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
-        wheel(table.viewport(), -120);
+        ulong t = 1000;
+        wheel(table.viewport(), -120, t);
         QCOMPARE(tails, 1);
         QVERIFY(footer->isRefreshing());
-        wheel(table.viewport(), -120);
+        wheel(table.viewport(), -120, t += 40);
         QCOMPARE(tails, 1);
-        footer->endRefreshing();
-        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
-        wheel(table.viewport(), -120);
+        footer->endRefreshing(); // an empty page
+        for (int i = 0; i < 20; ++i)
+            wheel(table.viewport(), -120, t += 40);
+        QCOMPARE(tails, 1);
+        // The wheel rests, then turns again: a new pull.
+        wheel(table.viewport(), -120, t += 600);
         QCOMPARE(tails, 2);
+
+        // A page of rows: the same spin goes on through them, and reaching the end
+        // anew is a new pull.
+        for (int i = 30; i < 40; ++i)
+            model.sections[0].append(QString::number(i));
+        table.reloadData();
+        footer->endRefreshing();
+        int turns = 0;
+        for (; tails == 2 && turns < 40; ++turns)
+            wheel(table.viewport(), -120, t += 40);
+        QCOMPARE(tails, 3);
+        QVERIFY(turns > 1);
+        QCOMPARE(table.verticalScrollBar()->value(), table.verticalScrollBar()->maximum());
+    }
+
+    // A press that moves left shows the delete button however slowly it goes, as a
+    // finger does on a phone; one that goes up or down first shows nothing.
+    void leftwardDragShowsDeleteAtAnySpeed_data()
+    {
+        QTest::addColumn<QList<QPoint>>("moves"); // after a press at (300, 20)
+        QTest::addColumn<bool>("shows");
+        QList<QPoint> slow;
+        for (int x = 297; x >= 240; x -= 3)
+            slow << QPoint(x, 20 + (x % 2));
+        QList<QPoint> upright;
+        for (int y = 23; y <= 44; y += 3)
+            upright << QPoint(300, y);
+        upright << QPoint(200, 44);
+        QTest::newRow("quick flick") << QList<QPoint> {{200, 22}} << true;
+        QTest::newRow("slow drag") << slow << true;
+        QTest::newRow("down, then left") << upright << false;
+        QTest::newRow("short") << QList<QPoint> {{290, 20}, {275, 20}} << false;
+    }
+
+    void leftwardDragShowsDeleteAtAnySpeed()
+    {
+        QFETCH(QList<QPoint>, moves);
+        QFETCH(bool, shows);
+        ListModel model;
+        model.sections = {{"a", "b", "c"}};
+        TableView table;
+        table.resize(375, 600);
+        table.setDataSource(&model);
+        table.setDelegate(&model);
+        table.reloadData();
+        table.show();
+
+        TableViewCell *b = table.cellForRowAtIndexPath(IndexPath(0, 1));
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        for (const QPoint &to : moves)
+            QTest::mouseMove(b, to);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, moves.last());
+        QCOMPARE(table.deleteConfirmationButton() != nullptr, shows);
+        QVERIFY(model.selected.isEmpty()); // a drag selects nothing
+        if (shows) {
+            QAbstractButton *del = table.deleteConfirmationButton();
+            QVERIFY(del->isVisible());
+            QCOMPARE(del->geometry().top(), table.rectForRowAtIndexPath(IndexPath(0, 1)).top());
+            QCOMPARE(del->geometry().right(), table.viewport()->width() - 1);
+        }
+    }
+
+    // An empty footer view, as screens set to end the separator lines, adds nothing
+    // below the rows: neither the wheel nor a drag of the scroll indicator leaves a
+    // list beyond its last row, long or short.
+    void aListRestsAtItsEnd_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("long, plain") << 30 << false;
+        QTest::newRow("short, plain") << 3 << false;
+        QTest::newRow("short, grouped") << 3 << true;
+    }
+
+    void aListRestsAtItsEnd()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, grouped);
+        const TableView::Style style = grouped ? TableView::Grouped : TableView::Plain;
+        ListModel model;
+        model.sections = {{}};
+        for (int i = 0; i < rows; ++i)
+            model.sections[0] << QString::number(i);
+        TableView table(style);
+        table.resize(375, 400);
+        table.setDataSource(&model);
+        table.setTableFooterView(new QWidget);
+        table.reloadData();
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+        QScrollBar *bar = table.verticalScrollBar();
+        const QRect last = table.rectForRowAtIndexPath(IndexPath(0, rows - 1));
+        const int gap = grouped ? 18 : 0; // a grouped section's own footer gap
+        const int end = std::max(0, last.bottom() + 1 + gap - table.viewport()->height());
+        Scrolling::spin(table.viewport(), 40);
+        QCOMPARE(bar->value(), end);
+
+        bar->setValue(0);
+        if (end > 0) {
+            QVERIFY(bar->isVisible());
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, 4));
+            QTest::mouseMove(bar, QPoint(2, bar->height() + 300));
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(2, bar->height() + 300));
+            QCOMPARE(bar->value(), end);
+        } else {
+            QVERIFY(!bar->isVisible());
+        }
+    }
+
+    // A cell handed out again keeps its place and size, so nothing resizes it; its
+    // texts are laid out anew all the same, each whole where it fits and ending in
+    // "…" where it does not.
+    void changedTextsAreLaidOutAgain()
+    {
+        DetailModel model;
+        model.titles = {"我的姓名", "我的性别", "出生日期", "手机号码"};
+        const QList<QStringList> rounds {
+            {"李华", "", "1990-01-14", "13912345678"},
+            {"王小明", "女", "1985-06-15", ""},
+            {QString(30, QChar(0x660E)), "男", "", "13912345678"},
+            {"", "女", "1990-01-14", "138"},
+        };
+        TableView table(TableView::Grouped);
+        table.resize(375, 400);
+        table.setDataSource(&model);
+        table.show();
+        for (const QStringList &details : rounds) {
+            model.details = details;
+            table.reloadData();
+            for (int r = 0; r < details.size(); ++r) {
+                TableViewCell *cell = table.cellForRowAtIndexPath(IndexPath(0, r));
+                QVERIFY(cell);
+                const QString detail = misshown(cell, cell->detailTextLabel(), details.at(r));
+                QVERIFY2(detail.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(detail)));
+                const QString title = misshown(cell, cell->textLabel(), model.titles.at(r));
+                QVERIFY2(title.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(title)));
+                QVERIFY(cell->textLabel()->geometry().right() < cell->detailTextLabel()->geometry().left()
+                        || details.at(r).isEmpty());
+            }
+        }
+        // The long name is elided, not cut at an edge.
+        model.details = rounds.at(2);
+        table.reloadData();
+        const auto *name = qobject_cast<ElidedLabel *>(table.cellForRowAtIndexPath(IndexPath(0, 0))->detailTextLabel());
+        QVERIFY(name->shownText().endsWith(QChar(0x2026)));
+
+        // A text set on a cell in view, without a reload, is laid out too.
+        TableViewCell *gender = table.cellForRowAtIndexPath(IndexPath(0, 1));
+        gender->detailTextLabel()->setText(QStringLiteral("保密的性别"));
+        QTRY_COMPARE(misshown(gender, gender->detailTextLabel(), QStringLiteral("保密的性别")), QString());
     }
 
     void groupedTableDrawsSectionsOnGrey()

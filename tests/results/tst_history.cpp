@@ -13,6 +13,7 @@
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/ScriptedHttpPeer.h"
+#include "support/Scrolling.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
 #include "util/KXColorHelper.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -188,6 +190,66 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(*) FROM DetectItemValue"), 24);
         QCOMPARE(count("SELECT count(*) FROM Detect"), 2);
         QCOMPARE(peer->requests().size(), 1); // nothing sent to the server
+    }
+
+    // A row dragged slowly to the left, a few points at a time as a finger goes on a
+    // phone, shows its "删除" in its row; deleting then goes as after a flick.
+    void slowDragShowsDelete()
+    {
+        const auto peer = quietServer();
+        storeLocal(3);
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QVERIFY(screen);
+        TableView *table = screen->tableView();
+        TableViewCell *row = table->cellForRowAtIndexPath(IndexPath(0, 1));
+        QVERIFY(row);
+        const int y = row->height() / 2;
+        QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, QPoint(320, y));
+        for (int x = 318; x >= 250; x -= 2) {
+            QTest::mouseMove(row, QPoint(x, y + (x % 3) - 1));
+        }
+        QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, QPoint(250, y));
+        QAbstractButton *button = table->deleteConfirmationButton();
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("删除"));
+        const QRect rowRect = table->rectForRowAtIndexPath(IndexPath(0, 1));
+        QCOMPARE(button->geometry().top(), rowRect.top());
+        QVERIFY(button->geometry().bottom() <= rowRect.bottom());
+        QVERIFY(qobject_cast<HistoryTableViewController *>(phone.top()) == screen); // no detail opened
+        const qint64 second = screen->historyItems().at(1)->ID;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(table->numberOfRowsInSection(0), 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Detect WHERE id = %1").arg(second)), 0);
+    }
+
+    // The wheel and a drag of the scroll indicator take the list to its end, loading
+    // the older detections on the way, and leave it there: no blank below the rows.
+    void restsAtItsEnd()
+    {
+        const auto peer = quietServer();
+        storeLocal(14);
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QVERIFY(screen);
+        TableView *table = screen->tableView();
+        Scrolling::spin(table->viewport(), 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(table->numberOfRowsInSection(0), 14);
+        Scrolling::spin(table->viewport(), 10, 5000);
+        QCOMPARE(Scrolling::beyondItsEnd(table), QString());
+        QScrollBar *bar = table->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+
+        bar->setValue(0);
+        QVERIFY(bar->isVisible());
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 4));
+        QTest::mouseMove(bar, QPoint(bar->width() / 2, bar->height() + 400));
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() + 400));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(Scrolling::beyondItsEnd(table), QString());
     }
 
     // A row opens its detection's details, without the upload road.

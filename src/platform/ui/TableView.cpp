@@ -23,6 +23,8 @@ namespace {
 constexpr int kIndicatorHeight = 50;
 constexpr int kDeleteButtonWidth = 74;
 constexpr int kDeselectFadeMs = 250;
+// A wheel that has rested this long has ended its pull: the next turn is a new one.
+constexpr ulong kPullRestMs = 500;
 
 int toPixels(qreal points)
 {
@@ -35,6 +37,19 @@ int toPixels(qreal points)
 int mountMargin(int viewHeight)
 {
     return std::max(viewHeight / 4, 88);
+}
+
+// The height a screen gave a table header or footer view, or -1 when it gave none:
+// such a view takes its size hint, nothing for an empty widget (a bare QWidget's
+// default size, 640 x 480, would otherwise leave a screen of blank below the rows).
+int explicitHeight(const QWidget *view)
+{
+    return view && view->testAttribute(Qt::WA_Resized) ? view->height() : -1;
+}
+
+int tableViewHeight(const QWidget *view, int explicitHeight)
+{
+    return std::max(0, explicitHeight >= 0 ? explicitHeight : view->sizeHint().height());
 }
 
 // Whether a row lies in [top, bottom); a row without height counts at its place.
@@ -67,7 +82,12 @@ TableView::TableView(Style style, QWidget *parent)
     m_indexBar = new TableSectionIndexBar(this);
     m_indexBar->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateVisibleRows(); });
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+    // Pressing the scroll indicator, a key or a click beside the handle is a pull of
+    // its own; the moves of one drag of the handle are one pull.
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_footerPullSpent = false; });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove)
+            m_footerPullSpent = false;
         QTimer::singleShot(0, this, [this] {
             if (verticalScrollBar()->maximum() > 0 && verticalScrollBar()->value() >= verticalScrollBar()->maximum())
                 maybeLoadMore();
@@ -158,6 +178,7 @@ void TableView::setTableHeaderView(QWidget *view)
         return;
     delete m_tableHeader.data();
     m_tableHeader = view;
+    m_tableHeaderHeight = explicitHeight(view);
     if (view) {
         view->setParent(m_content);
         view->show();
@@ -171,6 +192,7 @@ void TableView::setTableFooterView(QWidget *view)
         return;
     delete m_tableFooter.data();
     m_tableFooter = view;
+    m_tableFooterHeight = explicitHeight(view);
     if (view) {
         view->setParent(m_content);
         view->show();
@@ -459,9 +481,9 @@ void TableView::layoutContent()
         y += kIndicatorHeight;
     }
     if (m_tableHeader) {
-        const int h = m_tableHeader->height() > 0 ? m_tableHeader->height() : m_tableHeader->sizeHint().height();
-        m_tableHeader->setGeometry(0, y, w, std::max(0, h));
-        y += std::max(0, h);
+        const int h = tableViewHeight(m_tableHeader, m_tableHeaderHeight);
+        m_tableHeader->setGeometry(0, y, w, h);
+        y += h;
     }
     for (int s = 0; s < m_sections.size(); ++s) {
         Section &sec = m_sections[s];
@@ -496,9 +518,9 @@ void TableView::layoutContent()
         y += kIndicatorHeight;
     }
     if (m_tableFooter) {
-        const int h = m_tableFooter->height() > 0 ? m_tableFooter->height() : m_tableFooter->sizeHint().height();
-        m_tableFooter->setGeometry(0, y, w, std::max(0, h));
-        y += std::max(0, h);
+        const int h = tableViewHeight(m_tableFooter, m_tableFooterHeight);
+        m_tableFooter->setGeometry(0, y, w, h);
+        y += h;
     }
     m_content->resize(w, std::max(y, viewport()->height()));
     for (const QPointer<TableViewCell> &cell : std::as_const(m_mounted))
@@ -802,23 +824,41 @@ RefreshControl *TableView::setLoadMoreFooter(std::function<void()> callback)
 
 void TableView::maybeLoadMore()
 {
-    if (!m_loadMoreFooter || m_loadMoreFooter->isRefreshing())
+    if (!m_loadMoreFooter || m_loadMoreFooter->isRefreshing() || m_footerPullSpent)
         return;
     if (m_refreshHeader && m_refreshHeader->isRefreshing())
         return;
+    m_footerPullSpent = true;
     m_loadMoreFooter->beginRefreshing();
 }
 
 void TableView::wheelEvent(QWheelEvent *event)
 {
+    // One pull at an end starts at most one load, however long the wheel goes on
+    // turning there and whatever the load brought: a pull of the wheel ends when the
+    // wheel has rested (or a touchpad begins a new scroll), and reaching an end anew
+    // by scrolling towards it is a new pull.
+    const ulong now = event->timestamp();
+    if (!m_wheelSeen || event->phase() == Qt::ScrollBegin || now < m_lastWheel || now - m_lastWheel >= kPullRestMs) {
+        m_headerPullSpent = false;
+        m_footerPullSpent = false;
+        m_pullAccumulated = 0;
+        m_pushAccumulated = 0;
+    }
+    m_wheelSeen = true;
+    m_lastWheel = now;
+
     QScrollBar *bar = verticalScrollBar();
     const int dy = event->angleDelta().y();
     if (dy > 0 && bar->value() <= bar->minimum() && m_refreshHeader && !m_refreshHeader->isRefreshing()) {
         m_pushAccumulated = 0;
-        m_pullAccumulated += dy;
-        if (m_pullAccumulated >= 240) {
-            m_pullAccumulated = 0;
-            m_refreshHeader->beginRefreshing();
+        if (!m_headerPullSpent) {
+            m_pullAccumulated += dy;
+            if (m_pullAccumulated >= 240) {
+                m_pullAccumulated = 0;
+                m_headerPullSpent = true;
+                m_refreshHeader->beginRefreshing();
+            }
         }
         event->accept();
         return;
@@ -833,6 +873,10 @@ void TableView::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
+    if (dy < 0 && bar->value() < bar->maximum())
+        m_footerPullSpent = false;
+    if (dy > 0 && bar->value() > bar->minimum())
+        m_headerPullSpent = false;
     m_pullAccumulated = 0;
     m_pushAccumulated = 0;
     QScrollArea::wheelEvent(event);

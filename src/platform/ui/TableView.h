@@ -68,7 +68,8 @@ public:
     void setBackgroundColor(const QColor &color);
     void setShowsVerticalScrollIndicator(bool shows);
 
-    // Views above the first and below the last section; the table takes them.
+    // Views above the first and below the last section; the table takes them. Each
+    // keeps the height it had when set if it was given one, else its size hint.
     QWidget *tableHeaderView() const { return m_tableHeader; }
     void setTableHeaderView(QWidget *view);
     QWidget *tableFooterView() const { return m_tableFooter; }
@@ -116,6 +117,9 @@ public:
     QAbstractButton *deleteConfirmationButton() const;
 
     // Pull-to-refresh header and load-more footer; setting one replaces the old one.
+    // A pull (the wheel turned at the top or past the last row until it rests, a drag
+    // of the scroll indicator, a key) starts at most one load, and none while one is
+    // under way; when the load has brought nothing the user pulls again for another.
     RefreshControl *setRefreshHeader(std::function<void()> callback);
     RefreshControl *refreshHeader() const { return m_refreshHeader; }
     RefreshControl *setLoadMoreFooter(std::function<void()> callback);
@@ -189,6 +193,8 @@ private:
 
     QPointer<QWidget> m_tableHeader;
     QPointer<QWidget> m_tableFooter;
+    int m_tableHeaderHeight = -1; // as given by the screen; -1: the view's size hint
+    int m_tableFooterHeight = -1;
     QList<Section> m_sections;
     QHash<QString, std::function<TableViewCell *()>> m_factories;
     QHash<QString, QList<QPointer<TableViewCell>>> m_pool;
@@ -210,4 +216,9 @@ private:
     QStringList m_indexTitles;
     int m_pullAccumulated = 0;
     int m_pushAccumulated = 0;
+    // Whether the pull going on at the top or at the end has started its load.
+    bool m_headerPullSpent = false;
+    bool m_footerPullSpent = false;
+    bool m_wheelSeen = false;
+    ulong m_lastWheel = 0; // the timestamp of the last wheel event
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/SystemColors.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -9,10 +10,14 @@
 namespace {
 constexpr int kMargin = 15;
 constexpr int kAccessoryWidth = 20;
+constexpr int kTapSlop = 12;       // a press that moves further is no tap
+constexpr int kSwipeDistance = 40; // leftwards, to show the delete button
+constexpr int kSwipeSlopY = 20;    // up or down, and it is no swipe
 
-QLabel *makeLabel(QWidget *parent)
+template<class Label>
+Label *makeLabel(QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new Label(parent);
     l->setTextFormat(Qt::PlainText);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
@@ -26,13 +31,15 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier, QWidge
 {
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("contentView"));
-    m_image = makeLabel(m_content);
+    // A text set on a label of a cell in view asks the content view for a new layout.
+    m_content->installEventFilter(this);
+    m_image = makeLabel<QLabel>(m_content);
     m_image->setAlignment(Qt::AlignCenter);
-    m_text = makeLabel(m_content);
+    m_text = makeLabel<ElidedLabel>(m_content);
     QFont f = font();
     f.setPixelSize(16);
     m_text->setFont(f);
-    m_detail = makeLabel(m_content);
+    m_detail = makeLabel<ElidedLabel>(m_content);
     QFont df = font();
     df.setPixelSize(style == Subtitle ? 12 : 16);
     m_detail->setFont(df);
@@ -94,6 +101,22 @@ void TableViewCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutBuiltIns();
+}
+
+bool TableViewCell::event(QEvent *event)
+{
+    // A cell taken from the pool keeps its place and size, so no resize comes when
+    // the screen gives it new texts; it is laid out again as it is shown.
+    if (event->type() == QEvent::Show)
+        layoutBuiltIns();
+    return QWidget::event(event);
+}
+
+bool TableViewCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        layoutBuiltIns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TableViewCell::layoutBuiltIns()
@@ -169,23 +192,28 @@ void TableViewCell::mousePressEvent(QMouseEvent *event)
     }
     m_pressPos = event->position().toPoint();
     m_pressInside = true;
+    m_swipeTracking = true;
     m_swiped = false;
     emit pressed(this);
 }
 
 void TableViewCell::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_pressInside)
-        return;
     const QPoint d = event->position().toPoint() - m_pressPos;
-    if (!m_swiped && d.x() < -40 && std::abs(d.y()) < 20) {
+    // A press that moves is no tap; it may still become a swipe, however slowly the
+    // finger goes left, as long as it does not go up or down.
+    if (m_pressInside && d.manhattanLength() > kTapSlop) {
+        m_pressInside = false;
+        emit released(this, false);
+    }
+    if (!m_swipeTracking)
+        return;
+    if (std::abs(d.y()) >= kSwipeSlopY) {
+        m_swipeTracking = false;
+    } else if (d.x() <= -kSwipeDistance) {
+        m_swipeTracking = false;
         m_swiped = true;
-        m_pressInside = false;
-        emit released(this, false);
         emit swipedLeft(this);
-    } else if (d.manhattanLength() > 12) {
-        m_pressInside = false;
-        emit released(this, false);
     }
 }
 
@@ -196,6 +224,7 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    m_swipeTracking = false;
     if (!m_pressInside)
         return;
     m_pressInside = false;

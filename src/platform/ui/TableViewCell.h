@@ -60,6 +60,8 @@ signals:
     void swipedLeft(TableViewCell *cell);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -84,6 +86,7 @@ private:
     bool m_highlighted = false;
     QPoint m_pressPos;
     bool m_pressInside = false;
+    bool m_swipeTracking = false;
     bool m_swiped = false;
     int m_section = -1;
     int m_row = -1;
