@@ -9,7 +9,7 @@ class PagingScrollView;
 class QAbstractButton;
 
 // Three full-size picture pages side by side that the user pages through
-// horizontally (mouse, wheel or keys, see PagingScrollView), a page indicator above
+// horizontally (mouse, sideways wheel or keys, see PagingScrollView), a page indicator above
 // them and the Done button on page 3. Every subview is built on first access by its
 // getter and kept.
 class ABCIntroView : public QWidget

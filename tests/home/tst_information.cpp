@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagerViewController.h"
+#include "platform/ui/PagingScrollView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "support/ScriptedHttpPeer.h"
+#include "support/Scrolling.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
@@ -221,6 +223,86 @@ private Q_SLOTS:
         screen->titleBar()->titleButton(2)->click();
         QTRY_COMPARE(peer.requests().size(), 3);
         QCOMPARE(query(peer.requests().at(2), "classid"), QStringLiteral("103"));
+    }
+
+    // At the end of a list the server has nothing more for, the wheel goes on turning:
+    // one request for the pull, not one per notch; a new pull after the wheel has
+    // rested asks once more. The list stays at its end.
+    void theEndOfANewsListAsksOncePerPull()
+    {
+        cache(0, {60, 59, 58, 57, 56, 55, 54, 53, 52, 51});
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({})); // nothing newer, nothing older
+        InformationViewController *screen = showInformation();
+        TableView *table = screen->popularNewsTableView();
+        QTRY_COMPARE(peer.requests().size(), 1);
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        const QPoint middle(table->viewport()->width() / 2, table->viewport()->height() / 2);
+        const auto notch = [&](ulong t) {
+            Scrolling::turn(table->viewport(), middle, QPoint(0, -Scrolling::kNotch), t);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(!table->loadMoreFooter()->isRefreshing()); // the reply is in
+        };
+        ulong t = 1000;
+        for (int i = 0; i < 20; ++i)
+            notch(t += 40);
+        QCOMPARE(peer.requests().size(), 2);
+        QCOMPARE(query(peer.requests().at(1), "id"), QStringLiteral("51"));
+        QCOMPARE(query(peer.requests().at(1), "d"), QStringLiteral("1"));
+        QCOMPARE(Scrolling::beyondItsEnd(table), QString());
+
+        notch(t += 800);
+        QCOMPARE(peer.requests().size(), 3);
+        for (int i = 0; i < 5; ++i)
+            notch(t += 40);
+        QCOMPARE(peer.requests().size(), 3);
+        QCOMPARE(Scrolling::beyondItsEnd(table), QString());
+    }
+
+    // An upright wheel over any page scrolls that page's list, which rests within its
+    // rows, and never turns the page; a sideways one still does.
+    void uprightWheelKeepsThePage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("热门资讯") << 0;
+        QTest::newRow("医学科普") << 1;
+        QTest::newRow("健康养生") << 2;
+    }
+
+    void uprightWheelKeepsThePage()
+    {
+        QFETCH(int, page);
+        cache(0, {60, 59, 58, 57, 56, 55, 54, 53, 52, 51});
+        cache(1, {20, 19});
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({}));
+        InformationViewController *screen = showInformation(page);
+        auto *table = qobject_cast<TableView *>(screen->pageViewAtIndex(page));
+        QVERIFY(table);
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        const int offset = screen->pagingView()->contentOffsetX();
+        QCOMPARE(offset, page * screen->pagingView()->pageWidth());
+        const QPoint middle(table->viewport()->width() / 2, table->viewport()->height() / 2);
+        ulong t = 1000;
+        for (int notches : {-3, 30, -2, 10}) { // up, down past the end, up, down again
+            for (int i = 0; i < std::abs(notches); ++i) {
+                Scrolling::turn(table->viewport(), middle,
+                                QPoint(0, notches < 0 ? Scrolling::kNotch : -Scrolling::kNotch), t += 40);
+                QCoreApplication::processEvents();
+            }
+            QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+            QCOMPARE(screen->currentPageIndex(), page);
+            QCOMPARE(screen->pagingView()->contentOffsetX(), offset);
+            QCOMPARE(screen->titleBar()->selectedIndex(), page);
+            QCOMPARE(Scrolling::beyondItsEnd(table), QString());
+        }
+        // A sideways notch to the right turns to the next page.
+        if (page < 2) {
+            Scrolling::turn(table->viewport(), middle, QPoint(-Scrolling::kNotch, 0), t += 40);
+            QTRY_COMPARE(screen->currentPageIndex(), page + 1);
+        }
     }
 
     void knowledgeCategoryOpensItsList()

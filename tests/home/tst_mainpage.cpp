@@ -31,6 +31,7 @@
 #include "support/RequestsInFlight.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
+#include "support/Scrolling.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
 #include "util/KXColorHelper.h"
@@ -40,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -490,6 +492,26 @@ private Q_SLOTS:
         // Signing out takes the result rows away.
         UserInfoModel::reset();
         QTRY_COMPARE(home->tableView()->numberOfRowsInSection(0), 1);
+    }
+
+    // The wheel takes the list to its last news row and leaves it there, also when it
+    // turns over the banner, which turns no picture for it.
+    void wheelRestsAtTheEndOfTheList()
+    {
+        signIn(QStringLiteral("T-1"), 7);
+        scriptServers();
+        m_detect->setDefaultReplyFor("/news/getNews", newsReply({9, 8, 7, 6, 5}));
+        MainPageTableViewController *home = showHome();
+        QTRY_COMPARE(home->tableView()->numberOfRowsInSection(1), 5);
+        TableView *table = home->tableView();
+        QScrollBar *bar = table->verticalScrollBar();
+        Scrolling::turn(table->viewport(), QPoint(table->viewport()->width() / 2, 100), QPoint(0, -Scrolling::kNotch),
+                        1000);
+        QVERIFY(bar->value() > 0);
+        Scrolling::spin(table->viewport(), 40, 2000);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(Scrolling::beyondItsEnd(table), QString());
     }
 
     void profileUpdateIsAnnounced()

@@ -87,9 +87,19 @@ private slots:
     void wheelAndDragTurnOnePage()
     {
         Pager p;
-        QWheelEvent down(QPointF(10, 10), p.view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(p.view.viewport(), &down);
+        const auto turn = [&p](const QPoint &delta) {
+            QWheelEvent e(QPointF(10, 10), p.view.mapToGlobal(QPointF(10, 10)), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(p.view.viewport(), &e);
+            return e.isAccepted();
+        };
+        // A sideways wheel turns a page; an upright one turns none and goes on to the
+        // widgets around the view.
+        QVERIFY(turn(QPoint(-120, 0)));
+        QCOMPARE(p.view.contentOffsetX(), kWidth);
+        QVERIFY(!turn(QPoint(0, -120)));
+        QVERIFY(!turn(QPoint(0, 120)));
+        QVERIFY(!turn(QPoint(10, -240)));
         QCOMPARE(p.view.contentOffsetX(), kWidth);
 
         // A short flick back, a sixth of a page and a little more.

@@ -38,7 +38,7 @@ public:
 // application package; anything else shows the placeholder).
 //
 // Without pictures it shows the placeholder. With two or more pictures it turns to the next one every autoScrollTimeInterval()
-// (from the last back to the first); dragging, the wheel and the arrow keys turn it
+// (from the last back to the first); dragging, a sideways wheel and the arrow keys turn it
 // by hand and restart the wait. A tap on a picture is reported to the delegate.
 class BannerView : public QWidget
 {

@@ -45,8 +45,9 @@ private:
 // A screen of pages side by side with a bar of their titles above them. When its
 // view loads it asks for the titles (titlesForPages) and builds the bar and an empty
 // page row; each page's view is asked for (viewForPageAtIndex) the first time the page
-// is shown or moved to, and the screen takes it. A tap on a title, a drag, the wheel
-// and the arrow keys change the page, and so does moveToPage().
+// is shown or moved to, and the screen takes it. A tap on a title, a drag, a sideways wheel
+// and the arrow keys change the page, and so does moveToPage(); an upright wheel
+// scrolls the page under the pointer and never changes the page.
 //
 // Each time a page becomes the current page, the first page shown included, the
 // screen calls pageDidBecomeCurrent. Moving to the page that is current already

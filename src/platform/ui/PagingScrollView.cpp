@@ -181,8 +181,15 @@ bool PagingScrollView::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Wheel: {
         auto *e = static_cast<QWheelEvent *>(event);
-        const int delta = e->angleDelta().x() != 0 ? e->angleDelta().x() : e->angleDelta().y();
-        m_wheelAccumulated += delta;
+        // Only a sideways wheel turns pages. An upright one belongs to what scrolls
+        // upright: a list on a page that is at its end passes it on to here, and a
+        // list holding this view (a banner row) scrolls with it; it goes on upwards.
+        if (std::abs(e->angleDelta().x()) <= std::abs(e->angleDelta().y())) {
+            m_wheelAccumulated = 0;
+            e->ignore();
+            return true;
+        }
+        m_wheelAccumulated += e->angleDelta().x();
         if (std::abs(m_wheelAccumulated) >= kWheelStep) {
             const int page = targetPage() + (m_wheelAccumulated < 0 ? 1 : -1);
             m_wheelAccumulated = 0;

@@ -8,9 +8,10 @@ class QPropertyAnimation;
 // A scroll view that pages horizontally: its content is a row of pages, each as
 // wide and as high as the view, and it comes to rest on a whole page only.
 //
-// Mouse drags (a short flick is enough to turn the page), the wheel and the keys
+// Mouse drags (a short flick is enough to turn the page), a sideways wheel and the keys
 // Left and Right, Page Up and Page Down, Home and End move it by whole pages;
 // moves glide while animations are on (UIAnimations) and land at once otherwise.
+// An upright wheel turns no page: it goes on to the widgets around the view.
 // The owner places its pages in contentView() side by side, page i at x = i * width,
 // and follows the scroll position through contentOffsetChanged (every movement,
 // also each step of a glide), e.g. to light a page indicator.
