@@ -29,6 +29,11 @@ namespace {
 const QString kNormalCell = QStringLiteral("PersonalSettingNormalCell");
 const QString kUserInfoUpdate = AppKeys::kUserInfoUpdateNotification; // the list reloads on it
 constexpr int kAvatarSide = 50;
+// The avatar row holds the avatar with 5.5 points above and below it; every other
+// row is 37 points high.
+constexpr qreal kAvatarInset = 5.5;
+constexpr qreal kAvatarRowHeight = kAvatarSide + 2 * kAvatarInset;
+constexpr qreal kHeaderHeight = 20;
 } // namespace
 
 PersonalSettingTableViewController::PersonalSettingTableViewController(QWidget *parent)
@@ -105,6 +110,7 @@ void PersonalSettingTableViewController::viewDidLoad()
     m_tableView->setDelegate(this);
     // Cells come and go with each reload; the avatar stays above them.
     connect(m_tableView, &TableView::didReload, this, [this] {
+        placeUserIco();
         if (m_userIcoImageView)
             m_userIcoImageView->raise();
     });
@@ -150,10 +156,13 @@ void PersonalSettingTableViewController::setupUserIco()
 
 void PersonalSettingTableViewController::placeUserIco()
 {
-    // 80 points in from the right edge of the table, 5.5 points down: over the
-    // first section's header and the avatar row.
-    if (m_userIcoImageView)
-        m_userIcoImageView->setGeometry(m_tableView->width() - 80, 5, kAvatarSide, kAvatarSide);
+    // 80 points in from the right edge of the table, 5.5 points down from the top
+    // of the avatar row: inside that row, clear of the section header above it.
+    if (!m_userIcoImageView)
+        return;
+    const QRect row = m_tableView->rectForRowAtIndexPath(IndexPath(0, 0));
+    const qreal rowTop = row.isValid() ? row.top() : kHeaderHeight;
+    m_userIcoImageView->setGeometry(m_tableView->width() - 80, int(rowTop + kAvatarInset), kAvatarSide, kAvatarSide);
 }
 
 int PersonalSettingTableViewController::numberOfSectionsInTableView(TableView *)
@@ -188,9 +197,14 @@ TableViewCell *PersonalSettingTableViewController::cellForRowAtIndexPath(TableVi
     return cell;
 }
 
+qreal PersonalSettingTableViewController::heightForRowAtIndexPath(TableView *, const IndexPath &indexPath)
+{
+    return indexPath == IndexPath(0, 0) ? kAvatarRowHeight : -1; // -1: the table's 37
+}
+
 qreal PersonalSettingTableViewController::heightForHeaderInSection(TableView *, int)
 {
-    return 20;
+    return kHeaderHeight;
 }
 
 qreal PersonalSettingTableViewController::heightForFooterInSection(TableView *, int)

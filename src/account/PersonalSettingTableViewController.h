@@ -63,6 +63,7 @@ public:
     int numberOfSectionsInTableView(TableView *tableView) override;
     int numberOfRowsInSection(TableView *tableView, int section) override;
     TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    qreal heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     qreal heightForHeaderInSection(TableView *tableView, int section) override;
     qreal heightForFooterInSection(TableView *tableView, int section) override;
     QWidget *viewForFooterInSection(TableView *tableView, int section) override;

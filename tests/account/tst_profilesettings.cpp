@@ -7,6 +7,7 @@
 #include "account/MedicalRecordTableViewController.h"
 #include "account/PersonalSettingTableViewController.h"
 #include "account/ProvinceSelectionViewController.h"
+#include "account/SettingConfigHelper.h"
 #include "app/AppScenes.h"
 #include "model/AppKeys.h"
 #include "platform/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
@@ -68,6 +70,35 @@ struct Stack : ScreenStack
     }
     quintptr listId() const { return quintptr(static_cast<QObject *>(list)); }
 };
+
+// Why a row of the second section does not show the stored value as it should
+// (whole, or its beginning and "…", inside the row, in the width its label has);
+// empty when every row does.
+QString misshownRow(const Stack &s)
+{
+    const QList<PersonalSettingConfigModel> rows = SettingConfigHelper::getPersonalSettingConfig().value(1);
+    for (int r = 0; r < rows.size(); ++r) {
+        const TableViewCell *cell = s.cell(1, r);
+        if (!cell)
+            return QStringLiteral("row %1 has no cell").arg(r);
+        const QString value = rows.at(r).value;
+        const auto *label = qobject_cast<const ElidedLabel *>(cell->detailTextLabel());
+        if (!label)
+            return QStringLiteral("row %1 cannot elide").arg(r);
+        const QString shown = label->shownText();
+        const QString why =
+            QStringLiteral("row %1 (\"%2\" shown as \"%3\", %4 wide): ").arg(r).arg(value, shown).arg(label->width());
+        if (shown != value && !(shown.endsWith(QChar(0x2026)) && value.startsWith(shown.chopped(1))))
+            return why + QStringLiteral("not the stored value");
+        if (label->fontMetrics().horizontalAdvance(shown) > label->width())
+            return why + QStringLiteral("wider than its label");
+        if (!value.isEmpty() && !label->isVisible())
+            return why + QStringLiteral("hidden");
+        if (!cell->contentView()->rect().contains(label->geometry()))
+            return why + QStringLiteral("outside its row");
+    }
+    return QString();
+}
 
 void closePopups()
 {
@@ -133,10 +164,12 @@ private slots:
         QCOMPARE(s.detail(2), QStringLiteral("1988-08-08"));
         QCOMPARE(s.detail(3), StandinServer::demoPhone());
         QVERIFY(s.cell(1, 0)->accessoryView());
-        // The avatar sits over the first row, 80 points from the right edge.
+        // The avatar sits in the first row, 80 points from the right edge.
         ImageView *avatar = s.list->userIcoImageView();
         QVERIFY(avatar->isVisible());
-        QCOMPARE(avatar->geometry(), QRect(table->width() - 80, 5, 50, 50));
+        QCOMPARE(avatar->geometry().size(), QSize(50, 50));
+        QCOMPARE(avatar->geometry().left(), table->width() - 80);
+        QVERIFY(table->rectForRowAtIndexPath(IndexPath(0, 0)).contains(avatar->geometry()));
         QVERIFY(s.list->navigationItem()->rightBarButtonItem());
 
         // A change announced elsewhere shows at once.
@@ -167,6 +200,49 @@ private slots:
         QCOMPARE(f.customerRecord()->realname, QStringLiteral("王小明"));
         ProfileFixture::restart();
         QCOMPARE(f.user()->realname, QStringLiteral("王小明"));
+    }
+
+    // Back from each editor every row shows the stored value, whole or ending in "…",
+    // although the reload hands the cells out to other rows than before.
+    void rowsShowTheirValuesAfterEachEditor()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->gender = 0;
+        f.user()->birthday = QStringLiteral("1990-01-14");
+        Stack s;
+        QCOMPARE(misshownRow(s), QString());
+
+        // A long name, through the input form and the server.
+        const QString name = QString(30, QChar(0x660E));
+        s.tap(1, 0);
+        auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
+        QVERIFY(form);
+        form->textField()->setText(name);
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->realname, name, 15000);
+        QTRY_COMPARE(misshownRow(s), QString());
+        QVERIFY(qobject_cast<ElidedLabel *>(s.cell(1, 0)->detailTextLabel())->shownText().endsWith(QChar(0x2026)));
+
+        // A gender where there was none, through the gender screen.
+        s.tap(1, 1);
+        auto *gender = qobject_cast<GenderSelectViewController *>(s.nav->topViewController());
+        QVERIFY(gender);
+        QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+        QTest::mouseClick(gender->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(s.nav->topViewController(), s.list, 15000);
+        QCOMPARE(f.user()->gender, 2);
+        QTRY_COMPARE(misshownRow(s), QString());
+        QCOMPARE(s.detail(1), QStringLiteral("女"));
+
+        // A birthday, through the date dialog.
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        s.list->birthdayPicker()->calendar()->setSelectedDate(QDate(1985, 6, 15));
+        QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        QTRY_COMPARE(misshownRow(s), QString());
     }
 
     void refusedNameShowsTheServersText()
