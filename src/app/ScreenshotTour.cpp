@@ -32,12 +32,14 @@
 #include "platform/VideoDevices.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -61,8 +63,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -87,6 +91,20 @@ bool shoot(Window *window, const QString &directory, const QString &name)
     qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
     return ok;
 }
+
+// A press on the widget, moved left a few points at a time as a finger goes, then let go.
+void dragLeftSlowly(QWidget *widget, const QPoint &from, int distance)
+{
+    const auto send = [widget](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 2; dx <= distance; dx += 2)
+        send(QEvent::MouseMove, from - QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from - QPoint(distance, 0), Qt::LeftButton, Qt::NoButton);
+}
+
 // Pushes a scene of "Others" on the navigation stack of a tab, shoots it and pops
 // it again. Returns false when the scene or the picture could not be made.
 bool shootPushed(Window *window, const QString &directory, TabBarController *tabs, int tab, const QString &scene,
@@ -192,6 +210,17 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
     };
     ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController")},
                      QStringLiteral("profile-settings"));
+    // Back from an editor: the birthday dialog confirmed (on the date the user has,
+    // so nothing changes), after which the list reloads its rows.
+    auto *edited = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
+    ok &= shootStack(window, directory, tabs, tab, {edited}, QStringLiteral("profile-after-edit"), [edited, user] {
+        const QDateTime birthday = QWUtils::convertStringToDate(user->birthday + QStringLiteral(" 00:00:00"));
+        if (birthday.isValid())
+            edited->birthdayPicker()->setDate(birthday);
+        edited->selectRowWithTitle(QStringLiteral("出生日期"));
+        if (ModalDialog *dialog = ModalDialog::topDialog())
+            dialog->clickButtonAtIndex(0);
+    });
     auto *settings = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
     ok &= shootStack(window, directory, tabs, tab, {settings}, QStringLiteral("profile-birthday"),
                      [settings] { settings->selectRowWithTitle(QStringLiteral("出生日期")); });
@@ -615,8 +644,22 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
         qWarning("The information screen is missing");
         return false;
     }
+    // The hot news at their end: the list goes to its last row, loads the older
+    // articles the server has, until a load brings none, and rests there.
+    TableView *news = info->popularNewsTableView();
+    waitFor([info] { return !info->popularData().isEmpty(); });
+    for (qsizetype before = -1; before != info->popularData().size();) {
+        before = info->popularData().size();
+        news->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        settle(50);
+        waitFor([news] { return !news->loadMoreFooter()->isRefreshing(); });
+    }
+    news->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    waitFor([news] { return !news->loadMoreFooter()->isRefreshing(); });
+    bool ok = shoot(window, directory, QStringLiteral("news-list-end"));
+    news->verticalScrollBar()->setValue(0);
     info->moveToPage(1, false);
-    bool ok = shoot(window, directory, QStringLiteral("information-medical"));
+    ok &= shoot(window, directory, QStringLiteral("information-medical"));
     info->moveToPage(2, false);
     waitFor([info] { return !info->healthKnowledgeData().isEmpty(); });
     ok &= shoot(window, directory, QStringLiteral("information-health"));
@@ -851,8 +894,17 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
             const bool shown = table->deleteConfirmationButton() != nullptr;
             if (!shown)
                 qWarning("The history shows no delete button");
-            const bool ok = shown && shoot(window, directory, QStringLiteral("history-delete"));
+            bool ok = shown && shoot(window, directory, QStringLiteral("history-delete"));
             table->hideDeleteConfirmation();
+            // The same button, as a slow drag of the second row to the left shows it.
+            if (TableViewCell *row = table->cellForRowAtIndexPath(IndexPath {0, 1})) {
+                dragLeftSlowly(row, QPoint(row->width() - 40, row->height() / 2), 80);
+                if (!table->deleteConfirmationButton())
+                    qWarning("A slow drag shows no delete button");
+                ok &=
+                    table->deleteConfirmationButton() && shoot(window, directory, QStringLiteral("history-slow-drag"));
+                table->hideDeleteConfirmation();
+            }
             return ok;
         });
     return ok;
