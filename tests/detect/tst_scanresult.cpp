@@ -3,9 +3,11 @@
 // a card the user already has is not read, stored or uploaded again.
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
+#include "detect/ScanRoad.h"
 #include "detect/ui/ScanViewController.h"
 #include "model/UserInfoModel.h"
 #include "platform/UIAnimations.h"
+#include "platform/VideoDataOutput.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -219,10 +221,19 @@ private Q_SLOTS:
         const int uploads = readHere ? 1 : 0;
         NoticeCounter notices(scan);
 
-        // Held before the camera for a while: read again and again.
-        for (int i = 0; i < 3; ++i)
-            QVERIFY2(readOnce(scan, frame), qPrintable(QStringLiteral("read %1").arg(i)));
-        QTRY_VERIFY(scan->capture()->running());
+        // Held before the camera: read, found stored, and from then on passed over
+        // while the camera runs on.
+        QVERIFY(readOnce(scan, frame));
+        QTRY_COMPARE(notices.shown, 1);
+        for (int i = 0; i < 3; ++i) {
+            const quint64 handled = scan->capture()->output()->framesHandled();
+            m_camera->push(frame);
+            QVERIFY(ScanRoad::waitUntilHandled(scan->capture(), handled + 1));
+            QCoreApplication::processEvents();
+            QVERIFY(scan->capture()->running());
+            QVERIFY(!scan->isWaitingForResult());
+        }
+        QTest::qWait(100);
         QCOMPARE(notices.shown, 1);
         QCOMPARE(notices.texts, QStringList {ScanViewController::storedCardText()});
         QCOMPARE(storedWith(card), 1);

@@ -162,7 +162,7 @@ void ScanViewController::viewWillAppear(bool animated)
     m_scanView->startAnimation();
     capture()->start();
     m_hasScannedResult = false;
-    m_noticedStoredCards.clear();
+    m_storedCards.clear();
     capture()->setDelegate(this);
 
     UserInfoModel *user = UserInfoModel::sharedInstance();
@@ -247,6 +247,10 @@ void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &re
 {
     if (!result || m_hasScannedResult)
         return;
+    // A card found stored since the screen came on screen: passed over, the camera
+    // runs on (stopping and starting it again would stall its picture).
+    if (m_storedCards.contains(result->text()))
+        return;
     capture->stop();
     // A code that comes during the wait (frames already on their way) replaces the
     // waiting one, and the wait starts again.
@@ -275,10 +279,8 @@ void ScanViewController::QRInformationGot(const ZXResultPtr &result)
     // A card already read (the same single-use card still before the camera after
     // its detail was closed, or one brought by the history) is not read again.
     if (KXDBManager::checkIfQRExists(result->text(), UserInfoModel::sharedInstance()->ID)) {
-        if (!m_noticedStoredCards.contains(result->text())) {
-            m_noticedStoredCards.insert(result->text());
-            ProgressHUD::showText(this, storedCardText(), 2000);
-        }
+        m_storedCards.insert(result->text());
+        ProgressHUD::showText(this, storedCardText(), 2000);
         scanAgain();
         return;
     }

@@ -31,7 +31,7 @@ class ScanView;
 // A card is read once: a code whose text the current user already has stored (read
 // here or brought by the history synchronisation) is not analysed again; a short
 // notice says so, once per card each time the screen comes on screen, and scanning
-// goes on.
+// goes on, passing over that card until the screen comes on screen again.
 //
 // Each time it comes on screen it starts the camera, then makes sure that someone is
 // signed in (else it presents the sign-in screen, and the next appearance without
@@ -115,6 +115,7 @@ private:
     ZXResultPtr m_pendingResult;
     // The geometry the pending code was decoded with.
     ScanGeometry m_pendingGeometry;
-    // Cards already stored whose notice this appearance has shown.
-    QSet<QString> m_noticedStoredCards;
+    // Codes found already stored since the screen came on screen: their notice has
+    // shown, and the camera passes over them.
+    QSet<QString> m_storedCards;
 };
