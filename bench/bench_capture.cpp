@@ -77,7 +77,7 @@ void screenRoad(ScriptedCamera &camera, const QImage &sensorFrame, int runs)
     UserInfoModel *user = UserInfoModel::sharedInstance();
     user->ID = 1;
     user->memberID = 2;
-    user->token = QStringLiteral("bench");
+    // Not signed in: the detail screen sends nothing to a server that is not there.
     user->gender = 2;
     user->birthday = QStringLiteral("1990-05-01");
     if (!StoryboardRegistry::contains(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()))
