@@ -5,6 +5,8 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PagingScrollView.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -89,6 +91,11 @@ QAbstractButton *ABCIntroView::doneButton()
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The picture is a pill: so is its focus ring.
+        b->setProperty("focusRingRadius", b->height() / 2.0);
+        // Return and Enter press it while it has the focus (on page 3).
+        b->setAutoDefault(true);
+        b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this] {
             if (m_delegate)
                 m_delegate->onDoneButtonPressed();
@@ -192,6 +199,36 @@ void ABCIntroView::scrollViewDidScroll()
         return;
     const float pages = float(contentOffsetX()) / width;
     pageControl()->setCurrentPage(int(std::lround(pages)));
+
+    // On page 3 the keys go to the Done button (its ring shows it); elsewhere back
+    // to the pages.
+    QWidget *focus = window()->focusWidget();
+    const bool introHasFocus = !focus || isAncestorOf(focus);
+    const bool onLastPage = contentOffsetX() == (kPageCount - 1) * this->width();
+    if (onLastPage && introHasFocus && !doneButton()->hasFocus())
+        doneButton()->setFocus(Qt::OtherFocusReason);
+    else if (!onLastPage && doneButton()->hasFocus())
+        scrollView()->setFocus(Qt::OtherFocusReason);
+}
+
+bool ABCIntroView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_doneButton && event->type() == QEvent::KeyPress) {
+        // The paging keys still page while the button has the focus.
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            QCoreApplication::sendEvent(scrollView(), event);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ABCIntroView::scrollToPage(int page, bool animated)

@@ -11,7 +11,8 @@ class QAbstractButton;
 // Three full-size picture pages side by side that the user pages through
 // horizontally (mouse, sideways wheel or keys, see PagingScrollView), a page indicator above
 // them and the Done button on page 3. Every subview is built on first access by its
-// getter and kept.
+// getter and kept. Once page 3 is reached the Done button takes the keyboard focus,
+// so Return presses it; the paging keys still page.
 class ABCIntroView : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makePage(const QString &imageName, QWidget *previous);

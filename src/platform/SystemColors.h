@@ -85,6 +85,11 @@ inline QColor buttonBlue()
 {
     return QColor::fromRgb(0x1a7ee6);
 }
+// The ring around the button that holds the keyboard focus.
+inline QColor focusRingBlue()
+{
+    return QColor::fromRgb(0x0a60c8);
+}
 // Destructive actions: the text of a sheet's destructive button.
 inline QColor destructiveRed()
 {

@@ -10,6 +10,8 @@ CircleButton::CircleButton(QWidget *parent)
 
 void CircleButton::awakeFromNib()
 {
+    // Round whatever its size: the focus ring's radius is cut to half its side.
+    setProperty("focusRingRadius", 1.0e6);
     m_circleWidth = 9.0;
     m_circleColor = QColor(255, 0, 0);
     m_titleColor = Qt::black;

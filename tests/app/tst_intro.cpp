@@ -7,6 +7,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/Window.h"
@@ -150,6 +151,30 @@ private slots:
         AppDelegate next;
         next.didFinishLaunchingWithOptions();
         QVERIFY(qobject_cast<MainTabbarController *>(next.window()->rootViewController()));
+    }
+
+    // From the keyboard: on page 3 the Done button holds the focus and shows it, and
+    // Return presses it.
+    void returnPressesDoneOnPageThree()
+    {
+        TestHome home;
+        AppDelegate delegate;
+        delegate.didFinishLaunchingWithOptions();
+        Window *window = delegate.window();
+        auto *controller = qobject_cast<IntroViewController *>(window->rootViewController());
+        QVERIFY(controller && controller->introView());
+        ABCIntroView *intro = controller->introView();
+        QApplication::setActiveWindow(window);
+        QTRY_VERIFY(intro->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // page 1: nothing to press
+        QCOMPARE(window->rootViewController(), controller);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_COMPARE(QApplication::focusWidget(), intro->doneButton());
+        QVERIFY(FocusRing::isShownOn(intro->doneButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(qobject_cast<MainTabbarController *>(window->rootViewController()));
+        QCOMPARE(UserDefaults::value(QStringLiteral("hideInforView")).toString(), QStringLiteral("YES"));
     }
 
     void withAnimationsTheTabBarFadesInOverASecond()

@@ -3,12 +3,14 @@
 #include "platform/UIAnimations.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -192,6 +194,101 @@ private slots:
         QTest::mouseClick(noCancel, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
         QCOMPARE(screen->sheetAnswers, QList<int>({2}));
         QCOMPARE(ActionSheet::topSheet(), noCancel);
+    }
+
+    // Answered from the keyboard: Escape is the cancel button, Return the only button
+    // or the only one besides cancel; where that leaves a choice, the popup stays.
+    void keysAnswerAlertsAndSheets_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer"); // -1: none, the popup stays
+        const QStringList later {"现在就去"};
+        QTest::newRow("alert, one button, Escape") << false << "确定" << QStringList() << int(Qt::Key_Escape) << 0;
+        QTest::newRow("alert, one button, Return") << false << "确定" << QStringList() << int(Qt::Key_Return) << 0;
+        QTest::newRow("alert, cancel and other, Escape") << false << "稍后再说" << later << int(Qt::Key_Escape) << 0;
+        QTest::newRow("alert, cancel and other, Return") << false << "稍后再说" << later << int(Qt::Key_Return) << 1;
+        QTest::newRow("alert, cancel and other, Enter") << false << "稍后再说" << later << int(Qt::Key_Enter) << 1;
+        QTest::newRow("alert, no cancel, Escape")
+            << false << QString() << QStringList {"甲", "乙", "丙"} << int(Qt::Key_Escape) << -1;
+        QTest::newRow("sheet with cancel, Escape") << true << "取消" << later << int(Qt::Key_Escape) << 1;
+        QTest::newRow("sheet with cancel, Return") << true << "取消" << later << int(Qt::Key_Return) << 0;
+        QTest::newRow("sheet, cancel and two, Escape")
+            << true << "取消" << QStringList {"拍照", "从相册中选取"} << int(Qt::Key_Escape) << 2;
+        QTest::newRow("sheet, cancel and two, Return")
+            << true << "取消" << QStringList {"拍照", "从相册中选取"} << int(Qt::Key_Return) << -1;
+    }
+
+    void keysAnswerAlertsAndSheets()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(QString, cancel);
+        QFETCH(QStringList, others);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        Window window;
+        window.resize(375, 667);
+        auto *screen = new AnsweringScreen;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QApplication::setActiveWindow(&window);
+        PopupView *popup = nullptr;
+        if (sheet) {
+            auto *s = new ActionSheet(QString(), screen, cancel, QString(), others);
+            s->showInView(screen);
+            popup = s;
+        } else {
+            auto *a = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整"), screen, cancel,
+                                    others);
+            a->show();
+            popup = a;
+        }
+        QTRY_VERIFY(QApplication::focusWidget() == popup || popup->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        const QList<int> answers = sheet ? screen->sheetAnswers : screen->alertAnswers;
+        if (answer < 0) {
+            QVERIFY(answers.isEmpty());
+            QVERIFY(popup->isShown());
+        } else {
+            QCOMPARE(answers, QList<int>({answer}));
+            QVERIFY(AlertView::visibleAlerts().isEmpty() && ActionSheet::visibleSheets().isEmpty());
+        }
+    }
+
+    // Tab walks the buttons (round and round, never out of the popup) with the focus
+    // ring on the one that holds the focus; Return presses that one; the field that
+    // had the focus has it again once the popup is gone.
+    void tabWalksTheButtonsAndReturnPressesTheFocusedOne()
+    {
+        Window window;
+        window.resize(375, 667);
+        auto *screen = new AnsweringScreen;
+        auto *field = new QLineEdit(screen);
+        field->setGeometry(20, 100, 300, 30);
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+
+        auto *sheet = new ActionSheet(QString(), screen, QStringLiteral("取消"), QString(), {"拍照", "从相册中选取"});
+        sheet->showInView(screen);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet);
+        const QList<int> order {0, 1, 2, 0};
+        for (int index : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(index));
+            QVERIFY(FocusRing::isShownOn(sheet->buttonAtIndex(index)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(2));
+        QVERIFY(!FocusRing::isShownOn(sheet->buttonAtIndex(0)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(screen->sheetAnswers, QList<int>({1}));
+        QTRY_VERIFY(field->hasFocus());
     }
 
     void hudIsOnePerViewAndHides()

@@ -3,6 +3,7 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -46,6 +47,9 @@ void PopupView::addButtons(const QStringList &titles, int cancelIndex, const QSt
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(styleSheetOf(i));
+        // The buttons fill the box to its rounded edges: their focus shows inside.
+        b->setProperty("focusRingInside", true);
+        b->setProperty("focusRingRadius", 10.0);
         connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         m_buttons.append(b);
     }
@@ -79,6 +83,15 @@ void PopupView::clickButtonAtIndex(int index)
         m_handler(index);
 }
 
+int PopupView::defaultButtonIndex() const
+{
+    if (m_buttons.size() == 1)
+        return 0;
+    if (m_buttons.size() == 2 && m_cancelIndex >= 0)
+        return 1 - m_cancelIndex;
+    return -1;
+}
+
 QList<PopupView *> PopupView::shownPopupViews()
 {
     QList<PopupView *> out;
@@ -102,9 +115,10 @@ void PopupView::showOver(QWidget *host)
         resize(375, 667);
     }
     m_shown = true;
+    m_focusBefore = QApplication::focusWidget();
     show();
     raise();
-    setFocus();
+    setFocus(Qt::PopupFocusReason);
 }
 
 void PopupView::close()
@@ -115,6 +129,14 @@ void PopupView::close()
     m_shown = false;
     if (m_host)
         m_host->removeEventFilter(this);
+    // The focus goes back before the popup hides, so that Qt does not pass it on to
+    // whatever widget comes next.
+    if (QWidget *focus = QApplication::focusWidget(); focus && (focus == this || isAncestorOf(focus))) {
+        if (m_focusBefore && m_focusBefore->isVisible())
+            m_focusBefore->setFocus(Qt::PopupFocusReason);
+        else
+            focus->clearFocus();
+    }
     hide();
     deleteLater();
 }
@@ -147,4 +169,45 @@ void PopupView::mousePressEvent(QMouseEvent *event)
     if (!boxRect().contains(event->position().toPoint()))
         veilTapped();
     event->accept();
+}
+
+void PopupView::keyPressEvent(QKeyEvent *event)
+{
+    int index = -1;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        index = m_cancelIndex;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        index = m_buttons.indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+        if (index < 0)
+            index = defaultButtonIndex();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A popup keeps its keys: they never reach the screens below it.
+    event->accept();
+    if (index >= 0)
+        clickButtonAtIndex(index);
+}
+
+bool PopupView::focusNextPrevChild(bool next)
+{
+    QList<QAbstractButton *> order;
+    for (QAbstractButton *b : std::as_const(m_buttons))
+        if (b->isVisible() && b->isEnabled())
+            order.append(b);
+    if (order.isEmpty())
+        return true;
+    const qsizetype at = order.indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    qsizetype to;
+    if (at < 0)
+        to = next ? 0 : order.size() - 1;
+    else
+        to = (at + (next ? 1 : -1) + order.size()) % order.size();
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

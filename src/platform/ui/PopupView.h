@@ -14,6 +14,11 @@ class QAbstractButton;
 //
 // A popup holds a row of titled buttons; the first tap on one closes the popup and
 // reports the button's index (the signal, the subclass's delegate, then the handler).
+//
+// It answers the keyboard too: while shown it holds the focus, Escape is the cancel
+// button (when there is one) and Return or Enter the button with the focus, else the
+// default button; Tab moves among the buttons and stays inside the popup. Once
+// closed it gives the focus back to the widget that had it.
 class PopupView : public QWidget
 {
     Q_OBJECT
@@ -32,6 +37,9 @@ public:
     QString buttonTitleAtIndex(int index) const;
     QAbstractButton *buttonAtIndex(int index) const;
     int cancelButtonIndex() const { return m_cancelIndex; }
+    // The button that Return chooses: the only one, else the only one besides the
+    // cancel button; -1 when that leaves a choice.
+    int defaultButtonIndex() const;
     // Closes the popup as a tap on that button would.
     void clickButtonAtIndex(int index);
 
@@ -72,12 +80,15 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static QList<PopupView *> shownPopupViews();
 
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_focusBefore;
     QStringList m_buttonTitles;
     QList<QAbstractButton *> m_buttons;
     int m_cancelIndex = -1;

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/ViewController.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@ QPointer<Window> g_keyWindow;
 Window::Window(QWidget *parent)
     : QWidget(parent)
 {
+    FocusRing::install();
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
