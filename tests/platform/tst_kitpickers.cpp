@@ -14,8 +14,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -192,6 +194,54 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
         QVERIFY(!host->presentedViewController());
+    }
+
+    // The completion list of a path typed into the chooser never stays over the next
+    // screen (the cropper): it goes with the library, and it does not come back when
+    // the completer asks for it later (as it does once a folder that was still being
+    // read has been read).
+    void completionListGoesWithTheLibrary()
+    {
+        Window window;
+        auto *host = new ViewController;
+        showAsRoot(window, host);
+        QApplication::setActiveWindow(&window);
+        PickerOwner owner;
+        auto *picker = new ImagePicker;
+        picker->setLibraryDirectory(m_dir.path());
+        picker->setDelegate(&owner);
+        host->presentViewController(picker, false);
+        QFileDialog *chooser = picker->fileChooser();
+        auto *nameEdit = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QCompleter *completer = nameEdit->completer();
+        QPointer<QWidget> popup = completer->popup();
+        const QString typed = QDir(m_dir.path()).absoluteFilePath(QStringLiteral("qu"));
+        nameEdit->setFocus();
+        QTest::keyClicks(nameEdit, typed);
+        completer->setCompletionPrefix(typed);
+        QTRY_COMPARE(completer->completionCount(), 1); // quarters.png, once the folder is read
+        completer->complete();
+        QVERIFY(popup->isVisible());
+
+        picker->pushViewController(new ViewController, false);
+        QVERIFY(!chooser->isVisible());
+        QVERIFY(!popup->isVisible());
+        completer->setCompletionPrefix(typed);
+        completer->complete();
+        QTRY_VERIFY(!popup->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!popup->isVisible());
+
+        // Back on the library, it completes again.
+        picker->popViewController(false);
+        QTRY_VERIFY(chooser->isVisible());
+        completer->setCompletionPrefix(typed);
+        completer->complete();
+        QVERIFY(popup->isVisible());
+        QTest::qWait(50);
+        QVERIFY(popup->isVisible());
+        picker->dismissViewController(false);
+        QTRY_VERIFY(!popup || !popup->isVisible());
     }
 
     void cameraPicturesComeUpright()

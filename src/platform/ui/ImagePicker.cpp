@@ -5,9 +5,12 @@
 #include "platform/ui/NavigationItem.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTransform>
@@ -50,9 +53,32 @@ public:
             if (m_chosen)
                 m_chosen(file);
         });
+        if (QCompleter *completer = nameCompleter())
+            completer->popup()->installEventFilter(this);
     }
 
 protected:
+    // The file name's completion list is a window of its own. It goes with the
+    // chooser and does not come back over the next screen: the completer shows it
+    // again when a folder finishes loading after a path was typed into it (for the
+    // prefix it had then), whether or not the chooser is still on screen.
+    void hideEvent(QHideEvent *event) override
+    {
+        if (QCompleter *completer = nameCompleter()) {
+            completer->popup()->hide();
+            completer->setCompletionPrefix(QString());
+        }
+        QFileDialog::hideEvent(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QCompleter *completer = nameCompleter();
+        if (completer && watched == completer->popup() && event->type() == QEvent::Show && !isVisible())
+            QMetaObject::invokeMethod(completer->popup(), &QWidget::hide, Qt::QueuedConnection);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
     void done(int result) override
     {
         // Stays open: the picker is dismissed as a whole by its owner. The next
@@ -66,6 +92,12 @@ protected:
     }
 
 private:
+    QCompleter *nameCompleter() const
+    {
+        auto *nameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        return nameEdit ? nameEdit->completer() : nullptr;
+    }
+
     std::function<void(const QString &)> m_chosen;
     std::function<void()> m_cancelled;
 };
