@@ -32,7 +32,8 @@ const std::vector<OptionRow> &optionTable()
          QStringLiteral("PATH"),
          &LaunchOptions::cameraFrames},
         {{QStringLiteral("startup-probe")},
-         QStringLiteral("print \"first-frame\" once the tab bar shows, then the memory in use, and quit"),
+         QStringLiteral("print \"first-frame\" once the first screen (the intro on a first start, else the tab "
+                        "bar) has painted, then which screen it was and the memory in use, and quit"),
          QString(),
          &LaunchOptions::startupProbe},
     };

@@ -8,7 +8,8 @@ struct LaunchOptions
 {
     // --screenshot-tour DIR: write a picture of each main screen into DIR and quit.
     QString screenshotTourDir;
-    // --startup-probe: report the first frame and the memory, then quit (start-up benchmark).
+    // --startup-probe: report the first screen's first frame and the memory, then quit
+    // (start-up benchmark).
     bool startupProbe = false;
     // --camera-frames PATH: one picture or a folder of pictures played as the camera.
     QString cameraFrames;

@@ -2,7 +2,7 @@
 #include "app/AppLaunch.h"
 #include "app/CommandLine.h"
 #include "app/ScreenshotTour.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -12,9 +12,11 @@
 #include <cstdio>
 
 namespace {
-// With --startup-probe the application prints "first-frame" when the tab bar
-// controller has painted for the first time, then, after a second of idling, its
-// peak and current memory, and quits. The start-up benchmark reads these lines.
+// With --startup-probe the application prints "first-frame" when the first screen
+// of its window (the tab bar controller, or the intro on a first start) has painted
+// for the first time, then "screen=" and that screen's class, then, after a second
+// of idling, its peak and current memory, and quits. The start-up benchmark reads
+// these lines.
 class StartupProbe : public QObject
 {
 public:
@@ -28,13 +30,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const Window *window = Window::keyWindow();
+            const ViewController *screen = window ? window->rootViewController() : nullptr;
             auto *w = static_cast<QWidget *>(watched);
-            for (; w; w = w->parentWidget())
-                if (qobject_cast<TabBarController *>(w))
-                    break;
-            if (w) {
+            if (screen && (w == screen || screen->isAncestorOf(w))) {
                 m_seen = true;
-                std::printf("first-frame\n");
+                std::printf("first-frame\nscreen=%s\n", screen->metaObject()->className());
                 std::fflush(stdout);
                 QTimer::singleShot(1000, qApp, [] { reportMemoryAndQuit(); });
             }

@@ -1,5 +1,6 @@
 // The application's command line, run as a process: --help and --version need no
-// display, a mistake ends with the usage line, and a plain start is quiet.
+// display, a mistake ends with the usage line, a plain start is quiet, and the
+// start-up probe reports the first screen's first frame and ends.
 #include "KelvuraConfig.h"
 
 #include <QCoreApplication>
@@ -141,11 +142,31 @@ private slots:
             env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
         const Run r = run({QStringLiteral("--startup-probe")}, env);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.out.startsWith(QStringLiteral("first-frame\n")), qPrintable(r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("first-frame\nscreen=MainTabbarController\n")), qPrintable(r.out));
         QCOMPARE(r.err.contains(QStringLiteral("SMS service registered")), shown);
         QCOMPARE(r.err.contains(QStringLiteral("Sharing service registered")), shown);
         if (!shown)
             QCOMPARE(r.err, QString());
+    }
+
+    // A first start shows the intro: the probe reports the intro's first frame and
+    // the memory, and ends.
+    void startupProbeOnAFreshHomeReportsTheIntro()
+    {
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KELVURA_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        const Run r = run({QStringLiteral("--startup-probe")}, env);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 4, qPrintable(r.out));
+        QCOMPARE(lines.mid(0, 2), QStringList({"first-frame", "screen=IntroViewController"}));
+        QVERIFY2(lines.at(2).startsWith(QStringLiteral("vmhwm-kb="))
+                     && lines.at(3).startsWith(QStringLiteral("vmrss-kb=")),
+                 qPrintable(r.out));
     }
 };
 
