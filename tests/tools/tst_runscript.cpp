@@ -1,6 +1,7 @@
 // tools/run as a user starts it: it names the stand-in's log, shows each SMS code
 // as it is sent, and ends with 143 on TERM and 130 on INT, taking the stand-in and
-// the application with it.
+// the application with it. It runs what this test's build folder holds: the build
+// folder is neither configured nor built again while other tests use it.
 #include "KelvuraConfig.h"
 #include "support/StandinServer.h"
 
@@ -25,7 +26,15 @@ public:
         const QString app = qEnvironmentVariable("KELVURA_APP");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELVURA_BUILD_DIR"), QFileInfo(app).absoluteDir().absoluteFilePath(".."));
-        env.insert(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"), QStringLiteral("2"));
+        env.insert(QStringLiteral("KELVURA_NO_BUILD"), QStringLiteral("1"));
+        // A cmake that only notes that it was called.
+        QFile cmake(m_tools.filePath(QStringLiteral("cmake")));
+        if (cmake.open(QIODevice::WriteOnly)) {
+            cmake.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexit 1\n").arg(cmakeCalls()).toLocal8Bit());
+            cmake.close();
+            cmake.setPermissions(cmake.permissions() | QFileDevice::ExeOwner);
+        }
+        env.insert(QStringLiteral("PATH"), m_tools.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("KELVURA_HOME"), home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
         // Free ports, whatever else runs on this machine.
@@ -69,8 +78,11 @@ public:
     }
 
     QString output() const { return m_output; }
+    // Where the cmake on the script's path notes its calls.
+    QString cmakeCalls() const { return m_tools.filePath(QStringLiteral("cmake-calls")); }
 
 private:
+    QTemporaryDir m_tools;
     QProcess m_process;
     QString m_output;
 };
@@ -122,6 +134,7 @@ private slots:
         QVERIFY(QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n')).contains(shown.captured(1)));
 
         QCOMPARE(run.stop(signal), exitCode);
+        QVERIFY2(!QFileInfo::exists(run.cmakeCalls()), qPrintable(run.output())); // the build was left alone
         // The stand-in went with it.
         QCOMPARE(StandinServer::get(detect + QStringLiteral("/news/getNews")).status, 0);
         QCOMPARE(StandinServer::get(account + QStringLiteral("/")).status, 0);
