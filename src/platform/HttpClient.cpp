@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kStandardTimeout = 60 * 1000;
+constexpr qint64 kReadSlack = 1024 * 1024;
 int g_defaultTimeout = kStandardTimeout;
 std::function<QStringList()> g_cookieHosts;
 
@@ -110,6 +111,13 @@ QStringList HttpClient::acceptableContentTypes() const
     return list;
 }
 
+qint64 HttpClient::maxReplyBytes() const
+{
+    if (m_maxReplyBytes > 0)
+        return m_maxReplyBytes;
+    return m_serializer == ReplySerializer::Json ? kMaxJsonReplyBytes : kMaxRawReplyBytes;
+}
+
 int HttpClient::timeout() const
 {
     return m_timeout > 0 ? m_timeout : g_defaultTimeout;
@@ -202,6 +210,8 @@ QString HttpClient::describe(HttpError::Kind kind, int statusCode, const QString
             .arg(detail.isEmpty() ? QStringLiteral("(无)") : detail);
     case HttpError::BadData:
         return QStringLiteral("未能读取数据，因为它的格式不正确。");
+    case HttpError::TooLarge:
+        return QStringLiteral("服务器返回的数据过大，已停止接收。");
     case HttpError::Cancelled:
         return QStringLiteral("已取消");
     case HttpError::Other:
@@ -336,7 +346,15 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     }
 
     m_reply = reply;
+    // The reply holds no more than the limit and a megabyte (the network layer stops
+    // reading short of its buffer's end, so the buffer has room past the limit): a
+    // body that passes the limit is seen and cut off however fast it comes, and
+    // what it costs in memory is bounded.
+    reply->setReadBufferSize(maxReplyBytes() + kReadSlack);
     connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
+    connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::onDownloadProgress);
+    connect(reply, &QNetworkReply::readyRead, this,
+            [this] { onDownloadProgress(m_reply ? m_reply->bytesAvailable() : 0, -1); });
     m_timer.start(timeout());
     if (reply->isFinished()) // failed before we could listen
         QMetaObject::invokeMethod(this, &HttpClient::onFinished, Qt::QueuedConnection);
@@ -351,6 +369,17 @@ void HttpClient::onTimeout()
         onFinished();
     else
         m_reply->abort(); // finishes the reply with OperationCanceledError
+}
+
+void HttpClient::onDownloadProgress(qint64 received, qint64 total)
+{
+    // The declared length (total, -1 when unknown) is refused before the body is
+    // read; a body without one is cut off as soon as it passes the limit.
+    const qint64 limit = maxReplyBytes();
+    if (m_done || m_tooLarge || !m_reply || (received <= limit && total <= limit))
+        return;
+    m_tooLarge = true;
+    m_reply->abort(); // finishes the reply with OperationCanceledError
 }
 
 void HttpClient::onFinished()
@@ -368,6 +397,10 @@ void HttpClient::onFinished()
 
     if (m_timedOut) {
         fail({HttpError::TimedOut, status, describe(HttpError::TimedOut)});
+        return;
+    }
+    if (m_tooLarge) {
+        fail({HttpError::TooLarge, status, describe(HttpError::TooLarge)});
         return;
     }
     if (status > 0 && (status < 200 || status > 299)) {
@@ -414,6 +447,10 @@ void HttpClient::onFinished()
     response.statusCode = status;
     response.contentType = mediaType(reply->rawHeader("Content-Type"));
     response.body = reply->readAll();
+    if (response.body.size() > maxReplyBytes()) {
+        fail({HttpError::TooLarge, status, describe(HttpError::TooLarge)});
+        return;
+    }
 
     if (!m_accepted.isEmpty() && !response.body.isEmpty() && !m_accepted.contains(response.contentType)) {
         fail({HttpError::UnacceptableContentType, status,

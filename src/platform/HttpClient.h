@@ -46,6 +46,7 @@ struct HttpError
         BadStatus,               // status code outside 200-299
         UnacceptableContentType, // content type not among the accepted ones
         BadData,                 // the body could not be decoded as JSON
+        TooLarge,                // the reply grew past the client's size limit
         Cancelled,
         Other,
     };
@@ -66,8 +67,11 @@ struct HttpError
 // object (it fails inside the call, as nothing could call back later, and the object
 // deletes itself at once).
 //
-// A reply counts only with a status code from 200 to 299 and, where the client
-// restricts them, a content type it accepts (an empty body is not checked).
+// A reply counts only with a status code from 200 to 299, where the client
+// restricts them, a content type it accepts (an empty body is not checked), and a
+// size within maxReplyBytes(): a reply that declares or sends more is cut off as it
+// passes the limit and fails (HttpError::TooLarge), so a server that never stops
+// sending costs no more memory than the limit.
 // Parameters are sent form-encoded (POST) or in the query string (GET): one
 // key=value per map entry in key order, both percent-encoded; numbers as decimal
 // text, booleans as 1 or 0; entries without a value (invalid QVariant) are left out.
@@ -89,6 +93,16 @@ public:
     // Accepted media types ("application/json"); an empty list accepts any type.
     void setAcceptableContentTypes(const QStringList &types);
     QStringList acceptableContentTypes() const;
+
+    // The largest reply of each kind in bytes: a JSON reply (a list of several
+    // thousand records fits) and a raw reply, which is a web page (a long article
+    // fits; its pictures come separately).
+    static constexpr qint64 kMaxJsonReplyBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxRawReplyBytes = 1LL * 1024 * 1024;
+
+    // The size limit of the reply; 0 or less means the limit of the serializer's kind.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const;
 
     // Time-out of the whole request in milliseconds; 0 or less means the default.
     void setTimeout(int msec) { m_timeout = msec; }
@@ -128,6 +142,7 @@ private:
     void send(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files);
     void onFinished();
     void onTimeout();
+    void onDownloadProgress(qint64 received, qint64 total);
     void fail(HttpError error);
     void succeed(const HttpResponse &response);
     static QNetworkAccessManager *manager();
@@ -135,9 +150,11 @@ private:
     ReplySerializer m_serializer = ReplySerializer::Json;
     QSet<QString> m_accepted;
     int m_timeout = 0;
+    qint64 m_maxReplyBytes = 0;
     bool m_used = false;
     bool m_done = false;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
     SuccessHandler m_success;
     FailureHandler m_failure;
     QPointer<QNetworkReply> m_reply;

@@ -15,6 +15,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -144,6 +145,29 @@ private Q_SLOTS:
         // The share button still works.
         shareButton(page)->click();
         QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    }
+
+    // A page that never ends is cut off at the page limit and fails as a transport
+    // failure does: "无网络访问" while the network is not reachable, an empty page.
+    void endlessPageFailsAsATransportFailure()
+    {
+        Reachability::sharedInstance()->setStatus(Reachability::NotReachable);
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::endless("text/html", "<html><body>", "<p>正文</p>"));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        EventLoopWatch watch;
+        const qint64 startMb = Responsiveness::residentMegabytes();
+        InformationDetailViewController *page = open(7);
+        QCOMPARE(hudText(page), QStringLiteral("正在加载"));
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(page), QStringLiteral("无网络访问"), 20000);
+        QVERIFY(page->webView()->plainText().trimmed().isEmpty());
+        QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
+        QVERIFY(peer.endlessBytesSent() < HttpClient::kMaxRawReplyBytes + 8 * 1024 * 1024);
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured()) {
+            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
+            QVERIFY2(grownMb < 100, qPrintable(QString::number(grownMb)));
+        }
     }
 
     void hostileArticleShowsNothingLocal()

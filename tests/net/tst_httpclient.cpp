@@ -1,4 +1,5 @@
 #include "platform/HttpClient.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QJsonObject>
@@ -280,6 +281,67 @@ private Q_SLOTS:
         QVERIFY(!text.isEmpty());
         QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
         QCOMPARE(text, HttpClient::describe(o.error.kind, o.error.statusCode));
+    }
+
+    // A reply past the size limit of its kind is cut off where it passes the limit
+    // and fails as a transport failure does, whether it declares its length or never
+    // ends; one within the limit is read whole.
+    void repliesPastTheirLimitAreCutOff_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<qint64>("limit"); // 0: the kind's own
+        QTest::addColumn<bool>("succeeds");
+
+        using Reply = ScriptedHttpPeer::Reply;
+        const QByteArray json = "application/json";
+        QTest::newRow("endless json") << Reply::endless(json, "{\"list\":[", "{\"id\":1,\"title\":\"x\"},")
+                                      << false << qint64(0) << false;
+        QTest::newRow("endless page") << Reply::endless("text/html", "<html><body>", "<p>word</p>") << true
+                                      << qint64(0) << false;
+        QTest::newRow("endless page of one word") << Reply::endless("text/html", "<p>", "a") << true << qint64(0)
+                                                  << false;
+        QTest::newRow("json declaring 8 GB")
+            << Reply::endless(json, "[", "1,", 8LL << 30) << false << qint64(0) << false;
+        QTest::newRow("at the limit") << Reply::json(QByteArray(997, ' ') + "[1]") << false << qint64(1000) << true;
+        QTest::newRow("one byte past it") << Reply::json(QByteArray(998, ' ') + "[1]") << false << qint64(1000)
+                                          << false;
+    }
+    void repliesPastTheirLimitAreCutOff()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        QFETCH(bool, raw);
+        QFETCH(qint64, limit);
+        QFETCH(bool, succeeds);
+
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(reply);
+        EventLoopWatch watch;
+        const qint64 startMb = Responsiveness::residentMegabytes();
+        Outcome o;
+        auto *client = jsonClient();
+        client->setAcceptableContentTypes({});
+        client->setReplySerializer(raw ? HttpClient::ReplySerializer::Raw : HttpClient::ReplySerializer::Json);
+        client->setMaxReplyBytes(limit);
+        const qint64 max = client->maxReplyBytes();
+        QCOMPARE(max, limit > 0 ? limit : raw ? HttpClient::kMaxRawReplyBytes : HttpClient::kMaxJsonReplyBytes);
+        client->GET(QUrl(peer.url("/x")), {}, onSuccess(&o), onFailure(&o));
+        QTRY_VERIFY_WITH_TIMEOUT(o.done, 30000);
+        QCOMPARE(o.succeeded, succeeds);
+        QCOMPARE(o.calls, 1);
+        if (succeeds)
+            return;
+        QCOMPARE(o.error.kind, HttpError::TooLarge);
+        QCOMPARE(o.error.description, HttpClient::describe(HttpError::TooLarge));
+        // The client went on no further than the limit (and what was on its way) and
+        // closed the connection.
+        QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
+        QVERIFY2(peer.endlessBytesSent() < max + 12 * 1024 * 1024, qPrintable(QString::number(peer.endlessBytesSent())));
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured()) {
+            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
+            QVERIFY2(grownMb < 150, qPrintable(QString::number(grownMb)));
+        }
     }
 
     void connectionRefused()

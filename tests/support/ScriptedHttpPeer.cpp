@@ -57,6 +57,17 @@ ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::neverAnswer()
     return r;
 }
 
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::endless(const QByteArray &contentType, const QByteArray &start,
+                                                         const QByteArray &filler, qint64 declaredLength)
+{
+    Reply r = make(200, contentType, start);
+    r.action = Endless;
+    r.filler = filler.isEmpty() ? QByteArray(" ") : filler;
+    if (declaredLength > 0)
+        r.headers.append({"Content-Length", QByteArray::number(declaredLength)});
+    return r;
+}
+
 QVariantMap ScriptedHttpPeer::decodeFormText(const QByteArray &text, bool plusIsSpace)
 {
     QVariantMap map;
@@ -316,6 +327,11 @@ void ScriptedHttpPeer::respond(QTcpSocket *socket, const Reply &reply)
     case Reply::Raw:
         socket->write(reply.body);
         break;
+    case Reply::Endless:
+        m_buffers.remove(socket);
+        socket->disconnect(this);
+        sendEndless(socket, reply);
+        return;
     case Reply::Respond: {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
         for (const auto &h : reply.headers)
@@ -333,4 +349,34 @@ void ScriptedHttpPeer::respond(QTcpSocket *socket, const Reply &reply)
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
+}
+
+void ScriptedHttpPeer::sendEndless(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    for (const auto &h : reply.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + reply.body);
+    m_endlessBytes += reply.body.size();
+    ++m_endlessRunning;
+
+    // Keeps about a megabyte queued on the socket, topped up as the client reads, so
+    // the peer itself stays small however long the client goes on.
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += reply.filler;
+    auto topUp = [this, socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024) {
+            socket->write(chunk);
+            m_endlessBytes += chunk.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        socket->disconnect(this);
+        --m_endlessRunning;
+        socket->deleteLater();
+    });
+    topUp();
 }

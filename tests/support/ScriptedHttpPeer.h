@@ -34,12 +34,14 @@ public:
             Raw,         // send the body bytes as they are, then close
             Close,       // close the connection without a byte
             NeverAnswer, // keep the connection open and never answer
+            Endless,     // send status, headers and body, then the filler for ever
         };
         Action action = Respond;
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        int delayMs = 0; // the reply waits this long after the request is in
+        int delayMs = 0;   // the reply waits this long after the request is in
+        QByteArray filler; // Endless: repeated after the body while the client reads
 
         static Reply make(int status, const QByteArray &contentType, const QByteArray &body);
         static Reply json(const QByteArray &body, int status = 200);
@@ -48,6 +50,12 @@ public:
         static Reply neverAnswer();
         // The reply, sent msec after the request arrived.
         static Reply later(int msec, Reply reply);
+        // A reply that never ends: the status line, the content type and the start of
+        // a body, then the filler over and over, as fast as the client takes it, until
+        // the client closes the connection. With declaredLength > 0 the headers
+        // announce that many bytes; otherwise the body has no declared end.
+        static Reply endless(const QByteArray &contentType, const QByteArray &start, const QByteArray &filler,
+                             qint64 declaredLength = 0);
     };
 
     struct Request
@@ -107,11 +115,16 @@ public:
     // connection is still open, over all peers.
     static int unansweredRequests();
 
+    // Bytes sent so far by endless replies of this peer, and those still connected.
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
+    int endlessRepliesRunning() const { return m_endlessRunning; }
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     void respond(QTcpSocket *socket, const Reply &reply);
+    void sendEndless(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *m_server;
     QList<Reply> m_queue;
@@ -120,5 +133,7 @@ private:
     QHash<QString, Reply> m_pathDefaults;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    qint64 m_endlessBytes = 0;
+    int m_endlessRunning = 0;
 };
 Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
