@@ -42,7 +42,11 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width, int 
     QStringList lines;
     if (maxLines <= 0 || text.isEmpty())
         return lines;
-    QString rest = text;
+    // Every character is at least a pixel wide, so the lines hold no more than
+    // maxLines x width characters: only those are shaped (a summary can be megabytes
+    // long), and one more, so that a longer text still ends in an ellipsis.
+    const qsizetype shown = qsizetype(maxLines) * std::max(1, width) + 1;
+    QString rest = text.left(shown);
     rest.replace(u'\n', u' ');
     QTextLayout layout(rest, font);
     layout.setTextOption(QTextOption(Qt::AlignLeft));

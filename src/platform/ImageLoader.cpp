@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QPromise>
+#include <memory>
 
 namespace {
 qsizetype costOf(const QImage &image)
@@ -33,6 +35,9 @@ ImageLoader::ImageLoader(QObject *parent)
     : QObject(parent)
 {
     m_memory.setMaxCost(kDefaultMemoryBudget);
+    // Two decodes at a time bound the memory they take (a picture at the pixel
+    // budget needs 64 MiB while it is decoded).
+    m_decoders.setMaxThreadCount(2);
 }
 
 ImageLoader::~ImageLoader()
@@ -117,23 +122,24 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
     }
 
     ensureManager();
-    Download download;
-    download.waiters.append(waiter);
-    m_downloads.insert(key, download);
+    Download entry;
+    entry.waiters.append(waiter);
+    m_downloads.insert(key, entry);
 
     // A picture on disk is used without asking the server again: pictures live at
     // addresses of their own, and the cache must serve a start without network.
     // It is handed over from the event loop, like a download.
     if (QIODevice *stored = m_disk->data(url)) {
-        const QImage image = decodePicture(stored->readAll(), m_maxPixelSize);
+        const QByteArray bytes = stored->readAll();
         delete stored;
-        if (!image.isNull()) {
-            QTimer::singleShot(0, this, [this, key, url, image] { complete(key, url, image); });
-            return;
-        }
-        m_disk->remove(url);
+        decode(key, url, bytes, true);
+        return;
     }
+    download(key, url);
+}
 
+void ImageLoader::download(const QString &key, const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -162,14 +168,37 @@ void ImageLoader::finished(const QString &key, QNetworkReply *reply)
         return;
     const QUrl url = reply->request().url();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError && !it->tooLarge && status >= 200 && status <= 299) {
-        const QByteArray bytes = reply->readAll();
-        image = decodePicture(bytes, m_maxPixelSize);
-        if (!image.isNull())
+    it->reply = nullptr;
+    if (reply->error() == QNetworkReply::NoError && !it->tooLarge && status >= 200 && status <= 299)
+        decode(key, url, reply->readAll(), false);
+    else
+        complete(key, url, QImage());
+}
+
+void ImageLoader::decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, url, bytes, fromDisk] {
+        watcher->deleteLater();
+        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+        if (!fromDisk && !image.isNull())
             store(url, bytes);
-    }
-    complete(key, url, image);
+        if (fromDisk && image.isNull() && m_downloads.contains(key)) {
+            // A damaged copy on disk: forget it and ask the server.
+            m_disk->remove(url);
+            download(key, url);
+            return;
+        }
+        complete(key, url, image);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    const int maxPixels = m_maxPixelSize;
+    m_decoders.start([promise, bytes, maxPixels] {
+        promise->addResult(decodePicture(bytes, maxPixels));
+        promise->finish();
+    });
 }
 
 void ImageLoader::store(const QUrl &url, const QByteArray &bytes)
@@ -220,7 +249,12 @@ QImage ImageLoader::decodePicture(const QByteArray &bytes, int maxPixels)
     reader.setDecideFormatFromContent(true);
     if (!kFormats.contains(reader.format().toLower()))
         return QImage();
+    // Refused on the size it declares, before a byte of it is decoded; a format
+    // that declares none is held to the same budget by the reader's allocation limit.
     const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     if (size.isValid() && maxPixels > 0 && (size.width() > maxPixels || size.height() > maxPixels))
         reader.setScaledSize(size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();

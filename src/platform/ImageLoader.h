@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -26,7 +27,12 @@ class QNetworkReply;
 // bytes are not a picture of a known raster format fails: the completion receives
 // a null image and nothing is kept in either cache. Pictures larger than
 // maxPixelSize() on a side are scaled down while they are decoded, and downloads
-// larger than maxDownloadBytes() are cut off as failures.
+// larger than maxDownloadBytes() are cut off as failures. A picture that declares
+// more than kMaxPicturePixels pixels fails the same way, on its declared size,
+// before anything of it is decoded.
+//
+// Pictures are decoded on worker threads (two at a time), never on the main thread:
+// a large or slow picture holds no screen.
 //
 // Two kinds of request:
 //  - loadImage(target, ...): for a view showing one picture. A later request for the
@@ -51,6 +57,9 @@ public:
     static constexpr qint64 kDefaultMemoryBudget = 32LL * 1024 * 1024;
     // The disk cache of a new loader: 50 MiB.
     static constexpr qint64 kDefaultDiskBudget = 50LL * 1024 * 1024;
+    // The most pixels a picture may declare: 4096 x 4096 (64 MiB decoded), the size
+    // of the largest avatar the servers keep and far above any picture of a page.
+    static constexpr qint64 kMaxPicturePixels = 4096LL * 4096;
 
     // The loader of the process, created on first use.
     static ImageLoader *sharedLoader();
@@ -95,7 +104,8 @@ public:
     int downloadsRunning() const { return int(m_downloads.size()); }
 
     // Decodes picture bytes the way downloads are decoded: known raster formats only
-    // (PNG, JPEG, GIF, BMP, WebP), scaled down to maxPixels on a side; null otherwise.
+    // (PNG, JPEG, GIF, BMP, WebP) declaring at most kMaxPicturePixels, scaled down to
+    // maxPixels on a side; null otherwise. Safe on any thread.
     static QImage decodePicture(const QByteArray &bytes, int maxPixels);
 
 private:
@@ -114,13 +124,17 @@ private:
 
     void request(QObject *receiver, quint64 ticket, const QUrl &url, const Completion &completion);
     void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
+    void download(const QString &key, const QUrl &url);
     void finished(const QString &key, QNetworkReply *reply);
+    // Decodes on a worker, then completes the download on the main thread.
+    void decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk);
     void complete(const QString &key, const QUrl &url, const QImage &image);
     void store(const QUrl &url, const QByteArray &bytes);
     void ensureManager();
     void forgetTarget(QObject *target);
     static QString keyOf(const QUrl &url);
 
+    QThreadPool m_decoders;
     QNetworkAccessManager *m_manager = nullptr;
     QNetworkDiskCache *m_disk = nullptr;
     QString m_diskPath;

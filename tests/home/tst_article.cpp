@@ -170,6 +170,52 @@ private Q_SLOTS:
         }
     }
 
+    // An article with a very long word and sixty pictures shows whole (its text at
+    // once, every picture as it comes) while the event loop keeps answering.
+    void longWordAndManyPicturesShowWhileTheScreenAnswers()
+    {
+        ScriptedHttpPeer peer;
+        const int pictures = 60;
+        const QString word(150'000, QLatin1Char('a'));
+        QString html = QStringLiteral("<html><body><p>开头</p>");
+        for (int i = 0; i < pictures; ++i)
+            html += QStringLiteral("<p><img src=\"%1\"></p><p>第%2段</p>")
+                        .arg(peer.url(QStringLiteral("/media/p%1.png").arg(i)))
+                        .arg(i);
+        html += QStringLiteral("<p>%1</p><p>结尾</p></body></html>").arg(word);
+        QVERIFY(html.size() < WebView::kMaxPageLength);
+        peer.setDefaultReplyFor(QStringLiteral("/news/showNews"),
+                                ScriptedHttpPeer::Reply::make(200, "text/html; charset=utf-8", html.toUtf8()));
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "image/png", TestPictures::png(Qt::red, {400, 300})));
+        ServerConfig::setDetectServer(peer.baseUrl());
+
+        EventLoopWatch watch;
+        const qint64 startMb = Responsiveness::residentMegabytes();
+        InformationDetailViewController *page = open(11);
+        QSignalSpy arrived(page->webView(), &WebView::imageLoaded);
+        QTRY_VERIFY_WITH_TIMEOUT(page->webView()->plainText().contains(QStringLiteral("结尾")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), pictures, 20000);
+        for (const QList<QVariant> &signal : arrived)
+            QVERIFY(signal.at(1).toBool());
+        QCOMPARE(page->webView()->pendingImageCount(), 0);
+        QString text = page->webView()->plainText();
+        text.remove(QChar(0x200B)); // the word's invisible break opportunities
+        QVERIFY(text.contains(word));
+        QVERIFY(text.contains(QStringLiteral("第59段")));
+        // The first picture is drawn below the first line.
+        const QImage shot = page->webView()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                red += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        QVERIFY2(red > 500, qPrintable(QString::number(red)));
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured()) {
+            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
+            QVERIFY2(grownMb < 300, qPrintable(QString::number(grownMb)));
+        }
+    }
+
     void hostileArticleShowsNothingLocal()
     {
         const QString local = m_home->path() + QStringLiteral("/secret.png");

@@ -20,6 +20,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/Scrolling.h"
 #include "support/StandinServer.h"
@@ -31,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -68,6 +70,20 @@ ScriptedHttpPeer::Reply newsReply(const QList<qint64> &ids)
                                  {"img_url", "http://127.0.0.1:1/none.png"}});
     const QJsonObject body {{"code", "200"}, {"message", "ok"}, {"result", QJsonObject {{"news.list", list}}}};
     return ScriptedHttpPeer::Reply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+// A "/news/getNews" reply of one article with this summary.
+QByteArray newsWithSummary(qint64 id, const QString &summary)
+{
+    const QJsonObject article {{"id", id},
+                               {"title", QStringLiteral("文章%1").arg(id)},
+                               {"content", summary},
+                               {"publish_date", "2026-07-01"},
+                               {"img_url", "http://127.0.0.1:1/none.png"}};
+    const QJsonObject body {{"code", "200"},
+                            {"message", "ok"},
+                            {"result", QJsonObject {{"news.list", QJsonArray {article}}}}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 QString query(const ScriptedHttpPeer::Request &r, const char *key)
@@ -185,6 +201,53 @@ private Q_SLOTS:
         QCOMPARE(query(peer.requests().at(2), "id"), QStringLiteral("53"));
         QTRY_VERIFY(!table->refreshHeader()->isRefreshing());
         QCOMPARE(screen->popularData().size(), 8);
+    }
+
+    // A summary of 14 MB (just within the largest JSON reply) shows as its first
+    // lines, the last cut with an ellipsis, while the list stays responsive: a row
+    // shapes only the characters its lines can hold, at every paint. A reply past
+    // the limit fails as a transport failure does, which a list keeps silent.
+    void hugeSummaryShowsItsFirstLines()
+    {
+        QString summary;
+        while (summary.size() < 11'200'000)
+            summary += QStringLiteral("很长的摘要 averyveryverylongword 1234567890 ");
+        const QByteArray reply = newsWithSummary(7, summary);
+        QVERIFY(reply.size() > 14'000'000 && reply.size() < HttpClient::kMaxJsonReplyBytes);
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.enqueue(ScriptedHttpPeer::Reply::json(reply));
+
+        EventLoopWatch watch;
+        const qint64 startMb = Responsiveness::residentMegabytes();
+        InformationViewController *screen = showInformation();
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->popularData()), QList<qint64> {7}, 20000);
+        TableView *table = screen->popularNewsTableView();
+        auto *cell = qobject_cast<SummaryTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
+        QVERIFY(cell);
+        QCOMPARE(cell->bodyLabel()->text().size(), summary.size());
+        // Painted again and again, as scrolling does.
+        for (int i = 0; i < 10; ++i) {
+            table->verticalScrollBar()->setValue(i % 2);
+            cell->grab();
+        }
+        const QImage shot = cell->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured()) {
+            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
+            QVERIFY2(grownMb < 400, qPrintable(QString::number(grownMb)));
+        }
+
+        // Past the limit: the list stays as it was, silently.
+        peer.enqueue(ScriptedHttpPeer::Reply::endless("application/json",
+                                                      "{\"code\":\"200\",\"result\":{\"news.list\":[{\"id\":8,\"content\":\"",
+                                                      "很长的摘要"));
+        table->refreshHeader()->beginRefreshing();
+        QTRY_VERIFY_WITH_TIMEOUT(!table->refreshHeader()->isRefreshing(), 20000);
+        QCOMPARE(idsOf(screen->popularData()), QList<qint64> {7});
+        QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
+        QVERIFY(!ProgressHUD::HUDForView(screen));
     }
 
     void endLoadOfAnEmptyListAsksForTheNewestPage()

@@ -3,6 +3,7 @@
 // the server, and the memory cache keeps to its budget.
 #include "platform/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -194,6 +195,46 @@ private Q_SLOTS:
         });
         QTRY_VERIFY(done);
         QVERIFY(got.isNull());
+    }
+
+    // A picture is refused on the pixels it declares, before any of it is decoded:
+    // one of 8000 x 6000 pixels (small on the wire) leaves the view's placeholder,
+    // takes no memory for its pixels and holds the event loop for no time; one at
+    // the budget shows.
+    void picturesDeclaringTooManyPixelsAreRefused()
+    {
+        const QByteArray huge = TestPictures::sparsePng(QSize(8000, 6000));
+        QVERIFY(huge.size() < 1024 * 1024);
+        const QByteArray atBudget = TestPictures::sparsePng(QSize(4096, 4096));
+        ScriptedHttpPeer peer;
+        peer.enqueueFor(QStringLiteral("/huge.png"), ScriptedHttpPeer::Reply::make(200, "image/png", huge));
+        peer.enqueueFor(QStringLiteral("/budget.png"), ScriptedHttpPeer::Reply::make(200, "image/png", atBudget));
+        QImage placeholder(4, 4, QImage::Format_RGB32);
+        placeholder.fill(Qt::gray);
+        ImageLoader::sharedLoader()->clearMemory();
+
+        EventLoopWatch watch;
+        const qint64 startMb = Responsiveness::residentMegabytes();
+        ImageView view;
+        QSignalSpy loaded(&view, &ImageView::imageLoaded);
+        view.setImageWithURL(QUrl(peer.url("/huge.png")), placeholder);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
+        QCOMPARE(loaded.first().at(1).toBool(), false);
+        QVERIFY(view.isShowingPlaceholder());
+        QCOMPARE(centre(view.image()), QColor(Qt::gray));
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        if (Responsiveness::memoryMeasured()) {
+            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
+            QVERIFY2(grownMb < 60, qPrintable(QString::number(grownMb)));
+        }
+        QVERIFY(ImageLoader::decodePicture(huge, 2048).isNull());
+
+        view.setImageWithURL(QUrl(peer.url("/budget.png")), placeholder);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
+        QCOMPARE(loaded.last().at(1).toBool(), true);
+        QVERIFY(!view.isShowingPlaceholder());
+        QCOMPARE(view.image().width(), ImageLoader::sharedLoader()->maxPixelSize());
+        QCOMPARE(centre(view.image()), QColor(Qt::black));
     }
 
     void diskCacheServesARestartWithoutTheServer()

@@ -168,6 +168,39 @@ private Q_SLOTS:
         QVERIFY(view.plainText().contains(QStringLiteral("text")));
         QVERIFY(!view.plainText().contains(QStringLiteral("not a picture")));
     }
+
+    // A page is shown up to its first kMaxPageLength characters; a very long word
+    // (of letters, or of characters outside the basic plane) keeps every character
+    // and wraps within the view.
+    void longPagesAreCutAndLongWordsWrap_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("letters") << QString(5000, QLatin1Char('x'));
+        QString faces;
+        for (int i = 0; i < 3000; ++i)
+            faces += QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("faces") << faces;
+    }
+    void longPagesAreCutAndLongWordsWrap()
+    {
+        QFETCH(QString, word);
+        WebView view;
+        view.resize(300, 400);
+        view.show();
+        QString html = QStringLiteral("<p>%1</p>").arg(word);
+        while (html.size() <= WebView::kMaxPageLength)
+            html += QStringLiteral("<p>填充的段落</p>");
+        html += QStringLiteral("<p>末尾</p>");
+        view.loadHTMLString(html);
+        QString text = view.plainText();
+        QVERIFY(text.contains(QStringLiteral("填充的段落")));
+        QVERIFY(!text.contains(QStringLiteral("末尾")));
+        for (qsizetype i = text.indexOf(QChar(0x200B)); i > 0; i = text.indexOf(QChar(0x200B), i + 1))
+            QVERIFY(!text.at(i - 1).isHighSurrogate());
+        text.remove(QChar(0x200B));
+        QVERIFY(text.contains(word));
+        QVERIFY(view.document()->size().width() <= view.viewport()->width() + 1);
+    }
 };
 
 QTEST_MAIN(TestWebView)

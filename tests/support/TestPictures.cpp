@@ -1,6 +1,8 @@
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QtEndian>
+#include <array>
 
 namespace TestPictures {
 
@@ -13,6 +15,52 @@ QByteArray png(const QColor &color, const QSize &size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+namespace {
+quint32 crc32(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (char b : bytes)
+        c = table[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(value, out.data());
+    return out;
+}
+
+QByteArray chunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray typed = type + data;
+    return bigEndian(quint32(data.size())) + typed + bigEndian(crc32(typed));
+}
+} // namespace
+
+QByteArray sparsePng(const QSize &size)
+{
+    // Header: width, height, bit depth 8, RGB, deflate, no filter method, no interlace.
+    const QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()))
+                              + QByteArray::fromHex("0802000000");
+    // Every row: filter byte 0, then three zero bytes a pixel. qCompress gives a zlib
+    // stream behind a four-byte length.
+    const qsizetype rowBytes = 1 + 3 * qsizetype(size.width());
+    const QByteArray pixels = qCompress(QByteArray(rowBytes * size.height(), '\0'), 9).mid(4);
+    return QByteArray::fromHex("89504E470D0A1A0A") + chunk("IHDR", header) + chunk("IDAT", pixels)
+           + chunk("IEND", QByteArray());
 }
 
 QColor centre(const QImage &image)

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <utility>
 
 // The document of a web view answers every resource request itself, so the
 // document's own fallback (reading a file with the resource's name) never runs.
@@ -55,6 +56,9 @@ WebView::WebView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_document = new WebDocument(this);
     setDocument(m_document);
+    m_pictureBatch.setSingleShot(true);
+    m_pictureBatch.setInterval(kPictureBatchMs);
+    connect(&m_pictureBatch, &QTimer::timeout, this, &WebView::showArrivedPictures);
     connect(this, &QTextBrowser::anchorClicked, this, &WebView::linkClicked);
 }
 
@@ -64,15 +68,72 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
 {
     ++m_generation;
     m_pending.clear();
+    m_arrived.clear();
+    m_pictureBatch.stop();
     m_failed.clear();
     m_refused.clear();
     m_base = ImageLoader::isLoadableURL(baseURL) ? baseURL : QUrl();
-    m_document->clear();
+    // The page is read into a document of its own and made ready there, where
+    // nothing lays it out; the view lays it out once, when it takes it.
+    WebDocument *previous = m_document;
+    m_document = new WebDocument(this);
+    m_document->setDefaultFont(previous->defaultFont());
+    m_document->setDefaultStyleSheet(previous->defaultStyleSheet());
+    m_document->setDocumentMargin(previous->documentMargin());
+    m_document->setUndoRedoEnabled(false);
     m_document->setBaseUrl(m_base);
-    m_document->setHtml(html);
+    m_document->setHtml(html.size() > kMaxPageLength ? html.left(kMaxPageLength) : html);
+    breakLongRuns();
     singleSpacePictureLines();
     fitImageFormats();
+    setDocument(m_document);
+    delete previous;
     verticalScrollBar()->setValue(0);
+}
+
+void WebView::breakLongRuns()
+{
+    // A place to break a line: white space, or a character of the East Asian
+    // scripts, which break between any two of them. Longer runs get a zero-width
+    // space; never between the two halves of a surrogate pair.
+    struct Edit
+    {
+        int position;
+        int length;
+        QString text;
+        QTextCharFormat format;
+    };
+    QList<Edit> edits;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        int run = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            QString broken;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (c.isSpace() || (c.unicode() >= 0x2E80 && !c.isSurrogate())) {
+                    run = 0;
+                } else if (++run > kLongestUnbrokenRun && !c.isLowSurrogate()) {
+                    if (broken.isNull())
+                        broken = text.left(i);
+                    broken += QChar(0x200B);
+                    run = 1;
+                }
+                if (!broken.isNull())
+                    broken += c;
+            }
+            if (!broken.isNull())
+                edits.append({fragment.position(), fragment.length(), broken, fragment.charFormat()});
+        }
+    }
+    // From the end, so that the positions of the edits still to come stay valid.
+    QTextCursor cursor(m_document);
+    for (auto it = edits.crbegin(); it != edits.crend(); ++it) {
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+        cursor.insertText(it->text, it->format);
+    }
 }
 
 qreal WebView::availableWidth() const
@@ -178,12 +239,40 @@ void WebView::imageArrived(quint64 generation, const QUrl &url, const QImage &im
     m_pending.remove(url);
     if (image.isNull()) {
         m_failed.insert(url);
-    } else {
-        m_document->addResource(QTextDocument::ImageResource, url, fitted(image));
-        m_document->markContentsDirty(0, m_document->characterCount());
-        viewport()->update();
+        emit imageLoaded(url, false);
+        return;
     }
-    emit imageLoaded(url, !image.isNull());
+    m_arrived.insert(url, image);
+    if (!m_pictureBatch.isActive())
+        m_pictureBatch.start();
+}
+
+void WebView::showArrivedPictures()
+{
+    const QHash<QUrl, QImage> arrived = std::exchange(m_arrived, {});
+    if (arrived.isEmpty())
+        return;
+    for (auto it = arrived.constBegin(); it != arrived.constEnd(); ++it)
+        m_document->addResource(QTextDocument::ImageResource, it.key(), fitted(it.value()));
+    // Only the pictures' own lines are laid out again (and the lines below them
+    // moved), not the whole page.
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            const QUrl url = name.isRelative() && !m_base.isEmpty() ? m_base.resolved(name) : name;
+            if (arrived.contains(url)) {
+                m_document->markContentsDirty(block.position(), block.length());
+                break;
+            }
+        }
+    }
+    viewport()->update();
+    for (auto it = arrived.constBegin(); it != arrived.constEnd(); ++it)
+        emit imageLoaded(it.key(), true);
 }
 
 QImage WebView::fitted(const QImage &image) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 class WebDocument;
@@ -14,12 +16,24 @@ class WebDocument;
 // file) is refused and shows as nothing. Links do not navigate; a tap on one is
 // reported through linkClicked().
 //
-// Pictures arrive after the text; the page is laid out again as each one comes.
-// A picture wider than the view is drawn at the view's width.
+// Pictures arrive after the text. Those that arrive within kPictureBatchMs of each
+// other are shown together, and only the lines holding them are laid out again, so
+// a page with many pictures costs no more than a few layouts of a few lines. A
+// picture wider than the view is drawn at the view's width.
+//
+// Bounds, so that no page holds the screen for long: the view shows the first
+// kMaxPageLength characters of a page's HTML (the rest of a larger page is not
+// shown), and a run of more than kLongestUnbrokenRun characters without a place to
+// break the line (a very long word) gets invisible break opportunities, which the
+// text layout would otherwise measure again for every line it fills.
 class WebView : public QTextBrowser
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxPageLength = 200'000;
+    static constexpr int kLongestUnbrokenRun = 100;
+    static constexpr int kPictureBatchMs = 100;
+
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
@@ -50,15 +64,19 @@ private:
     friend class WebDocument;
     QVariant resourceFor(int type, const QUrl &name);
     void imageArrived(quint64 generation, const QUrl &url, const QImage &image);
+    void showArrivedPictures();
     QImage fitted(const QImage &image) const;
     qreal availableWidth() const;
     void fitImageFormats();
     void singleSpacePictureLines();
+    void breakLongRuns();
 
     WebDocument *m_document = nullptr;
     QUrl m_base;
     quint64 m_generation = 0;
     QSet<QUrl> m_pending;
+    QHash<QUrl, QImage> m_arrived;
+    QTimer m_pictureBatch;
     QSet<QUrl> m_failed;
     QList<QUrl> m_refused;
 };
