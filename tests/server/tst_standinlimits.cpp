@@ -9,6 +9,7 @@
 // 127.0.0.2 and up come from other clients than the tests' own, from 127.0.0.1.
 
 #include "StandinReplies.h"
+#include "support/Responsiveness.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -26,19 +27,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-
-// Resident memory of a process in MB, from /proc (0 when unknown).
-qint64 residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return 0;
-}
 
 // One raw connection to a port of the stand-in.
 class Raw
@@ -118,7 +106,7 @@ class TestStandinLimits : public QObject
 #if defined(__SANITIZE_ADDRESS__)
         return 0;
 #else
-        return residentMegabytes(m_server->processId()) - m_startMegabytes;
+        return Responsiveness::residentMegabytes(m_server->processId()) - m_startMegabytes;
 #endif
     }
 
@@ -136,7 +124,7 @@ private Q_SLOTS:
         m_server = std::make_unique<StandinServer>(QStringList {QStringLiteral("--post-key"), kKey});
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
         QVERIFY(answers(m_server->accountPort()) && answers(m_server->detectPort()));
-        m_startMegabytes = residentMegabytes(m_server->processId());
+        m_startMegabytes = Responsiveness::residentMegabytes(m_server->processId());
         QVERIFY(m_startMegabytes > 0);
     }
     void cleanupTestCase() { m_server.reset(); }

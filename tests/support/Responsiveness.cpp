@@ -18,9 +18,9 @@ qint64 EventLoopWatch::longestGapMs() const
 
 namespace Responsiveness {
 
-qint64 residentMegabytes()
+qint64 residentMegabytes(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {

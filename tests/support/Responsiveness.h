@@ -25,8 +25,8 @@ private:
 
 namespace Responsiveness {
 
-// Resident memory (VmRSS) of this process in MB, 0 when unknown.
-qint64 residentMegabytes();
+// Resident memory (VmRSS) in MB of this process, or of the process pid, 0 when unknown.
+qint64 residentMegabytes(qint64 pid = 0);
 
 // False in the sanitizer build: its quarantine keeps freed memory resident, so
 // there is nothing to measure there (the plain build does).
