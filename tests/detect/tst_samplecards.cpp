@@ -61,15 +61,17 @@ private slots:
         ScanRoad::Home home(4711, 815, QStringLiteral("1990-03-01"));
         QuietServers servers;
         VideoDevices::setPicturesPath(QDir(SampleCards::folder()).filePath(card.fileName));
-        UserInfoModel *user = UserInfoModel::sharedInstance();
-        user->token = QStringLiteral("signed-in");
-        user->gender = 1;
         {
             Window window;
             window.resize(375, 667);
             auto *tabs = new MainTabbarController;
             window.setRootViewController(tabs);
             window.makeKeyAndVisible();
+            // Signed in once the home page is up, so that only the scan talks to the
+            // servers here.
+            UserInfoModel *user = UserInfoModel::sharedInstance();
+            user->token = QStringLiteral("signed-in");
+            user->gender = 1;
             tabs->setSelectedIndex(MainTabbarController::ScanTab);
 
             QTRY_COMPARE_WITH_TIMEOUT(ScanRoad::count(QStringLiteral("Detect")), qint64(1), 15000);
