@@ -78,6 +78,77 @@ int Database::changes() const
     return sqlite3_changes(m_db);
 }
 
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void Database::abandonTransaction()
+{
+    if (!inTransaction())
+        return;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(m_db, nullptr); statement;
+         statement = sqlite3_next_stmt(m_db, statement))
+        sqlite3_reset(statement);
+    if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK && inTransaction())
+        qWarning().noquote() << "Rolling back failed:" << lastError();
+}
+
+WriteTransaction::WriteTransaction(Database &db)
+    : m_db(db)
+    , m_depth(db.m_writeDepth + 1)
+{
+    if (m_depth == 1) {
+        // A transaction left open by anything else would swallow this one: it ends here.
+        if (m_db.inTransaction()) {
+            qWarning() << "A transaction was left open; rolled back";
+            m_db.abandonTransaction();
+        }
+        m_open = m_db.exec("BEGIN IMMEDIATE");
+        if (!m_open)
+            m_db.abandonTransaction();
+    } else {
+        m_savepoint = "write_" + QByteArray::number(m_depth);
+        m_open = m_db.exec(("SAVEPOINT " + m_savepoint).constData());
+    }
+    if (m_open)
+        m_db.m_writeDepth = m_depth;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_open)
+        rollback();
+}
+
+bool WriteTransaction::commit()
+{
+    if (!m_open)
+        return false;
+    const bool committed =
+        m_depth == 1 ? m_db.exec("COMMIT") : m_db.exec(("RELEASE " + m_savepoint).constData());
+    if (!committed) {
+        rollback();
+        return false;
+    }
+    m_open = false;
+    m_db.m_writeDepth = m_depth - 1;
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    m_open = false;
+    m_db.m_writeDepth = m_depth - 1;
+    if (m_depth == 1) {
+        m_db.abandonTransaction();
+        return;
+    }
+    // Back to where the savepoint began, within the outer transaction, which decides.
+    if (!m_db.exec(("ROLLBACK TO " + m_savepoint + "; RELEASE " + m_savepoint).constData()))
+        m_db.abandonTransaction();
+}
+
 Statement::Statement(Database &db, const char *sql, std::initializer_list<QVariant> values)
     : m_db(db)
 {
@@ -155,6 +226,7 @@ bool Statement::next()
     if (rc != SQLITE_DONE) {
         m_failed = true;
         qWarning().noquote() << "SQL step failed:" << m_db.lastError();
+        sqlite3_reset(m_stmt);
     }
     return false;
 }
@@ -164,10 +236,14 @@ bool Statement::run()
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(m_stmt);
         return true;
+    }
     m_failed = true;
     qWarning().noquote() << "SQL step failed:" << m_db.lastError();
+    // A statement still running would keep its transaction open.
+    sqlite3_reset(m_stmt);
     return false;
 }
 

@@ -32,17 +32,59 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
 
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
+    // Ends whatever transaction is open: every statement of the connection is reset
+    // (SQLite keeps a transaction open while one of them still runs), then rolled back.
+    // The connection is outside every transaction afterwards.
+    void abandonTransaction();
+
     // Keeps the write-ahead log under `bytes`: a commit that leaves more in it copies
     // the log back into the file and empties it before it returns, waiting for readers
     // and for a checkpoint under way on another connection.
     void limitLog(qint64 bytes);
 
 private:
+    friend class WriteTransaction;
     static int logWritten(void *self, sqlite3 *db, const char *name, int frames);
 
     sqlite3 *m_db = nullptr;
     qint64 m_logLimit = 0;
     qint64 m_frameBytes = 0; // a page and its frame header
+    int m_writeDepth = 0;    // WriteTransactions open, the outermost first
+};
+
+// One write, all of it or nothing: the outermost is a transaction that takes the write
+// lock at once (BEGIN IMMEDIATE, waiting as long as the busy time-out), one inside
+// another a savepoint of it. Declared before the statements it covers, so that they
+// are finalized before it ends. Whatever was not committed is rolled back when it
+// ends; a failed commit rolls back too, and after the outermost one the connection is
+// outside every transaction whatever happened.
+//
+//     WriteTransaction write(db);
+//     if (!write.isOpen() || !Statement(db, "...", {...}).run())
+//         return false;
+//     return write.commit();
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Database &db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    // False when the transaction could not begin (the write lock not had in time).
+    bool isOpen() const { return m_open; }
+    // True once the work is committed (inside another: once it is part of that one's).
+    bool commit();
+
+private:
+    void rollback();
+
+    Database &m_db;
+    bool m_open = false;
+    int m_depth = 0; // 1 for the outermost
+    QByteArray m_savepoint;
 };
 
 // One prepared statement. Values are bound by position (1-based, in the order given).
@@ -59,9 +101,9 @@ public:
     // Back to the start, with new values, to run the statement again.
     void rebind(std::initializer_list<QVariant> values);
 
-    // Steps once: true while a row is available.
+    // Steps once: true while a row is available. A failed step resets the statement.
     bool next();
-    // Runs a statement that returns no rows; true on success.
+    // Runs a statement that returns no rows and resets it; true on success.
     bool run();
 
     qint64 integer(int column) const;

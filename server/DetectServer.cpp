@@ -31,6 +31,7 @@ const QString kBadParameters = QStringLiteral("参数错误");
 const QString kBadToken = QStringLiteral("登录已失效，请重新登录");
 const QString kUserMismatch = QStringLiteral("用户不匹配");
 const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
+const QString kOverBudget = QStringLiteral("今日上传已达上限，请明天再试");
 constexpr int kPageSize = 10;
 constexpr int kHistoryLimit = 100;
 // Longest detail text of a detection (the application sends a short word); it bounds
@@ -183,16 +184,6 @@ Reply DetectServer::customerEdit(const Request &r)
     }
     if (!m_context.store->setAccountField(account->id, key, stored))
         return envelope(kRefusedCode, kBusy);
-    // The person record carries the same name and gender.
-    if (key == QLatin1String("realname") || key == QLatin1String("sex")) {
-        if (auto person = m_context.store->personOfAccount(account->id)) {
-            if (key == QLatin1String("realname"))
-                person->name = stored.toString();
-            else
-                person->sex = stored.toLongLong();
-            m_context.store->savePerson(account->id, *person);
-        }
-    }
     return ok(QJsonObject {{QStringLiteral("key"), key}, {QStringLiteral("val"), val}});
 }
 
@@ -305,9 +296,10 @@ Reply DetectServer::receiveDetect(const Request &r)
         }
         d.values.append(v);
     }
-    const qint64 id = m_context.store->addDetection(account->id, d);
+    bool overBudget = false;
+    const qint64 id = m_context.store->addDetection(account->id, d, &overBudget);
     if (id == 0)
-        return envelope(kRefusedCode, kBusy);
+        return envelope(kRefusedCode, overBudget ? kOverBudget : kBusy);
     return ok(QJsonObject {{QStringLiteral("id"), id}});
 }
 
@@ -390,8 +382,9 @@ Reply DetectServer::insertRecord(const Request &r)
     const QString code = r.value(QStringLiteral("code"));
     if (code.isEmpty() || code.size() > 512)
         return envelope(kBadParametersCode, kBadParameters);
-    if (!m_context.store->addRecord(account->id, code))
-        return envelope(kRefusedCode, kBusy);
+    bool overBudget = false;
+    if (!m_context.store->addRecord(account->id, code, &overBudget))
+        return envelope(kRefusedCode, overBudget ? kOverBudget : kBusy);
     return ok();
 }
 

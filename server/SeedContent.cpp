@@ -509,9 +509,8 @@ bool ensurePictures(const QString &mediaDir)
 
 bool seed(StandinStore &store, const QString &mediaDir)
 {
-    Database &db = store.database();
-    db.exec("BEGIN");
-    bool ok = seedDemoAccount(store);
+    WriteTransaction write(store.database());
+    bool ok = write.isOpen() && seedDemoAccount(store);
 
     for (int i = 0; ok && i < int(std::size(kBanners)); ++i) {
         ok = store.addBanner(Banner {QString::fromUtf8(kBanners[i].position), bannerPicture(i), kBanners[i].value,
@@ -553,8 +552,7 @@ bool seed(StandinStore &store, const QString &mediaDir)
             ok = store.addExplanation(type, state, explanationPage(kItems[type], state));
     }
 
-    db.exec(ok ? "COMMIT" : "ROLLBACK");
-    return ok && ensurePictures(mediaDir);
+    return ok && write.commit() && ensurePictures(mediaDir);
 }
 
 } // namespace SeedContent

@@ -81,6 +81,13 @@ CREATE TABLE IF NOT EXISTS Upload(
   client TEXT NOT NULL,
   bytes INTEGER NOT NULL,
   created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS WriteBudget(
+  account_id INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  detections INTEGER NOT NULL DEFAULT 0,
+  records INTEGER NOT NULL DEFAULT 0,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(account_id, day)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS Explanation(
   type INTEGER NOT NULL, state INTEGER NOT NULL, html TEXT NOT NULL,
   PRIMARY KEY(type, state));
@@ -283,16 +290,15 @@ qint64 StandinStore::createAccount(const QString &phoneOrEmail, const Credential
 bool StandinStore::setPassword(qint64 accountId, const Credentials::PasswordHash &hash)
 {
     // A new password ends every session of the account, in the same transaction.
-    m_db.exec("SAVEPOINT set_password");
-    Statement s(m_db, "UPDATE Account SET pass_salt = ?, pass_hash = ? WHERE id = ?",
-                {QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), accountId});
-    if (!s.run() || m_db.changes() != 1
-        || !Statement(m_db, "DELETE FROM Session WHERE account_id = ?", {accountId}).run()) {
-        m_db.exec("ROLLBACK TO set_password; RELEASE set_password");
+    WriteTransaction write(m_db);
+    if (!write.isOpen())
         return false;
-    }
-    m_db.exec("RELEASE set_password");
-    return true;
+    if (!Statement(m_db, "UPDATE Account SET pass_salt = ?, pass_hash = ? WHERE id = ?",
+                   {QString::fromLatin1(hash.salt), QString::fromLatin1(hash.hash), accountId})
+             .run()
+        || m_db.changes() != 1 || !Statement(m_db, "DELETE FROM Session WHERE account_id = ?", {accountId}).run())
+        return false;
+    return write.commit();
 }
 
 QString StandinStore::createSession(qint64 accountId)
@@ -319,22 +325,31 @@ bool StandinStore::setAccountField(qint64 accountId, const QString &key, const Q
 {
     // Only these columns can be named by a request.
     const char *sql = nullptr;
-    if (key == QLatin1String("realname"))
+    // The person record carries the same name and gender.
+    const char *personSql = nullptr;
+    if (key == QLatin1String("realname")) {
         sql = "UPDATE Account SET realname = ? WHERE id = ?";
-    else if (key == QLatin1String("telephone"))
+        personSql = "UPDATE Person SET name = ? WHERE account_id = ?";
+    } else if (key == QLatin1String("telephone")) {
         sql = "UPDATE Account SET telephone = ? WHERE id = ?";
-    else if (key == QLatin1String("email"))
+    } else if (key == QLatin1String("email")) {
         sql = "UPDATE Account SET email = ? WHERE id = ?";
-    else if (key == QLatin1String("sex"))
+    } else if (key == QLatin1String("sex")) {
         sql = "UPDATE Account SET sex = ? WHERE id = ?";
-    else if (key == QLatin1String("province_id"))
+        personSql = "UPDATE Person SET sex = ? WHERE account_id = ?";
+    } else if (key == QLatin1String("province_id")) {
         sql = "UPDATE Account SET province_id = ? WHERE id = ?";
-    else if (key == QLatin1String("city_id"))
+    } else if (key == QLatin1String("city_id")) {
         sql = "UPDATE Account SET city_id = ? WHERE id = ?";
+    }
     if (!sql)
         return false;
-    Statement s(m_db, sql, {value, accountId});
-    return s.run();
+    WriteTransaction write(m_db);
+    if (!write.isOpen() || !Statement(m_db, sql, {value, accountId}).run())
+        return false;
+    if (personSql && !Statement(m_db, personSql, {value, accountId}).run())
+        return false;
+    return write.commit();
 }
 
 bool StandinStore::setAvatar(qint64 accountId, const QString &name)
@@ -410,38 +425,41 @@ qint64 StandinStore::savePerson(qint64 accountId, const Person &person)
     return s.run() ? m_db.lastInsertId() : 0;
 }
 
-qint64 StandinStore::addDetection(qint64 accountId, const Detection &d)
+qint64 StandinStore::addDetection(qint64 accountId, const Detection &d, bool *overBudget)
 {
+    if (overBudget)
+        *overBudget = false;
     // A card is read once: an upload sent again (its reply lost on the way) is the
     // detection stored before.
     Statement existing(m_db, "SELECT id FROM Detection WHERE account_id = ? AND qrcode = ? LIMIT 1",
                        {accountId, d.qrcode});
     if (existing.next())
         return existing.integer(0);
-    m_db.exec("SAVEPOINT add_detection");
-    Statement s(m_db,
-                "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
-                " detect_date, qrcode, detail, received) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {accountId, d.userId, d.homeId, d.score, d.qualified, d.productId, d.detectAgeMonth, d.detectDate,
-                 d.qrcode, d.detail, nowText()});
-    if (!s.run()) {
-        m_db.exec("ROLLBACK TO add_detection; RELEASE add_detection");
+    WriteTransaction write(m_db);
+    if (!write.isOpen())
         return 0;
-    }
+    // What the rows take: their texts, and about 48 bytes a value and 64 the rest.
+    const qint64 bytes = d.qrcode.toUtf8().size() + d.detail.toUtf8().size() + d.detectDate.toUtf8().size()
+                         + 48 * d.values.size() + 64;
+    if (!charge(accountId, 1, 0, bytes, overBudget))
+        return 0;
+    if (!Statement(m_db,
+                   "INSERT INTO Detection(account_id, user_id, home_id, score, qualified, product_id, detect_age_month,"
+                   " detect_date, qrcode, detail, received) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {accountId, d.userId, d.homeId, d.score, d.qualified, d.productId, d.detectAgeMonth, d.detectDate,
+                    d.qrcode, d.detail, nowText()})
+             .run())
+        return 0;
     const qint64 id = m_db.lastInsertId();
+    Statement value(m_db, "INSERT INTO DetectValue(detection_id, position, standard_id, value_r, value_g, value_b, spot)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?)");
     int position = 1;
     for (const DetectValue &v : d.values) {
-        Statement value(m_db,
-                        "INSERT INTO DetectValue(detection_id, position, standard_id, value_r, value_g, value_b, spot)"
-                        " VALUES (?, ?, ?, ?, ?, ?, ?)",
-                        {id, position++, v.standardId, v.r, v.g, v.b, v.spot});
-        if (!value.run()) {
-            m_db.exec("ROLLBACK TO add_detection; RELEASE add_detection");
+        value.rebind({id, position++, v.standardId, v.r, v.g, v.b, v.spot});
+        if (!value.run())
             return 0;
-        }
     }
-    m_db.exec("RELEASE add_detection");
-    return id;
+    return write.commit() ? id : 0;
 }
 
 QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit, int maxDetail)
@@ -479,10 +497,47 @@ QList<Detection> StandinStore::detectionsOf(qint64 accountId, int limit, int max
     return result;
 }
 
-bool StandinStore::addRecord(qint64 accountId, const QString &code)
+bool StandinStore::addRecord(qint64 accountId, const QString &code, bool *overBudget)
 {
-    Statement s(m_db, "INSERT INTO Record(account_id, code, created) VALUES (?, ?, ?)", {accountId, code, nowText()});
-    return s.run();
+    if (overBudget)
+        *overBudget = false;
+    WriteTransaction write(m_db);
+    return write.isOpen() && charge(accountId, 0, 1, code.toUtf8().size() + 48, overBudget)
+           && Statement(m_db, "INSERT INTO Record(account_id, code, created) VALUES (?, ?, ?)",
+                        {accountId, code, nowText()})
+                  .run()
+           && write.commit();
+}
+
+bool StandinStore::charge(qint64 accountId, qint64 detections, qint64 records, qint64 bytes, bool *overBudget)
+{
+    const QString day = Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
+    // Yesterday's counts and older are of no use once a new day has begun.
+    if (day != m_budgetDay) {
+        if (!Statement(m_db, "DELETE FROM WriteBudget WHERE day < ?", {day}).run())
+            return false;
+        m_budgetDay = day;
+    }
+    Statement used(m_db, "SELECT detections, records, bytes FROM WriteBudget WHERE account_id = ? AND day = ?",
+                   {accountId, day});
+    qint64 usedDetections = 0, usedRecords = 0, usedBytes = 0;
+    if (used.next()) {
+        usedDetections = used.integer(0);
+        usedRecords = used.integer(1);
+        usedBytes = used.integer(2);
+    }
+    if (usedDetections + detections > m_budget.detections || usedRecords + records > m_budget.records
+        || usedBytes + bytes > m_budget.bytes) {
+        if (overBudget)
+            *overBudget = true;
+        return false;
+    }
+    return Statement(m_db,
+                     "INSERT INTO WriteBudget(account_id, day, detections, records, bytes) VALUES (?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(account_id, day) DO UPDATE SET detections = detections + ?3,"
+                     " records = records + ?4, bytes = bytes + ?5",
+                     {accountId, day, detections, records, bytes})
+        .run();
 }
 
 int StandinStore::recordCount(qint64 accountId)

@@ -84,7 +84,17 @@ struct Banner
     QString mark;
 };
 
-// The stand-in's state: one SQLite file in the data folder.
+// What one account may add in a day (the server's clock): detections, records, and
+// the bytes their texts take. Past any of them a write is refused until the next day.
+struct DailyWriteBudget
+{
+    qint64 detections = 10000;
+    qint64 records = 10000;
+    qint64 bytes = 64 * 1024 * 1024;
+};
+
+// The stand-in's state: one SQLite file in the data folder. Every write either commits
+// or fails (false, 0): a write of several rows is one WriteTransaction.
 class StandinStore
 {
 public:
@@ -105,6 +115,7 @@ public:
     QString createSession(qint64 accountId);
     bool deleteSession(const QString &token);
     // Profile fields of the customer record; the column is chosen from a fixed list.
+    // The name and the gender are written to the person record too.
     bool setAccountField(qint64 accountId, const QString &key, const QVariant &value);
     // The avatar is the name of a picture below "/p/FacePic/" (empty: none).
     bool setAvatar(qint64 accountId, const QString &name);
@@ -122,13 +133,16 @@ public:
     qint64 savePerson(qint64 accountId, const Person &person); // insert or update; returns the id
 
     // Detections.
+    void setDailyBudget(const DailyWriteBudget &budget) { m_budget = budget; }
+
     // Stores a detection; one of the account with the same QR text is not stored
-    // again, its id is returned.
-    qint64 addDetection(qint64 accountId, const Detection &detection);
+    // again, its id is returned. 0 when it was not stored; *overBudget then says
+    // whether the account's daily budget refused it.
+    qint64 addDetection(qint64 accountId, const Detection &detection, bool *overBudget = nullptr);
     // The newest `limit` detections with their values, details cut to maxDetail characters.
     // Both read by their indexes: the account's newest rows, then the values of each.
     QList<Detection> detectionsOf(qint64 accountId, int limit, int maxDetail);
-    bool addRecord(qint64 accountId, const QString &code);
+    bool addRecord(qint64 accountId, const QString &code, bool *overBudget = nullptr);
     int recordCount(qint64 accountId);
 
     QList<MedicalRecord> medicalRecordsOf(qint64 accountId);
@@ -149,9 +163,14 @@ public:
     Database &database() { return m_db; }
 
 private:
+    // Counts a write against the account's budget of the day, within the caller's
+    // transaction; false when it would pass the budget (*overBudget set) or failed.
+    bool charge(qint64 accountId, qint64 detections, qint64 records, qint64 bytes, bool *overBudget);
     bool hasColumn(const char *table, const char *column);
     Account readAccount(Statement &statement);
     static Article readArticle(Statement &statement);
     Database m_db;
     qint64 m_lastSessionCleanup = 0;
+    DailyWriteBudget m_budget;
+    QString m_budgetDay; // the day whose counts are kept
 };

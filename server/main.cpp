@@ -3,6 +3,7 @@
 //
 //   kelvura-standin --data DIR [--account-port N] [--detect-port M] [--host 127.0.0.1]
 //                   [--post-key KEY] [--sms-app-key KEY] [--test-hooks] [--max-connections N]
+//                   [--daily-detections N] [--daily-records N] [--daily-bytes N]
 //
 // After listening it prints "account-port=N" and "detect-port=M" (one line each)
 // to stdout. On first start it seeds DIR with the demo account (telephone
@@ -30,6 +31,8 @@
 
 #include <cstdio>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -41,6 +44,17 @@ bool parsePort(const QString &text, quint16 *port)
     if (!ok || value > 65535)
         return false;
     *port = quint16(value);
+    return true;
+}
+
+// A positive whole number of an option, into *out; false when it is something else.
+bool parseCount(const QString &text, qint64 *out)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 1)
+        return false;
+    *out = value;
     return true;
 }
 
@@ -70,6 +84,9 @@ void keepPrivate(const QString &dataDir)
 int main(int argc, char *argv[])
 {
     ::umask(077);
+    // A file grown past the limit of file sizes fails its write (the write is refused
+    // like any on a full disk) instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Pictures are drawn with QPainter; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -106,8 +123,22 @@ int main(int argc, char *argv[])
         QStringLiteral("max-connections"),
         QStringLiteral("Open connections per port (default: as many as the limit of open files allows)."),
         QStringLiteral("N"));
-    parser.addOptions(
-        {dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption, connectionsOption});
+    const DailyWriteBudget defaultBudget;
+    const QCommandLineOption detectionsOption(
+        QStringLiteral("daily-detections"),
+        QStringLiteral("Detections one account may upload in a day (default %1).").arg(defaultBudget.detections),
+        QStringLiteral("N"), QString::number(defaultBudget.detections));
+    const QCommandLineOption recordsOption(
+        QStringLiteral("daily-records"),
+        QStringLiteral("Records one account may add in a day (default %1).").arg(defaultBudget.records),
+        QStringLiteral("N"), QString::number(defaultBudget.records));
+    const QCommandLineOption bytesOption(
+        QStringLiteral("daily-bytes"),
+        QStringLiteral("Bytes of detections and records one account may add in a day (default %1).")
+            .arg(defaultBudget.bytes),
+        QStringLiteral("N"), QString::number(defaultBudget.bytes));
+    parser.addOptions({dataOption, accountOption, detectOption, hostOption, keyOption, smsKeyOption, hooksOption,
+                       connectionsOption, detectionsOption, recordsOption, bytesOption});
     parser.process(app);
 
     if (!parser.isSet(dataOption))
@@ -119,6 +150,12 @@ int main(int argc, char *argv[])
     if (host.isNull() || !host.isLoopback())
         return fail(QStringLiteral("--host must be a loopback address"));
 
+    DailyWriteBudget budget;
+    if (!parseCount(parser.value(detectionsOption), &budget.detections)
+        || !parseCount(parser.value(recordsOption), &budget.records)
+        || !parseCount(parser.value(bytesOption), &budget.bytes))
+        return fail(QStringLiteral("--daily-detections, --daily-records and --daily-bytes must be positive numbers"));
+
     const QString dataDir = QDir(parser.value(dataOption)).absolutePath();
     StandinContext context;
     context.mediaDir = dataDir + QStringLiteral("/media");
@@ -129,6 +166,7 @@ int main(int argc, char *argv[])
     keepPrivate(dataDir);
 
     StandinStore store;
+    store.setDailyBudget(budget);
     if (!store.open(dataDir + QStringLiteral("/standin.sqlite")))
         return fail(QStringLiteral("cannot open the state database in %1").arg(dataDir));
     if (store.isEmpty()) {

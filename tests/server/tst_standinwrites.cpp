@@ -1,0 +1,354 @@
+// The stand-in's writes: each one is either committed or answered with an error, also
+// while another connection holds the write lock and while the disk is full, and the
+// connection is outside every transaction afterwards; an account's daily budget of
+// writes.
+
+#include "StandinReplies.h"
+#include "platform/SqliteDatabase.h"
+
+#include "KelvuraConfig.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+
+using Params = StandinServer::Params;
+const QString kKey = QString::fromUtf8(KELVURA_POST_KEY);
+
+QString code(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("code")).toString();
+}
+
+QString message(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("message")).toString();
+}
+
+// Signs in on the customer/detection server: the token and the account's id.
+QPair<QString, qint64> signInDetect(const StandinServer &server, const QString &phone = StandinServer::demoPhone(),
+                                    const QString &password = StandinServer::demoPassword())
+{
+    const QJsonObject customer = StandinServer::get(server.detectBase() + QStringLiteral("/index/login"),
+                                                    {{QStringLiteral("name"), phone}, {QStringLiteral("pass"), password}})
+                                     .json()
+                                     .value(QStringLiteral("result"))
+                                     .toObject()
+                                     .value(QStringLiteral("Customer"))
+                                     .toObject();
+    return {customer.value(QStringLiteral("token")).toString(), customer.value(QStringLiteral("id")).toInteger()};
+}
+
+// One detection upload; the reply's envelope.
+QJsonObject upload(const StandinServer &server, const QPair<QString, qint64> &account, const QString &qrcode,
+                   const QString &detail = QString())
+{
+    Params params {{QStringLiteral("sid"), QStringLiteral("Session")},
+                   {QStringLiteral("token"), account.first},
+                   {QStringLiteral("user_id"), QString::number(account.second)},
+                   {QStringLiteral("home_id"), QStringLiteral("1")},
+                   {QStringLiteral("score"), QStringLiteral("88")},
+                   {QStringLiteral("qualified"), QStringLiteral("0")},
+                   {QStringLiteral("product_id"), QStringLiteral("1")},
+                   {QStringLiteral("detect_age_month"), QStringLiteral("460")},
+                   {QStringLiteral("detect_date"), QStringLiteral("2024-05-06 07:08:09")},
+                   {QStringLiteral("qrcode"), qrcode}};
+    if (!detail.isNull())
+        params.append({QStringLiteral("detail"), detail});
+    for (int i = 1; i <= 12; ++i) {
+        const QJsonObject value {{QStringLiteral("id"), 0},
+                                 {QStringLiteral("standard_id"), i * 10 + 2},
+                                 {QStringLiteral("value_r"), 100 + i},
+                                 {QStringLiteral("value_g"), 150},
+                                 {QStringLiteral("value_b"), 200 - i}};
+        params.append({QStringLiteral("value_%1").arg(i),
+                       QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact))});
+    }
+    return StandinServer::postForm(server.detectBase() + QStringLiteral("/detect/receiveDetect"), params).json();
+}
+
+QString statePath(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("/standin.sqlite");
+}
+
+// The QR texts of the detections another connection sees.
+QSet<QString> storedQrcodes(const QString &dataDir)
+{
+    SqliteDatabase db(statePath(dataDir), SqliteDatabase::ReadOnly);
+    db.setBusyTimeout(10000);
+    SqliteStatement stored = db.prepare(QStringLiteral("SELECT qrcode FROM Detection"));
+    QSet<QString> found;
+    while (stored.step() == SqliteStatement::Row)
+        found.insert(stored.columnText(0));
+    return found;
+}
+
+// True when another connection can take the write lock: the server holds no
+// transaction open.
+bool writeLockFree(const QString &dataDir)
+{
+    SqliteDatabase db(statePath(dataDir), SqliteDatabase::ReadWrite);
+    db.setBusyTimeout(10000);
+    return db.exec(QStringLiteral("BEGIN IMMEDIATE")) && db.exec(QStringLiteral("COMMIT"));
+}
+
+// A second connection that holds the write lock for the given time from now.
+class LockHolder
+{
+public:
+    LockHolder(const QString &dataDir, int ms)
+        : m_db(statePath(dataDir), SqliteDatabase::ReadWrite)
+    {
+        m_db.setBusyTimeout(10000);
+        held = m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { release(); });
+        m_timer.start(ms);
+    }
+    ~LockHolder() { release(); }
+    void release()
+    {
+        if (held)
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        held = false;
+    }
+    bool held = false;
+
+private:
+    SqliteDatabase m_db;
+    QTimer m_timer;
+};
+
+QString sizeLimitError(qint64 pid, rlim_t bytes)
+{
+    struct rlimit limit;
+    if (::prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return QStringLiteral("cannot read the limit of file sizes");
+    limit.rlim_cur = bytes;
+    if (::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) != 0)
+        return QStringLiteral("cannot set the limit of file sizes");
+    return {};
+}
+
+} // namespace
+
+class TestStandinWrites : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dataDir;
+    std::unique_ptr<StandinServer> m_server;
+
+    QString dataPath() const { return m_dataDir->path(); }
+    QStringList arguments(const QStringList &more = {}) const
+    {
+        return QStringList {QStringLiteral("--data"), dataPath()} + more;
+    }
+
+    // kill -9, then a start on the same state.
+    void restart()
+    {
+        m_server.reset();
+        m_server = std::make_unique<StandinServer>(arguments());
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+    }
+
+    void checkStored(const QSet<QString> &acknowledged, const QSet<QString> &refused)
+    {
+        const QSet<QString> stored = storedQrcodes(dataPath());
+        QVERIFY2(stored.contains(acknowledged), qPrintable(QStringLiteral("%1 of %2 acknowledged uploads stored")
+                                                               .arg(QSet(stored).intersect(acknowledged).size())
+                                                               .arg(acknowledged.size())));
+        QVERIFY2(!stored.intersects(refused), "an upload answered with an error was stored");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server.reset();
+        m_dataDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dataDir->isValid());
+        m_server = std::make_unique<StandinServer>(arguments());
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    void uploadsWhileAnotherConnectionHoldsTheWriteLock()
+    {
+        const auto account = signInDetect(*m_server);
+        QVERIFY(!account.first.isEmpty());
+        QSet<QString> acknowledged, refused;
+        auto send = [&](const QString &qrcode) {
+            const QJsonObject reply = upload(*m_server, account, qrcode);
+            if (code(reply) == QLatin1String("10000")) {
+                acknowledged.insert(qrcode);
+            } else {
+                QCOMPARE(code(reply), QStringLiteral("10003"));
+                QCOMPARE(message(reply), QStringLiteral("服务器繁忙，请稍后再试"));
+                refused.insert(qrcode);
+            }
+        };
+        {
+            LockHolder lock(dataPath(), 3000);
+            QVERIFY(lock.held);
+            for (int i = 0; lock.held; ++i) {
+                send(QStringLiteral("LOCKED-%1").arg(i));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        for (int i = 0; i < 100; ++i) {
+            send(QStringLiteral("AFTER-%1").arg(i));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(acknowledged.size() + refused.size() >= 101, true);
+        QVERIFY2(!refused.isEmpty() || acknowledged.size() > 100, "no upload was sent while the lock was held");
+        checkStored(acknowledged, refused);
+        QVERIFY(writeLockFree(dataPath()));
+
+        restart();
+        checkStored(acknowledged, refused);
+    }
+
+    void passwordResetAfterAWriteFailedOnTheLock()
+    {
+        const QString oldToken = StandinReplies::signIn(*m_server, kKey);
+        QVERIFY(!oldToken.isEmpty());
+        const auto account = signInDetect(*m_server);
+        {
+            // An upload that waits on the lock, answered with an error or late.
+            LockHolder lock(dataPath(), 3000);
+            QVERIFY(lock.held);
+            upload(*m_server, account, QStringLiteral("LOCKED"));
+            QTRY_VERIFY_WITH_TIMEOUT(!lock.held, 20000);
+        }
+        const StandinServer::Response reset = StandinServer::postForm(
+            m_server->accountBase() + QStringLiteral("/index/FindPass"),
+            {{QStringLiteral("phone"), StandinServer::demoPhone()},
+             {QStringLiteral("new_password"), QStringLiteral("newpass456")},
+             {QStringLiteral("PostKey"), kKey}},
+            m_server->proveNumber(StandinServer::demoPhone()));
+        QCOMPARE(StandinReplies::returnCode(reset.json()), QStringLiteral("Success"));
+        QVERIFY(writeLockFree(dataPath()));
+
+        restart();
+        QVERIFY(StandinReplies::signIn(*m_server, kKey).isEmpty());
+        QVERIFY(!StandinReplies::signIn(*m_server, kKey, StandinServer::demoPhone(), QStringLiteral("newpass456"))
+                     .isEmpty());
+        // The reset ended the sessions of the old password.
+        const QJsonObject view = StandinServer::get(m_server->detectBase() + QStringLiteral("/customer/customerView"),
+                                                    {{QStringLiteral("sid"), QStringLiteral("Session")},
+                                                     {QStringLiteral("token"), oldToken}})
+                                     .json();
+        QCOMPARE(code(view), QStringLiteral("10002"));
+    }
+
+    void uploadsWhileTheDiskIsFull()
+    {
+        const auto account = signInDetect(*m_server);
+        QVERIFY(!account.first.isEmpty());
+        // The state's files may not grow much past what they are now: a disk that fills up.
+        const qint64 now = qMax(QFileInfo(statePath(dataPath())).size(),
+                                QFileInfo(statePath(dataPath()) + QStringLiteral("-wal")).size());
+        const QString limited = sizeLimitError(m_server->processId(), rlim_t(now + 256 * 1024));
+        QVERIFY2(limited.isEmpty(), qPrintable(limited));
+
+        QSet<QString> acknowledged, refused;
+        // Uploads with the longest texts, until several are refused.
+        const QString detail(2048, QLatin1Char('d'));
+        for (int i = 0; i < 1000 && refused.size() < 5; ++i) {
+            const QString qrcode = QStringLiteral("FULL-%1-").arg(i) + QString(500, QLatin1Char('Q'));
+            const QJsonObject reply = upload(*m_server, account, qrcode, detail);
+            if (code(reply) == QLatin1String("10000")) {
+                acknowledged.insert(qrcode);
+            } else {
+                QCOMPARE(code(reply), QStringLiteral("10003"));
+                refused.insert(qrcode);
+            }
+        }
+        QCOMPARE(refused.size(), 5);
+        checkStored(acknowledged, refused);
+        QVERIFY(writeLockFree(dataPath()));
+
+        // Space again: the next uploads are stored.
+        const QString unlimited = sizeLimitError(m_server->processId(), RLIM_INFINITY);
+        QVERIFY2(unlimited.isEmpty(), qPrintable(unlimited));
+        for (int i = 0; i < 3; ++i) {
+            const QString qrcode = QStringLiteral("SPACE-%1").arg(i);
+            QCOMPARE(code(upload(*m_server, account, qrcode, detail)), QStringLiteral("10000"));
+            acknowledged.insert(qrcode);
+        }
+        checkStored(acknowledged, refused);
+
+        restart();
+        checkStored(acknowledged, refused);
+    }
+
+    void dailyBudget_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("records");
+        QTest::addColumn<int>("allowed");
+        QTest::newRow("detections") << QStringList {QStringLiteral("--daily-detections"), QStringLiteral("3")} << false
+                                    << 3;
+        // Each upload's texts take some 3,200 bytes.
+        QTest::newRow("bytes") << QStringList {QStringLiteral("--daily-bytes"), QStringLiteral("14000")} << false << 4;
+        QTest::newRow("records") << QStringList {QStringLiteral("--daily-records"), QStringLiteral("2")} << true << 2;
+    }
+
+    void dailyBudget()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, records);
+        QFETCH(int, allowed);
+        m_server.reset();
+        m_server = std::make_unique<StandinServer>(arguments(options));
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+        QList<QPair<QString, qint64>> accounts;
+        for (int i = 0; i < 2; ++i) {
+            const QString phone = m_server->freshPhone();
+            QVERIFY(!m_server->registerAccount(phone, QStringLiteral("budget1234")).isEmpty());
+            accounts.append(signInDetect(*m_server, phone, QStringLiteral("budget1234")));
+            QVERIFY(!accounts.last().first.isEmpty());
+        }
+        const QString detail(2048, QLatin1Char('d'));
+        int n = 0;
+        auto write = [&](const QPair<QString, qint64> &account) {
+            const QString text = QStringLiteral("BUDGET-%1-").arg(++n) + QString(500, QLatin1Char('Q'));
+            if (records)
+                return StandinServer::get(m_server->detectBase() + QStringLiteral("/index/InsertRecord"),
+                                          {{QStringLiteral("token"), account.first}, {QStringLiteral("code"), text}})
+                    .json();
+            return upload(*m_server, account, text, detail);
+        };
+        const int seeded = storedQrcodes(dataPath()).size();
+        for (int i = 0; i < allowed; ++i)
+            QCOMPARE(code(write(accounts[0])), QStringLiteral("10000"));
+        const QJsonObject refused = write(accounts[0]);
+        QCOMPARE(code(refused), QStringLiteral("10003"));
+        QCOMPARE(message(refused), QStringLiteral("今日上传已达上限，请明天再试"));
+        QCOMPARE(storedQrcodes(dataPath()).size(), seeded + (records ? 0 : allowed));
+
+        // Another account has a budget of its own.
+        QCOMPARE(code(write(accounts[1])), QStringLiteral("10000"));
+
+        // The next day the account writes again.
+        QVERIFY(m_server->advanceClock(24 * 3600));
+        QCOMPARE(code(write(accounts[0])), QStringLiteral("10000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinWrites)
+#include "tst_standinwrites.moc"
