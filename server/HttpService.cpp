@@ -205,6 +205,9 @@ quint16 HttpService::start(const QHostAddress &address, quint16 port, const Conn
             qInfo().noquote() << name << "refused" << status << QString::fromLatin1(reason);
         },
         this);
+    // Connections waiting to be accepted: as many as may be open, so that a burst of
+    // them is not dropped by the system and tried again a second later.
+    server->setListenBacklogSize(limits.maxConnections);
     if (!server->listen(address, port)) {
         delete server;
         return 0;
@@ -270,9 +273,17 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), true);
     request.cookies = parseCookies(headerValue(httpRequest, "cookie"));
 
-    // The reply may come later: it is written only while the client is still there.
+    // The reply may come later: it is written only while the client is still there, and
+    // only after the replies of the requests before it on the connection.
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
     const QPointer<QTcpSocket> connection(socket);
+    std::shared_ptr<ReplyOrder> &order = m_replyOrders[socket];
+    if (!order) {
+        order = std::make_shared<ReplyOrder>();
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_replyOrders.remove(socket); });
+    }
+    const std::weak_ptr<ReplyOrder> queue = order;
+    const quint64 position = order->requests++;
     QElapsedTimer taken;
     taken.start();
     // A client that asks for the connection to be closed has it closed after the reply.
@@ -280,27 +291,41 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
     for (const QByteArray &option : headerValue(httpRequest, "connection").split(','))
         closeAfterReply = closeAfterReply || option.trimmed().compare("close", Qt::CaseInsensitive) == 0;
     const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), responder,
-                             connection, taken, closeAfterReply](const Reply &reply) {
+                             connection, queue, position, taken, closeAfterReply](const Reply &reply) {
         qInfo().noquote() << name << method << path << "->" << reply.status
                           << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
-        if (!connection || connection->state() != QAbstractSocket::ConnectedState)
+        const std::shared_ptr<ReplyOrder> order = queue.lock();
+        if (!order || !connection || connection->state() != QAbstractSocket::ConnectedState)
             return;
-        const auto status = QHttpServerResponder::StatusCode(reply.status);
-        if (reply.headers.isEmpty() && !closeAfterReply) {
-            responder->write(reply.body, reply.contentType, status);
-            return;
+        order->ready.emplace(position, [reply, responder, closeAfterReply] {
+            const auto status = QHttpServerResponder::StatusCode(reply.status);
+            if (reply.headers.isEmpty() && !closeAfterReply) {
+                responder->write(reply.body, reply.contentType, status);
+                return;
+            }
+            responder->writeStatusLine(status);
+            responder->writeHeader("Content-Type", reply.contentType);
+            responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            for (const auto &header : reply.headers)
+                responder->writeHeader(header.first, header.second);
+            if (closeAfterReply)
+                responder->writeHeader("Connection", "close");
+            responder->writeBody(reply.body);
+        });
+        // The replies that are next in turn go out; one that closes the connection is
+        // the last.
+        while (!order->closed && !order->ready.empty() && order->ready.begin()->first == order->written) {
+            auto next = order->ready.extract(order->ready.begin());
+            next.mapped()();
+            ++order->written;
+            if (next.key() == order->closeAt) {
+                order->closed = true;
+                connection->disconnectFromHost(); // once the reply is out
+            }
         }
-        responder->writeStatusLine(status);
-        responder->writeHeader("Content-Type", reply.contentType);
-        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        for (const auto &header : reply.headers)
-            responder->writeHeader(header.first, header.second);
-        if (closeAfterReply)
-            responder->writeHeader("Connection", "close");
-        responder->writeBody(reply.body);
-        if (closeAfterReply)
-            connection->disconnectFromHost(); // once the reply is out
     };
+    if (closeAfterReply && order->closeAt > position)
+        order->closeAt = position;
 
     const QByteArray body = httpRequest.body();
     if (body.size() > kMaxBody) {

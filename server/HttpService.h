@@ -12,6 +12,9 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 
 // One uploaded file of a multipart/form-data request.
 struct UploadedFile
@@ -89,6 +92,18 @@ protected:
 
 private:
     void dispatch(const Request &request, const Respond &respond);
+
+    // The replies of one connection, written in the order of its requests: a reply
+    // that is ready waits for those of the requests before it.
+    struct ReplyOrder
+    {
+        quint64 requests = 0; // requests taken so far; the next one's position
+        quint64 written = 0;  // the position of the next reply to write
+        quint64 closeAt = std::numeric_limits<quint64>::max(); // the first request asking for the close
+        bool closed = false;
+        std::map<quint64, std::function<void()>> ready;
+    };
+    QHash<QTcpSocket *, std::shared_ptr<ReplyOrder>> m_replyOrders;
 
     struct Route
     {

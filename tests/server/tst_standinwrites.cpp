@@ -1,7 +1,8 @@
 // The stand-in's writes: each one is either committed or answered with an error, also
 // while another connection holds the write lock and while the disk is full, and the
 // connection is outside every transaction afterwards; an account's daily budget of
-// writes.
+// writes; the replies of one connection in the order of its requests; a burst of
+// connections all taken by the listening socket.
 
 #include "StandinReplies.h"
 #include "platform/SqliteDatabase.h"
@@ -11,12 +12,15 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 namespace {
@@ -138,6 +142,29 @@ QString sizeLimitError(qint64 pid, rlim_t bytes)
     if (::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) != 0)
         return QStringLiteral("cannot set the limit of file sizes");
     return {};
+}
+
+// The replies in `bytes`, as (status line, body) pairs, while they are complete.
+QList<QPair<QByteArray, QByteArray>> splitReplies(const QByteArray &bytes)
+{
+    QList<QPair<QByteArray, QByteArray>> replies;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        const QByteArray head = bytes.mid(at, end - at).toLower();
+        const qsizetype lengthAt = head.indexOf("content-length:");
+        const qsizetype length = lengthAt < 0 ? 0
+                                              : head.mid(lengthAt + 15, head.indexOf("\r\n", lengthAt) - lengthAt - 15)
+                                                    .trimmed()
+                                                    .toLongLong();
+        if (bytes.size() < end + 4 + length)
+            break;
+        replies.append({head.left(head.indexOf("\r\n")), bytes.mid(end + 4, length)});
+        at = end + 4 + length;
+    }
+    return replies;
 }
 
 } // namespace
@@ -347,6 +374,78 @@ private Q_SLOTS:
         // The next day the account writes again.
         QVERIFY(m_server->advanceClock(24 * 3600));
         QCOMPARE(code(write(accounts[0])), QStringLiteral("10000"));
+    }
+
+    void pipelinedRepliesInOrder_data()
+    {
+        QTest::addColumn<bool>("closeLast");
+        QTest::newRow("kept alive") << false;
+        QTest::newRow("the last asks to close") << true;
+    }
+
+    void pipelinedRepliesInOrder()
+    {
+        QFETCH(bool, closeLast);
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->detectPort());
+        QVERIFY(socket.waitForConnected(20000));
+        bool closed = false;
+        connect(&socket, &QAbstractSocket::disconnected, &socket, [&closed] { closed = true; });
+        // A sign-in, answered once its password is checked on a worker, then two
+        // requests answered at once.
+        const QByteArray requests =
+            "GET /index/login?name=" + StandinServer::demoPhone().toLatin1() + "&pass="
+            + StandinServer::demoPassword().toLatin1()
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+              "GET /news/getNews?classid=101&id=0&d=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+              "GET /news/showNews?id=x HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            + QByteArray(closeLast ? "Connection: close\r\n" : "") + "\r\n";
+        socket.write(requests);
+        QByteArray received;
+        connect(&socket, &QIODevice::readyRead, &socket, [&] { received += socket.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(splitReplies(received).size() >= 3, 30000);
+        const auto replies = splitReplies(received);
+        QCOMPARE(replies.size(), 3);
+        QVERIFY2(replies[0].second.contains("\"Customer\""), replies[0].second.constData());
+        QVERIFY2(replies[1].second.contains("\"news.list\""), replies[1].second.constData());
+        QVERIFY2(replies[2].first.contains(" 400"), replies[2].first.constData());
+        if (closeLast)
+            QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        else
+            QVERIFY(!closed);
+    }
+
+    void aBurstOfConnectionsIsTakenWhileTheServerIsBusy()
+    {
+        constexpr int kConnections = 200;
+        m_server = std::make_unique<StandinServer>(arguments({QStringLiteral("--max-connections"),
+                                                              QString::number(4 * kConnections)}));
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorString()));
+        // While the server takes none (stopped), the system completes the connections
+        // its listening socket may queue and holds back the rest.
+        const qint64 pid = m_server->processId();
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        int connected = 0, answered = 0;
+        for (int i = 0; i < kConnections; ++i) {
+            auto *socket = new QTcpSocket;
+            sockets.emplace_back(socket);
+            connect(socket, &QAbstractSocket::connected, socket, [socket, &connected] {
+                ++connected;
+                socket->write("GET /news/getNews?classid=101&id=0&d=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            });
+            connect(socket, &QIODevice::readyRead, socket, [socket, &answered] {
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                ++answered;
+            });
+            socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->detectPort());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connected, kConnections, 30000);
+        QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+        // Each of them is then served.
+        QTRY_COMPARE_WITH_TIMEOUT(answered, kConnections, 30000);
     }
 };
 
