@@ -247,13 +247,23 @@ QString inputProblem(const QString &name, const QString &password, const QString
     return QString();
 }
 
-void sendCode(ViewController *screen, const QString &phone)
+void requestCode(ViewController *screen, CountdownButton *button, const QString &phone,
+                 const std::function<void(bool counting)> &resetWidth, const QString &endTitle)
 {
     QPointer<ViewController> guard(screen);
-    SmsService::getVerificationCode(phone, kZone, [guard](const std::optional<SmsService::Error> &error) {
-        if (guard && error)
-            showFailure(error->message);
-    });
+    QPointer<CountdownButton> codeButton(button);
+    button->setEnabled(false);
+    SmsService::getVerificationCode(
+        phone, kZone, [guard, codeButton, resetWidth, endTitle](const std::optional<SmsService::Error> &error) {
+            if (!guard || !codeButton)
+                return;
+            if (error) {
+                codeButton->setEnabled(true);
+                showFailure(error->message);
+                return;
+            }
+            startCodeCountdown(codeButton, resetWidth, endTitle);
+        });
 }
 
 void checkCodeThen(ViewController *screen, const QString &code, const QString &phone,

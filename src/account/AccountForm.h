@@ -82,9 +82,14 @@ CodeForm codeForm(QWidget *parent, const QString &passwordPlaceholder, const QLi
 // the message of the first that fails, or an empty text.
 QString inputProblem(const QString &name, const QString &password, const QString &code);
 
-// The SMS send-code request of the code screens (zone "86"); an error of the service
-// is shown while the screen lives.
-void sendCode(ViewController *screen, const QString &phone);
+// The code request of both code screens: the SMS send-code request (zone "86") with
+// the code button disabled while it runs; the countdown (startCodeCountdown) starts
+// only once the service says the code was sent. A refusal or a failed request shows
+// its text (which tells how long to wait where the service says so) and gives the
+// button back as it was, without a countdown: the service's answer carries no wait
+// in a form to count down from. Nothing is shown once the screen is gone.
+void requestCode(ViewController *screen, CountdownButton *button, const QString &phone,
+                 const std::function<void(bool counting)> &resetWidth, const QString &endTitle);
 
 // Submitting on the code screens: the overlay "正在提交", then the typed code checked
 // with the SMS service (zone "86"); its error hides the overlay and is shown, success

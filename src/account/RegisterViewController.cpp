@@ -90,9 +90,8 @@ void RegisterViewController::getVerificaitonCodeAction(CountdownButton *sender)
         [guard, button, phone] {
             if (!guard || !button)
                 return;
-            AccountForm::sendCode(guard, phone);
-            AccountForm::startCodeCountdown(
-                button,
+            AccountForm::requestCode(
+                guard, button, phone,
                 [guard](bool counting) {
                     if (guard)
                         guard->resetVerificationButtonWidth(counting);

@@ -13,7 +13,8 @@ class QAbstractButton;
 
 // The registration screen ("Others", "RegisterViewController"), pushed from the
 // sign-in screen: the number must not be registered yet, an SMS code is sent to it
-// (the code button then counts 30 s down), the agreement must be accepted, the typed
+// (the code button counts 30 s down once the service has sent it; a refusal shows
+// why and starts no countdown), the agreement must be accepted, the typed
 // code is checked with the SMS service, the account is created and kept as the
 // current user, and after the success alert the profile fetch after sign-in closes
 // the whole sign-in stack.

@@ -49,15 +49,13 @@ void ResetPasswordViewController::getVerificaitonCodeAction(CountdownButton *sen
     if (!AccountForm::acceptUserName(phone))
         return;
     QPointer<ResetPasswordViewController> guard(this);
-    // Here the countdown starts before the code is asked for.
-    AccountForm::startCodeCountdown(
-        sender,
+    AccountForm::requestCode(
+        this, sender, phone,
         [guard](bool counting) {
             if (guard)
                 guard->resetVerificationButtonWidth(counting);
         },
         QStringLiteral("重新获取"));
-    AccountForm::sendCode(guard, phone);
 }
 
 void ResetPasswordViewController::resetVerificationButtonWidth(bool counting)

@@ -11,7 +11,7 @@
 
 // The password reset screen ("Others", "ResetPasswordViewController"), pushed from the
 // sign-in screen: an SMS code is sent to the number (the code button counts 30 s down
-// at once), the typed code is checked with the SMS service, the new password goes to
+// once the service has sent it, as on the registration screen), the typed code is checked with the SMS service, the new password goes to
 // the account/content server, and after the success alert the screen pops back to
 // the sign-in screen. It stores nothing.
 class ResetPasswordViewController : public ViewController, public AlertViewDelegate

@@ -19,6 +19,8 @@
 
 #include "KelvuraConfig.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace AccountScreens;
@@ -291,13 +293,14 @@ private slots:
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         stack.nav->popViewController(false);
 
-        // Reset: the countdown at once, before the SMS service has answered.
+        // Reset: the countdown too only once the service has sent the code.
         ResetPasswordViewController *reset = openReset(stack);
         button = reset->verificationCodeButton();
         type(reset, "userNameTextField", m_server->freshPhone());
         click(reset, "codeButton");
-        QVERIFY(button->isCounting());
-        QCOMPARE(button->text(), QStringLiteral("30秒后重新获取"));
+        QVERIFY(!button->isCounting()); // waits for the SMS service
+        QVERIFY(!button->isEnabled());  // and takes no second tap meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(button->isCounting(), 15000);
         QCOMPARE(button->width(), 110);
         QVERIFY(!button->isEnabled());
         // Each tick titles the button with the whole seconds left.
@@ -315,29 +318,56 @@ private slots:
         QVERIFY(button->isEnabled());
     }
 
-    void anSmsServiceErrorIsShownAndTheCountdownGoesOn()
+    // A code the service did not send starts no countdown: its text is shown and the
+    // button is back as it was, to be tapped again.
+    void aRefusedCodeRequestShowsWhyAndStartsNoCountdown_data()
     {
-        // An e-mail address passes the name check but the SMS service wants a number.
-        SignInStack stack;
-        ResetPasswordViewController *reset = openReset(stack);
-        type(reset, "userNameTextField", QStringLiteral("li@example.com"));
-        click(reset, "codeButton");
-        QVERIFY(waitForAlert());
-        QCOMPARE(alertMessage(), QStringLiteral("手机号码格式不正确"));
-        QVERIFY(reset->verificationCodeButton()->isCounting());
-        pressAlert();
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        const QString hourly = QStringLiteral("该号码获取验证码的次数过多，请一小时后再试");
+        const QString notMobile = QStringLiteral("手机号码格式不正确");
+        const QString down = HttpClient::describe(HttpError::CannotConnect);
+        for (const bool registration : {true, false}) {
+            const char *screen = registration ? "registration" : "reset";
+            QTest::addRow("%s: hourly limit", screen) << registration << "hourly" << hourly;
+            QTest::addRow("%s: an e-mail address", screen) << registration << "email" << notMobile;
+            QTest::addRow("%s: service down", screen) << registration << "down" << down;
+        }
+    }
 
-        // The service down: its transport text, the countdown still runs.
-        stack.nav->popViewController(false);
-        ScriptedHttpPeer peer;
-        peer.close();
-        SmsService::setServiceAddress(peer.baseUrl());
-        RegisterViewController *screen = openRegistration(stack);
-        type(screen, "userNameTextField", m_server->freshPhone());
+    void aRefusedCodeRequestShowsWhyAndStartsNoCountdown()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        ScriptedHttpPeer sms;
+        if (refusal == QStringLiteral("hourly")) {
+            sms.setDefaultReply(ScriptedHttpPeer::Reply::json(
+                QJsonDocument(QJsonObject {{"status", 472}, {"error", message}}).toJson(QJsonDocument::Compact)));
+            SmsService::setServiceAddress(sms.baseUrl());
+        } else if (refusal == QStringLiteral("down")) {
+            sms.close();
+            SmsService::setServiceAddress(sms.baseUrl());
+        }
+        SignInStack stack;
+        ViewController *screen = registration ? static_cast<ViewController *>(openRegistration(stack))
+                                              : static_cast<ViewController *>(openReset(stack));
+        CountdownButton *button = child<CountdownButton>(screen, "codeButton");
+        QVERIFY(button);
+        const QString title = button->text();
+        const int width = button->width();
+        type(screen, "userNameTextField",
+             refusal == QStringLiteral("email") ? QStringLiteral("li@example.com") : m_server->freshPhone());
         click(screen, "codeButton");
         QVERIFY(waitForAlert());
-        QCOMPARE(alertMessage(), HttpClient::describe(HttpError::CannotConnect));
-        QVERIFY(screen->verificationCodeButton()->isCounting());
+        QCOMPARE(alertMessage(), message);
+        QVERIFY(!button->isCounting());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), title);
+        QCOMPARE(button->width(), width);
+        if (refusal == QStringLiteral("hourly"))
+            QCOMPARE(sms.requests().size(), 1);
     }
 
     void wrongAndExpiredCodesAreRefusedByTheService()
