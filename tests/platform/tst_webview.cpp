@@ -1,5 +1,6 @@
 // The web view: server HTML with pictures over http only, nothing from this machine,
 // no scripts, links that do not navigate.
+#include "platform/HtmlSafety.h"
 #include "platform/ImageLoader.h"
 #include "platform/ui/WebView.h"
 #include "support/ScriptedHttpPeer.h"
@@ -9,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <memory>
 
 namespace {
@@ -27,6 +31,78 @@ int pixelsOf(QWidget *view, const QColor &color)
                 ++n;
         }
     return n;
+}
+
+QString repeated(const QString &part, int times)
+{
+    QString s;
+    s.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i)
+        s += part;
+    return s;
+}
+
+// The words 甲0, 甲1, ... that a hostile page carries, so that a test can see that
+// every one of them still shows.
+QString word(int i)
+{
+    return QStringLiteral("甲%1").arg(i);
+}
+
+// What the layout was handed: how deep its tables nest, how many grid cells they
+// have in all, the widest span of a cell, and how deep its lists nest.
+struct Structure
+{
+    int tableDepth = 0;
+    qint64 cells = 0;
+    int widestSpan = 0;
+    int listDepth = 0;
+};
+
+void walk(QTextFrame *frame, int depth, Structure &s)
+{
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        ++depth;
+        s.tableDepth = std::max(s.tableDepth, depth);
+        s.cells += qint64(table->rows()) * table->columns();
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                s.widestSpan = std::max({s.widestSpan, cell.columnSpan(), cell.rowSpan()});
+            }
+    }
+    for (QTextFrame *child : frame->childFrames())
+        walk(child, depth, s);
+}
+
+Structure structureOf(QTextDocument *document)
+{
+    Structure s;
+    walk(document->rootFrame(), 0, s);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (QTextList *list = block.textList())
+            s.listDepth = std::max(s.listDepth, list->format().indent());
+    return s;
+}
+
+// How deep elements of the name nest in the HTML text (every opening tag nests,
+// every closing tag ends the innermost one of its name).
+int nestingOf(const QString &html, const QString &name)
+{
+    int depth = 0;
+    int deepest = 0;
+    const QString open = QLatin1Char('<') + name;
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    for (qsizetype i = html.indexOf(u'<'); i >= 0; i = html.indexOf(u'<', i + 1)) {
+        const QStringView rest = QStringView(html).mid(i);
+        if (rest.startsWith(close, Qt::CaseInsensitive)) {
+            depth = std::max(0, depth - 1);
+        } else if (rest.startsWith(open, Qt::CaseInsensitive) && rest.size() > open.size()
+                   && !rest.at(open.size()).isLetterOrNumber()) {
+            deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
 }
 } // namespace
 
@@ -167,6 +243,129 @@ private Q_SLOTS:
         QCOMPARE(loaded.first().at(1).toBool(), false);
         QVERIFY(view.plainText().contains(QStringLiteral("text")));
         QVERIFY(!view.plainText().contains(QStringLiteral("not a picture")));
+    }
+
+    // Pages built to hold the layout for minutes or to overflow its stack: what the
+    // layout gets nests no deeper than HtmlSafety::kMaxNesting and has no more than
+    // HtmlSafety::kMaxTableCells cells, and every word of the page still shows.
+    void hostilePagesReachTheLayoutBounded_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<QString>("tag"); // the element whose nesting is counted in the text
+
+        // A word in every level, or in every hundredth of a page near the page limit.
+        const auto nestedTables = [](int levels, int every) {
+            QString html;
+            for (int i = 0; i < levels; ++i)
+                html += QStringLiteral("<table><tr><td>") + (i % every ? QString() : word(i / every));
+            return html + repeated(QStringLiteral("</td></tr></table>"), levels);
+        };
+        QTest::newRow("22 nested tables") << nestedTables(22, 1) << 22 << QStringLiteral("table");
+        QTest::newRow("6000 nested tables") << nestedTables(6000, 100) << 60 << QStringLiteral("table");
+        QString wide = QStringLiteral("<table>");
+        for (int i = 0; i < 1000; ++i)
+            wide += QStringLiteral("<tr><td colspan=\"100000\">%1</td></tr>").arg(word(i));
+        QTest::newRow("colspan 100000 x 1000 rows")
+            << wide + QStringLiteral("</table>") << 1000 << QStringLiteral("td");
+        QString flat = QStringLiteral("<table><tr>");
+        for (int i = 0; i < 20000; ++i)
+            flat += QStringLiteral("<td>") + (i % 100 ? QStringLiteral("x") : word(i / 100));
+        QTest::newRow("20000 cells") << flat + QStringLiteral("</table>") << 200 << QStringLiteral("td");
+        QString rows = QStringLiteral("<table><tr><td colspan=50>");
+        for (int i = 0; i < 10000; ++i)
+            rows += QStringLiteral("<tr><td>") + (i % 100 ? QStringLiteral("x") : word(i / 100));
+        QTest::newRow("a wide first row, then 10000 rows") << rows << 100 << QStringLiteral("td");
+        for (const char *tag : {"ol", "ul"}) {
+            QString lists;
+            for (int i = 0; i < 3000; ++i)
+                lists += QStringLiteral("<%1><li>%2").arg(QLatin1String(tag), word(i));
+            lists += repeated(QStringLiteral("</li></%1>").arg(QLatin1String(tag)), 3000);
+            QTest::addRow("3000 nested %s", tag) << lists << 3000 << QString::fromLatin1(tag);
+        }
+        for (const char *tag : {"b", "div", "span", "font", "x-unknown"}) {
+            QString nested;
+            for (int i = 0; i < 5000; ++i)
+                nested += QStringLiteral("<%1>%2").arg(QLatin1String(tag), word(i));
+            nested += repeated(QStringLiteral("</%1>").arg(QLatin1String(tag)), 5000);
+            QTest::addRow("5000 nested %s", tag) << nested << 5000 << QString::fromLatin1(tag);
+        }
+        // Tables written as the layout's reader also reads them.
+        const QStringList openings {QStringLiteral("< table><tr><td>"),
+                                    QStringLiteral("<TABLE><TR><TD>"),
+                                    QStringLiteral("<\"table\"><tr><td>"),
+                                    QStringLiteral("<table/><tr><td>"),
+                                    QStringLiteral("<table title=\"a>b\"><tr><td>"),
+                                    QStringLiteral("<table title='a\\'>b'><tr><td>"),
+                                    QStringLiteral("<tr><td>"),
+                                    QStringLiteral("<td><td>")};
+        for (const QString &opening : openings) {
+            QString html;
+            for (int i = 0; i < 40; ++i)
+                html += opening + word(i);
+            QTest::addRow("40 x %s", qPrintable(opening)) << html << 40 << QString();
+        }
+        QString spans = QStringLiteral("<table>");
+        for (int i = 0; i < 300; ++i)
+            spans +=
+                QStringLiteral("<tr><td col&#115;pan=100000 rowspan=' 99999 ' colspan=\"1&#48;0000\">%1").arg(word(i));
+        QTest::newRow("spans in disguise") << spans << 300 << QString();
+    }
+    void hostilePagesReachTheLayoutBounded()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, words);
+        QFETCH(QString, tag);
+        QVERIFY(html.size() <= WebView::kMaxPageLength);
+        if (!tag.isEmpty())
+            QVERIFY(nestingOf(html, tag) > HtmlSafety::kMaxNesting || tag == u"td");
+
+        const QString safe = HtmlSafety::sanitizeHtmlForLayout(html);
+        if (!tag.isEmpty() && tag != u"td")
+            QVERIFY2(nestingOf(safe, tag) <= HtmlSafety::kMaxNesting,
+                     qPrintable(QString::number(nestingOf(safe, tag))));
+
+        WebView view;
+        view.resize(375, 600);
+        view.show();
+        view.loadHTMLString(html);
+        const Structure s = structureOf(view.document());
+        QVERIFY2(s.tableDepth <= HtmlSafety::kMaxNesting, qPrintable(QString::number(s.tableDepth)));
+        QVERIFY2(s.cells <= HtmlSafety::kMaxTableCells, qPrintable(QString::number(s.cells)));
+        QVERIFY2(s.widestSpan <= HtmlSafety::kMaxSpan, qPrintable(QString::number(s.widestSpan)));
+        QVERIFY2(s.listDepth <= HtmlSafety::kMaxNesting, qPrintable(QString::number(s.listDepth)));
+        // Laid out and drawn, and every word still there, in the page's order.
+        QVERIFY(!view.grab().isNull());
+        const QString text = view.plainText();
+        qsizetype at = 0;
+        for (int i = 0; i < words; ++i) {
+            at = text.indexOf(word(i), at);
+            QVERIFY2(at >= 0, qPrintable(word(i)));
+        }
+    }
+
+    // An ordinary article (a few levels of tables, lists and emphasis, spans within
+    // the bound) reaches the layout as it is.
+    void ordinaryPagesPassUnchanged_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("article") << QStringLiteral(
+            "<html><head><style>p { line-height: 1.7 }</style></head><body>"
+            "<h2>标题</h2><p>第一段<b>加粗<i>斜体</i></b>&amp;<a href=\"http://x/a\">链接</a></p>"
+            "<table border=1 width=\"100%\"><tr><th colspan=2>表头</th></tr>"
+            "<tr><td rowspan=\"2\">左</td><td><table><tr><td>内</td></tr></table></td></tr><tr><td>右</td></tr></table>"
+            "<ol><li>一<ul><li>甲</li><li>乙</li></ul></li><li>二</li></ol>"
+            "<div><div><p>嵌套<span style=\"color:red\">红</span></p></div></div>"
+            "<!-- a comment with <table> inside --><img src=\"http://x/p.png\" width=100><br/>"
+            "<script>var a = '<table>';</script></body></html>");
+        QTest::newRow("sloppy paragraphs and items")
+            << QStringLiteral("<p>一<p>二<p>三<p>四<p>五<p>六<p>七<p>八<p>九<p>十"
+                              "<ul><li>a<li>b<li>c<li>d<li>e<li>f<li>g<li>h<li>i<li>j</ul>");
+    }
+    void ordinaryPagesPassUnchanged()
+    {
+        QFETCH(QString, html);
+        QCOMPARE(HtmlSafety::sanitizeHtmlForLayout(html), html);
     }
 
     // A page is shown up to its first kMaxPageLength characters; a very long word

@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/HtmlSafety.h"
 #include "platform/ImageLoader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -82,7 +83,8 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     m_document->setDocumentMargin(previous->documentMargin());
     m_document->setUndoRedoEnabled(false);
     m_document->setBaseUrl(m_base);
-    m_document->setHtml(html.size() > kMaxPageLength ? html.left(kMaxPageLength) : html);
+    m_document->setHtml(
+        HtmlSafety::sanitizeHtmlForLayout(html.size() > kMaxPageLength ? html.left(kMaxPageLength) : html));
     breakLongRuns();
     singleSpacePictureLines();
     fitImageFormats();

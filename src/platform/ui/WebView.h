@@ -25,7 +25,9 @@ class WebDocument;
 // kMaxPageLength characters of a page's HTML (the rest of a larger page is not
 // shown), and a run of more than kLongestUnbrokenRun characters without a place to
 // break the line (a very long word) gets invisible break opportunities, which the
-// text layout would otherwise measure again for every line it fills.
+// text layout would otherwise measure again for every line it fills. Deep nesting,
+// wide spans and very many table cells are taken out of the page before it is read
+// (HtmlSafety), so its layout costs no more than that of an ordinary page.
 class WebView : public QTextBrowser
 {
     Q_OBJECT

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Makes a server's HTML cheap to lay out before the rich-text engine reads it.
+//
+// The engine lays out a table inside a table cell twice (once to learn its widths),
+// so a page of nested tables costs time doubling with every level, and very deep
+// nesting of any kind overflows the stack of its recursive layout. A flat table
+// costs in proportion to its grid, which a single colspan can make huge. So:
+//
+// - tables, lists, block containers (div, blockquote, ...) and inline elements
+//   (b, span, font, a, ...) nest at most kMaxNesting deep, each kind counted on its
+//   own; a deeper element is left out and its content joins the enclosing one (a
+//   row of a left-out table starts a new line, a cell is set off by a space, an
+//   item of a left-out list starts a new line);
+// - colspan and rowspan are at most kMaxSpan;
+// - the grids of a page's tables (rows x columns, spans included) hold at most
+//   kMaxTableCells cells, a cell of a table inside tables counting twice for every
+//   table around its own (it is laid out that many times): the table that would
+//   pass the bound ends there, and the rest of the page reads on as plain lines.
+//
+// The text of the page is kept whole; only markup is left out or changed. Comments
+// and the content of script, style, title and textarea elements pass through as
+// they are (they are never laid out as markup). The function reads the text once,
+// in time and memory proportional to its length.
+namespace HtmlSafety {
+constexpr int kMaxNesting = 8;
+constexpr int kMaxSpan = 50;
+constexpr int kMaxTableCells = 2'000;
+
+QString sanitizeHtmlForLayout(const QString &html);
+} // namespace HtmlSafety
