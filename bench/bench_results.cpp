@@ -7,7 +7,10 @@
 // each with a target median under 16 ms (one frame); and
 //  5. the history synchronisation of a 200-record reply (new cards) into that
 //     database, from the request to the restored list, served by a scripted peer on
-//     this machine; target median under 200 ms.
+//     this machine; target median under 200 ms;
+//  6. the synchronisation of a 10,000-record reply (about 13 MB of JSON, decoded on a
+//     worker thread), and the longest time the main thread's event loop went without
+//     turning meanwhile; target median gap under 100 ms.
 // The load average is printed: the machine is shared.
 //
 //   bench_results [runs]     (default 30 runs per case)
@@ -25,6 +28,7 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
@@ -33,9 +37,11 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -178,6 +184,29 @@ int main(int argc, char **argv)
     print("sync of a 200-record reply", sync, 200);
     if (!allStored)
         std::printf("  (a run did not take all 200 records)\n");
+
+    // 6. A 10,000-record reply: the whole sync, and how long the event loop stood still.
+    const int longRuns = std::max(5, runs / 6);
+    std::vector<double> gaps;
+    const BenchTiming longSync = BenchTiming::measure(
+        longRuns,
+        [&] {
+            peer.enqueue(ScriptedHttpPeer::Reply::json(DetectionFixtures::historyReply(
+                kUser, 10000, QStringLiteral("A-LONG-%1-").arg(serial++, 3, 10, QLatin1Char('0')))));
+        },
+        [&] {
+            EventLoopWatch watch;
+            auto taken = std::make_shared<std::optional<int>>();
+            HistorySync::fetchHistoryItemsFromServer([taken](const HistorySync::Outcome &o) { *taken = o.taken; });
+            ScriptedHttpPeer::waitUntil([taken] { return taken->has_value(); }, 60000);
+            allStored &= *taken == HistorySync::kMaxRecordsPerReply;
+            gaps.push_back(double(watch.longestGapMs()));
+        });
+    print("sync of a 10,000-record reply", longSync, 5000);
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("%-44s median %8.3f ms  (min %7.3f, max %8.3f)  target < 100 ms: %s\n",
+                "  longest event-loop gap meanwhile", gaps[gaps.size() / 2], gaps.front(), gaps.back(),
+                gaps[gaps.size() / 2] < 100 ? "met" : "MISSED");
     std::printf("stored detections of the user afterwards: %lld\n",
                 qlonglong(DetectionFixtures::storedQRCodes(kUser).size()));
     return 0;

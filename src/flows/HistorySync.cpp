@@ -26,12 +26,17 @@ void restoreAndFinish(const HistorySync::Completion &done, const HistorySync::Ou
 
 } // namespace
 
-QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR)
+QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR,
+                                                 qint64 userID)
 {
     QList<ScannedResult> taken;
     for (const ScannedResult &record : reply) {
         if (taken.size() == kMaxRecordsPerReply)
             break;
+        if (record.user_id != 0 && record.user_id != userID) {
+            qDebug() << "History record of another account, skipped.";
+            continue;
+        }
         if (!newestLocalQR.isNull() && !record.qrcode.isNull() && record.qrcode == newestLocalQR)
             break;
         taken.append(record);
@@ -48,14 +53,17 @@ void HistorySync::fetchHistoryItemsFromServer(Completion done)
             done(Outcome {false, false, QStringLiteral("not signed in"), 0});
         return;
     }
+    // The account the list is asked for; its records are stored under it, whoever is
+    // signed in when the reply comes.
+    const qint64 userID = user->ID;
     QWNetworkManager::fetchLatestResultsWithToken(
-        user->token, QString::number(user->ID),
-        [done](const std::optional<QList<ScannedResult>> &reply) {
+        user->token, QString::number(userID),
+        [done, userID](const std::optional<QList<ScannedResult>> &reply) {
             Outcome outcome;
             outcome.answered = true;
             outcome.hadList = reply.has_value();
             if (reply) {
-                const QList<ScannedResult> records = recordsToStore(*reply, newestLocalQR());
+                const QList<ScannedResult> records = recordsToStore(*reply, newestLocalQR(), userID);
                 outcome.taken = int(records.size());
                 if (!records.isEmpty())
                     KXDBManager::addDetectItemValuesWithItems(records);

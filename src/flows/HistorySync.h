@@ -9,6 +9,11 @@
 // Copies the detections that the customer/detection server holds and the phone does
 // not yet hold into the local detection database, for the signed-in user.
 //
+// The reply is outside input, and so are the account ids its records name: a record
+// is stored under the account that asked for the list (its ID when the request
+// went out), and a record naming another account is skipped, never stored where
+// that account would find it later on this phone.
+//
 // The server lists the user's detections ("/detect/getDetect", newest first). The
 // records before the first one whose qrcode equals the QR text of the newest local
 // detection (the first element of DetectionHistory) are taken, all of them when none
@@ -47,9 +52,13 @@ public:
     // failure (the list is not restored).
     static void fetchHistoryItemsFromServer(Completion done = {});
 
-    // The records of a reply to store, in the order to store them: those before the
-    // first record whose qrcode equals newestLocalQR, the last of them first, and of
-    // them no more than the first kMaxRecordsPerReply. A null newestLocalQR (nothing
-    // stored) takes every record, and a record without qrcode never matches.
-    static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR);
+    // The records of a reply to store for the account userID, in the order to store
+    // them: those before the first record whose qrcode equals newestLocalQR, the last
+    // of them first, and of them no more than the first kMaxRecordsPerReply. A null
+    // newestLocalQR (nothing stored) takes every record, and a record without qrcode
+    // never matches. A record naming another account than userID is passed over as
+    // if the reply did not hold it (a record naming none is left to the store, which
+    // skips it).
+    static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR,
+                                               qint64 userID);
 };

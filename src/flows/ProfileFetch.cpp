@@ -3,6 +3,8 @@
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
 
+#include <QDebug>
+
 namespace {
 
 void copyText(QString &field, const QString &value, ProfileFetch::AbsentValues rule)
@@ -15,6 +17,14 @@ void copyNumber(qint64 &field, qint64 value, ProfileFetch::AbsentValues rule)
 {
     if (value != 0 || rule == ProfileFetch::AbsentValues::Clear)
         field = value;
+}
+
+// The person record of an account does not change once it exists: a reply naming
+// another one than the user already has (its id goes out with every detection as
+// home_id) is not this account's profile. Without one yet, the reply's is taken.
+bool isOwnPerson(const KXGetUserInfoModel &profile, const UserInfoModel &user)
+{
+    return user.memberID == 0 || profile.memberID == user.memberID;
 }
 
 ProfileFetch::Result::Outcome outcomeOf(KXNetworkManager::RequestFailure::Kind kind)
@@ -60,6 +70,9 @@ void ProfileFetch::run(AbsentValues absentValues, Completion completion)
                 result.outcome = Result::UserChanged;
             } else if (!profile) {
                 result.outcome = Result::NoProfile;
+            } else if (!isOwnPerson(*profile, *user)) {
+                qDebug() << "The profile reply names another person record; nothing copied.";
+                result.outcome = Result::BadReply;
             } else {
                 copyProfile(*profile, *user, absentValues);
                 user->saveOrUpdate();

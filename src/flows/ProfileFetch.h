@@ -18,6 +18,10 @@ class UserInfoModel;
 // sign-in; the result says which kind of failure it was, so a refusal by the server
 // (the token is no longer valid) can be told from a request that got no answer.
 //
+// The person record id of the reply is outside input: once the user has one
+// (memberID not 0), a reply naming another fails as a reply that could not be read
+// (BadReply) and nothing is copied.
+//
 // Runs on the main thread; the completion runs once, on the main thread, also when
 // the screen that started the fetch is gone. When the current user's token changed
 // while the request ran (a sign-out, another sign-in), the reply belongs to a user

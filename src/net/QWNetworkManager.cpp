@@ -6,9 +6,15 @@
 #include "util/ServerConfig.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
+#include <atomic>
 
 using NetworkSupport::newJsonClient;
 using NetworkSupport::reportFailure;
@@ -213,20 +219,81 @@ void QWNetworkManager::uploadScannedResultWithToken(const QString &token, const 
                              std::move(success), std::move(failure));
 }
 
+namespace {
+std::atomic<bool> g_historyDecodedOnMainThread {false};
+
+// What a history reply decodes to: the envelope's list (or no list), or the
+// failure text when the reply is no JSON or not the success code.
+struct DecodedHistory
+{
+    bool succeeded = false;
+    std::optional<QList<ScannedResult>> records;
+    QString failure;
+};
+
+DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords)
+{
+    g_historyDecodedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    // As the client's JSON decoding does it: an empty body is null, bad JSON a
+    // transport failure.
+    QJsonValue json(QJsonValue::Null);
+    if (!body.trimmed().isEmpty()) {
+        QJsonParseError parseError {};
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return {false, std::nullopt, NetworkSupport::unexpectedReplyText()};
+        if (doc.isObject())
+            json = doc.object();
+        else if (doc.isArray())
+            json = doc.array();
+    }
+    DecodedHistory decoded;
+    checkEnvelope(
+        json, QStringLiteral("10000"),
+        [&decoded, maxRecords](const QJsonValue &result) {
+            decoded.succeeded = true;
+            decoded.records = ScannedResult::getResultsFromObject(result, maxRecords);
+        },
+        [&decoded](const QString &message) { decoded.failure = message; });
+    return decoded;
+}
+} // namespace
+
+bool QWNetworkManager::lastHistoryReplyDecodedOnMainThread()
+{
+    return g_historyDecodedOnMainThread;
+}
+
 void QWNetworkManager::fetchLatestResultsWithToken(
     const QString &token, const QString &userID,
     std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure, qsizetype maxRecords)
 {
     QVariantMap params = signInPair(token);
     params.insert(QStringLiteral("user_id"), userID);
-    GetRequestWithUrlPattern(
-        QStringLiteral("/detect/getDetect"), params, QStringLiteral("10000"),
-        [success, maxRecords](const QJsonValue &result) {
-            const std::optional<QList<ScannedResult>> results = ScannedResult::getResultsFromObject(result, maxRecords);
-            if (success)
-                success(results);
+    // The bytes as they came (within the JSON limit); the decoding, the longest part
+    // of a long history, runs on a worker thread.
+    HttpClient *client = newJsonClient();
+    client->setReplySerializer(HttpClient::ReplySerializer::Raw);
+    client->setMaxReplyBytes(HttpClient::kMaxJsonReplyBytes);
+    client->GET(
+        QUrl(baseURL() + QStringLiteral("/detect/getDetect")), params,
+        [success, failure, maxRecords](const HttpResponse &response) {
+            const QByteArray body = response.body;
+            // The callbacks travel on to the main thread, where they run and are let go.
+            QThreadPool::globalInstance()->start([body, success, failure, maxRecords]() mutable {
+                DecodedHistory decoded = decodeHistory(body, maxRecords);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [decoded = std::move(decoded), success = std::move(success), failure = std::move(failure)] {
+                        if (!decoded.succeeded)
+                            reportFailure(failure, decoded.failure);
+                        else if (success)
+                            success(decoded.records);
+                    },
+                    Qt::QueuedConnection);
+            });
         },
-        failure);
+        transportFailure(failure));
 }
 
 void QWNetworkManager::getArticleContentWithID(qint64 articleID, TextSuccess success, Failure failure)

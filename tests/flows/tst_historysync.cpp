@@ -199,14 +199,16 @@ private Q_SLOTS:
     }
 
     // A reply far longer than any server page stores only its newest records, at most
-    // HistorySync::kMaxRecordsPerReply, the oldest of them first. The event loop
-    // answers within a second throughout and the memory stays bounded. A reply over
-    // the client's size limit for JSON fails as a transport failure: nothing stored.
+    // HistorySync::kMaxRecordsPerReply, the oldest of them first. The reply, megabytes
+    // of JSON, is decoded on a worker thread, not the main thread, and the memory stays
+    // bounded. A reply over the client's size limit for JSON fails as a transport
+    // failure: nothing stored.
     void aLongReplyStoresItsNewestRecordsOnly_data()
     {
         QTest::addColumn<int>("records");
         QTest::newRow("1,000 records") << 1000;
         QTest::newRow("5,000 records") << 5000;
+        QTest::newRow("10,000 records") << 10000;
     }
     void aLongReplyStoresItsNewestRecordsOnly()
     {
@@ -214,11 +216,10 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::json(historyReply(m_userID, records, QStringLiteral("A-LONG-"))));
         ServerConfig::setDetectServer(peer.baseUrl());
-        EventLoopWatch watch;
+        QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
 
         const auto outcome = sync();
         QVERIFY(outcome);
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
         if (Responsiveness::memoryMeasured())
             QVERIFY2(Responsiveness::residentMegabytes() < kMemoryBoundMb,
                      qPrintable(QString::number(Responsiveness::residentMegabytes())));
@@ -228,30 +229,53 @@ private Q_SLOTS:
             QVERIFY(stored.isEmpty());
             return;
         }
+        QVERIFY(!QWNetworkManager::lastHistoryReplyDecodedOnMainThread());
         QCOMPARE(outcome->taken, HistorySync::kMaxRecordsPerReply);
         QCOMPARE(stored.size(), HistorySync::kMaxRecordsPerReply);
         QCOMPARE(stored.first(), QStringLiteral("A-LONG-%1").arg(HistorySync::kMaxRecordsPerReply - 1));
         QCOMPARE(stored.last(), QStringLiteral("A-LONG-0"));
         QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, QStringLiteral("A-LONG-0"));
+        // Stored in one step, announced once.
+        QCOMPARE(changed.size(), 1);
     }
 
-    // A record whose user_id is missing, null or not a number belongs to no account:
-    // it is not stored (under user 0, where nobody would see it); the others are.
-    void recordsWithoutAUserIdAreNotStored()
+    // The server names an account in each record; only the signed-in one's are its
+    // to give. A record whose user_id is missing, null or not a number belongs to no
+    // account, and one naming another account is not this user's: neither is stored
+    // (not under user 0, where nobody would see it, nor under the other account, who
+    // would see it on this phone later); the records of the signed-in user are.
+    void recordsOfNoOrAnotherAccountAreNotStored_data()
     {
-        QJsonDocument reply = QJsonDocument::fromJson(historyReply(m_userID, 6, QStringLiteral("A-OWNER-")));
+        QTest::addColumn<QList<QJsonValue>>("userIDs"); // per record, newest first; Undefined: no key
+        QTest::addColumn<QStringList>("stored");        // the user's stored QR codes, oldest first
+        const QJsonValue mine = QJsonValue(qint64(-1)); // stands for the signed-in user's id
+        QTest::newRow("no account")
+            << QList<QJsonValue> {QJsonValue(QJsonValue::Null), QJsonValue("abc"), QJsonValue(QJsonValue::Undefined),
+                                  QJsonValue(QJsonObject()), QJsonValue(""), mine}
+            << QStringList {"A-OWNER-5"};
+        QTest::newRow("another account, as a number and as text")
+            << QList<QJsonValue> {QJsonValue(2), mine, QJsonValue("2"), mine, QJsonValue(999)}
+            << QStringList {"A-OWNER-3", "A-OWNER-1"};
+        QTest::newRow("another account only") << QList<QJsonValue>(50, QJsonValue(2)) << QStringList {};
+    }
+    void recordsOfNoOrAnotherAccountAreNotStored()
+    {
+        QFETCH(QList<QJsonValue>, userIDs);
+        QFETCH(QStringList, stored);
+        QVERIFY(m_userID != 2 && m_userID != 999);
+        QJsonDocument reply =
+            QJsonDocument::fromJson(historyReply(m_userID, int(userIDs.size()), QStringLiteral("A-OWNER-")));
         QJsonObject root = reply.object();
         QJsonObject result = root.value("result").toObject();
         QJsonArray list = result.value("detectValueList").toArray();
-        const QJsonValue bad[] = {QJsonValue(QJsonValue::Null), QJsonValue("abc"), QJsonValue(QJsonValue::Undefined),
-                                  QJsonValue(QJsonObject()), QJsonValue("")};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < userIDs.size(); ++i) {
             QJsonObject record = list.at(i).toObject();
             QJsonObject detect = record.value("detect").toObject();
-            if (bad[i].isUndefined())
+            const QJsonValue id = userIDs.at(i);
+            if (id.isUndefined())
                 detect.remove("user_id");
-            else
-                detect.insert("user_id", bad[i]);
+            else if (id != QJsonValue(qint64(-1)))
+                detect.insert("user_id", id);
             record.insert("detect", detect);
             list.replace(i, record);
         }
@@ -260,21 +284,19 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::json(QJsonDocument(root).toJson(QJsonDocument::Compact)));
         ServerConfig::setDetectServer(peer.baseUrl());
-        EventLoopWatch watch;
 
         const auto outcome = sync();
         QVERIFY(outcome && outcome->answered);
-        QCOMPARE(storedQRCodes(m_userID), QStringList {QStringLiteral("A-OWNER-5")});
+        QCOMPARE(storedQRCodes(m_userID), stored);
         QVERIFY(storedQRCodes(0).isEmpty());
+        QVERIFY(storedQRCodes(2).isEmpty());
+        QVERIFY(storedQRCodes(999).isEmpty());
         {
             SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadOnly);
             SqliteStatement all = db.prepare(QStringLiteral("SELECT count(*) FROM Detect"));
             QVERIFY(all.step() == SqliteStatement::Row);
-            QCOMPARE(all.columnInt64(0), qint64(1));
+            QCOMPARE(all.columnInt64(0), qint64(stored.size()));
         }
-        QVERIFY(watch.longestGapMs() < 1000);
-        if (Responsiveness::memoryMeasured())
-            QVERIFY(Responsiveness::residentMegabytes() < kMemoryBoundMb);
     }
 
     void withoutTokenNothingIsRequested()
@@ -294,7 +316,7 @@ private Q_SLOTS:
     // The walk itself: where it stops and the order it hands over.
     void recordsToStore_data()
     {
-        QTest::addColumn<QStringList>("reply"); // "-" for a record without qrcode
+        QTest::addColumn<QStringList>("reply"); // "-" for a record without qrcode, "~x" for x of another account
         QTest::addColumn<QString>("newestLocal");
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("empty reply") << QStringList {} << "a" << QStringList {};
@@ -304,6 +326,10 @@ private Q_SLOTS:
             << QStringList {"c", "-", "b"} << "b" << QStringList {"-", "c"};
         QTest::newRow("no equal: all") << QStringList {"c", "b"} << "z" << QStringList {"b", "c"};
         QTest::newRow("exact equality only") << QStringList {"B", "b "} << "b" << QStringList {"b ", "B"};
+        QTest::newRow("another account's records are passed over, also an equal one")
+            << QStringList {"c", "~x", "~b", "b"} << "b" << QStringList {"c"};
+        QTest::newRow("another account's records take no place under the bound")
+            << (QStringList(HistorySync::kMaxRecordsPerReply, "~x") << "a") << QString() << QStringList {"a"};
     }
 
     void recordsToStore()
@@ -315,10 +341,15 @@ private Q_SLOTS:
         for (const QString &qr : reply) {
             ScannedResult r;
             r.qrcode = qr == "-" ? QString() : qr;
+            r.user_id = 7;
+            if (qr.startsWith('~')) {
+                r.qrcode = qr.mid(1);
+                r.user_id = 8;
+            }
             records << r;
         }
         QStringList got;
-        for (const ScannedResult &r : HistorySync::recordsToStore(records, newestLocal))
+        for (const ScannedResult &r : HistorySync::recordsToStore(records, newestLocal, 7))
             got << (r.qrcode.isNull() ? QStringLiteral("-") : r.qrcode);
         QCOMPARE(got, stored);
     }

@@ -218,6 +218,14 @@ private slots:
                                   << QString();
         QTest::newRow("JSON without envelope")
             << "scripted" << QByteArray("[1,2]") << ProfileFetch::Result::BadReply << QString();
+        // The user already has person record 77 (its id goes out with each detection).
+        QTest::newRow("profile naming another person record")
+            << "scripted"
+            << QByteArray(R"({"return_code":"Success","return_info":{"id":999,"name":"别人","sex":2,"age":"1960-01-01"}})")
+            << ProfileFetch::Result::BadReply << QString();
+        QTest::newRow("profile naming no person record")
+            << "scripted" << QByteArray(R"({"return_code":"Success","return_info":{"name":"别人","sex":2}})")
+            << ProfileFetch::Result::BadReply << QString();
         QTest::newRow("profile that is no object")
             << "scripted" << QByteArray(R"({"return_code":"Success","return_info":"李明"})")
             << ProfileFetch::Result::BadReply << QString();
@@ -265,6 +273,30 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(stored->realname, QStringLiteral("旧名字"));
         QCOMPARE(stored->token, token);
+    }
+
+    // The person record the user already has is the account's own: the same id in
+    // the reply is copied as any profile is; another account's sign-in starts without
+    // it, so that its detections never carry the former account's person id.
+    void thePersonRecordIdStaysTheAccountsOwn()
+    {
+        QVERIFY(signInDemo());
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        QCOMPARE(fetch(ProfileFetch::AbsentValues::Keep)->outcome, ProfileFetch::Result::Stored);
+        QCOMPARE(user->memberID, 1);
+        user->realname = QStringLiteral("旧名字");
+        QCOMPARE(fetch(ProfileFetch::AbsentValues::Clear)->outcome, ProfileFetch::Result::Stored);
+        QCOMPARE(user->realname, QStringLiteral("李明"));
+        QCOMPARE(user->memberID, 1);
+
+        const QString phone = m_server->freshPhone();
+        const QString token = m_server->registerAccount(phone, QStringLiteral("secret123"));
+        QVERIFY(!token.isEmpty());
+        NewSignIn::store(phone, token, QString(), 2);
+        QCOMPARE(user->memberID, 0);
+        QCOMPARE(UserInfoModel::findByPK(1)->memberID, 0);
+        QCOMPARE(fetch(ProfileFetch::AbsentValues::Keep)->outcome, ProfileFetch::Result::NoProfile);
+        QCOMPARE(user->memberID, 0);
     }
 
     void anAnswerForAUserNoLongerCurrentIsNotApplied()
