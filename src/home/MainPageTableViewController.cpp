@@ -223,7 +223,10 @@ void MainPageTableViewController::fetchHistoryItemsFromServer()
 
 void MainPageTableViewController::loadLatestResult()
 {
+    // No result and a database that could not be opened or read is not "no records".
+    const quint64 failuresBefore = KXDBManager::storageFailures();
     m_lastResult = KXDBManager::getLatestDetectResultForUser(userInfo()->ID);
+    m_recordsUnreadable = !m_lastResult && KXDBManager::storageFailures() != failuresBefore;
     reloadData();
 }
 
@@ -330,8 +333,12 @@ TableViewCell *MainPageTableViewController::cellForRowAtIndexPath(TableView *tab
     }
     case 1:
         return ResultRows::cellForRow(tableView, ResultRows::Prediction, result);
-    case 2:
-        return ResultRows::cellForRow(tableView, ResultRows::HealthStatus, result);
+    case 2: {
+        auto *cell =
+            static_cast<HealthStatusTableViewCell *>(ResultRows::cellForRow(tableView, ResultRows::HealthStatus, result));
+        cell->setRecordsUnreadable(m_recordsUnreadable);
+        return cell;
+    }
     default:
         return ResultRows::cellForRow(tableView, ResultRows::Suggestion, result);
     }

@@ -41,6 +41,9 @@ public:
     const QList<BriefInformationModel> &newsDataArray() const { return m_newsDataArray; }
     void setNewsDataArray(const QList<BriefInformationModel> &news) { m_newsDataArray = news; }
     DetectResultModelPtr lastResult() const { return m_lastResult; }
+    // True when the stored detections could not be read at the last look (the page
+    // then says so instead of that there are none).
+    bool recordsUnreadable() const { return m_recordsUnreadable; }
     void setLastResult(const DetectResultModelPtr &result) { m_lastResult = result; }
     // The banner addresses, made on first access from the banner cache.
     QStringList &bannerImageArray();
@@ -80,6 +83,8 @@ private:
     TableView *m_tableView = nullptr;
     QList<BriefInformationModel> m_newsDataArray;
     DetectResultModelPtr m_lastResult;
+    // The last read found no result because the stored detections could not be read.
+    bool m_recordsUnreadable = false;
     QStringList m_bannerImageArray;
     bool m_bannerImageArrayMade = false;
     // A profile answer without a profile came while the page was out of sight, for

@@ -29,7 +29,7 @@ HealthStatusTableViewCell::HealthStatusTableViewCell(QWidget *parent)
     m_healthStatusLabel->setFont(bold);
     m_previousResultLabel = label(contentView(), "previousResultLabel", 14, KXColorHelper::systemGray());
     m_hintLabel = label(contentView(), "hintLabel", 14, KXColorHelper::systemGray());
-    m_hintLabel->setText(QStringLiteral("您还没有检测记录，扫描试纸卡即可查看健康状况"));
+    m_hintLabel->setText(noRecordsHint());
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
@@ -64,4 +64,9 @@ void HealthStatusTableViewCell::setCellModel(const std::optional<HealthStatusCel
     m_previousResultLabel->setHidden(!model.has_value());
     if (model)
         m_previousResultLabel->setText(QStringLiteral("上次检查结果：") + model->previousResult);
+}
+
+void HealthStatusTableViewCell::setRecordsUnreadable(bool unreadable)
+{
+    m_hintLabel->setText(unreadable ? unreadableHint() : noRecordsHint());
 }

@@ -10,8 +10,9 @@ class QWPieChartView;
 
 // The score-ring row ("HealthStatusCell"): the ring with the score, coloured by the
 // degree, the degree word and "上次检查结果：" with the worst finding. Without a model
-// the ring shows 0 in green and a hint replaces the finding. The ring grows once,
-// when the cell is made.
+// the ring shows 0 in green and a hint replaces the finding: that there are no
+// records yet, or, when the stored detections cannot be read (setRecordsUnreadable),
+// that they cannot be read. The ring grows once, when the cell is made.
 class HealthStatusTableViewCell : public TableViewCell
 {
     Q_OBJECT
@@ -22,6 +23,12 @@ public:
 
     const std::optional<HealthStatusCellModel> &cellModel() const { return m_cellModel; }
     void setCellModel(const std::optional<HealthStatusCellModel> &model);
+
+    static QString noRecordsHint() { return QStringLiteral("您还没有检测记录，扫描试纸卡即可查看健康状况"); }
+    static QString unreadableHint() { return QStringLiteral("无法读取检测记录"); }
+    // Whether the hint says that the stored detections cannot be read (the database
+    // cannot be opened now) instead of that there are none.
+    void setRecordsUnreadable(bool unreadable);
 
     QWPieChartView *healthPieChart() const { return m_healthPieChart; }
     QLabel *healthStatusLabel() const { return m_healthStatusLabel; }

@@ -4,8 +4,10 @@
 #include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PlainTextLabel.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
+#include "results/HealthStatusTableViewCell.h"
 #include "results/HistoryTableViewCell.h"
 #include "results/ResultDetailsViewController.h"
 #include "store/DetectionHistory.h"
@@ -13,6 +15,7 @@
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -50,7 +53,7 @@ void HistoryTableViewController::viewDidLoad()
     // Another account (a sign-in, a sign-out): the list has been read for it.
     connect(storeEvents(), &StoreEvents::currentUserChanged, this, &HistoryTableViewController::reloadTable,
             Qt::QueuedConnection);
-    m_tableView->reloadData();
+    reloadTable();
     fetchHistoryItemsFromServer();
 }
 
@@ -67,8 +70,23 @@ void HistoryTableViewController::fetchHistoryItemsFromServer()
 
 void HistoryTableViewController::reloadTable()
 {
-    if (m_tableView)
-        m_tableView->reloadData();
+    if (!m_tableView)
+        return;
+    // An empty list of a database that cannot be read says so below the (no) rows.
+    const bool unreadable = historyItems().isEmpty() && !DetectionHistory::sharedInstance()->readable();
+    if (unreadable != (m_unreadableLabel != nullptr)) {
+        if (unreadable) {
+            m_unreadableLabel = PlainTextLabel::make(nullptr, QLatin1String("unreadableLabel"), 14,
+                                                     KXColorHelper::systemGray());
+            m_unreadableLabel->setText(HealthStatusTableViewCell::unreadableHint());
+            m_unreadableLabel->setAlignment(Qt::AlignCenter);
+            m_unreadableLabel->setFixedHeight(70);
+            m_tableView->setTableFooterView(m_unreadableLabel);
+        } else {
+            m_tableView->setTableFooterView(new QWidget);
+        }
+    }
+    m_tableView->reloadData();
 }
 
 void HistoryTableViewController::loadMore()

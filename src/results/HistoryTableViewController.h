@@ -5,6 +5,9 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/ViewController.h"
 
+#include <QPointer>
+
+class QLabel;
 class TableView;
 
 // The detection history ("Others" / "HistoryTableViewController"): the rows of the
@@ -16,6 +19,7 @@ class TableView;
 // Each new history screen runs the history synchronisation once (HistorySync) and
 // reloads when it is done; the synchronisation finishes also when the screen has
 // closed meanwhile. The table also reloads when stored detections change elsewhere.
+// When the stored detections cannot be read, the empty list says so below it.
 class HistoryTableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT
@@ -53,4 +57,5 @@ private:
     void reloadTable();
 
     TableView *m_tableView = nullptr;
+    QPointer<QLabel> m_unreadableLabel; // the footer while the records cannot be read
 };

@@ -23,5 +23,7 @@ DetectionHistory *DetectionHistory::sharedInstance()
 void DetectionHistory::restore()
 {
     m_userID = UserInfoModel::sharedInstance()->ID;
+    const quint64 failuresBefore = KXDBManager::storageFailures();
     items = KXDBManager::getLatestDetectResults(10, m_userID);
+    m_readable = KXDBManager::storageFailures() == failuresBefore;
 }

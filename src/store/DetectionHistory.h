@@ -31,6 +31,9 @@ public:
 
     // The account id the list was last read for.
     qint64 userID() const { return m_userID; }
+    // False when the last restore could not open or read the database (a full disk,
+    // a read-only home): an empty list then does not mean that there are no records.
+    bool readable() const { return m_readable; }
 
     QList<DetectResultModelPtr> items;
 
@@ -38,4 +41,5 @@ private:
     DetectionHistory() = default;
 
     qint64 m_userID = 0;
+    bool m_readable = true;
 };

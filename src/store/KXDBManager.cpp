@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <optional>
 #include <sqlite3.h>
@@ -146,6 +147,9 @@ std::optional<QStringList> tableNames(SqliteDatabase &db, int *error)
 
 } // namespace
 
+const QStringList KXDBManager::kFilledTables = {QStringLiteral("News"), QStringLiteral("Detect"),
+                                                QStringLiteral("DetectItemValue")};
+
 quint64 KXDBManager::storageFailures()
 {
     return g_storageFailures;
@@ -174,11 +178,56 @@ KXDBManager::WorkingCopy KXDBManager::checkWorkingCopy(const QString &seedPath)
         const int primary = error & 0xff;
         return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? WorkingCopy::Broken : WorkingCopy::Unavailable;
     }
+    bool lacksFilled = false;
     for (const QString &table : std::as_const(*seedTables)) {
-        if (!tables->contains(table))
+        // SQLite's own tables come and go with the tables that need them.
+        if (tables->contains(table) || table.startsWith(QLatin1String("sqlite_")))
+            continue;
+        if (!kFilledTables.contains(table))
             return WorkingCopy::Broken;
+        lacksFilled = true;
     }
-    return WorkingCopy::Usable;
+    return lacksFilled ? WorkingCopy::LacksFilledTables : WorkingCopy::Usable;
+}
+
+bool KXDBManager::createMissingFilledTables(const QString &seedPath)
+{
+    // The seed's own definitions (the package's file, not outside input), each table
+    // with its indexes.
+    QMap<QString, QStringList> definitions;
+    {
+        SqliteDatabase seed(seedPath, SqliteDatabase::ReadOnly);
+        SqliteStatement stmt = seed.prepare(QStringLiteral(
+            "SELECT tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN ('table', 'index') "
+            "ORDER BY type = 'index'"));
+        while (stmt.step() == SqliteStatement::Row) {
+            if (kFilledTables.contains(stmt.columnText(0)))
+                definitions[stmt.columnText(0)] << stmt.columnText(1);
+        }
+    }
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    int error = 0;
+    const std::optional<QStringList> tables = tableNames(db, &error);
+    if (!tables)
+        return false;
+    SqliteTransaction transaction(db);
+    for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
+        const QString &table = it.key();
+        if (tables->contains(table, Qt::CaseInsensitive))
+            continue;
+        // The table's CREATE TABLE comes first (ORDER BY above), then its indexes.
+        for (const QString &sql : it.value()) {
+            if (!db.exec(sql)) {
+                qWarning().noquote() << "Cannot create a missing table of the detection database:"
+                                     << db.errorMessage();
+                return false;
+            }
+        }
+        qWarning().noquote() << "The detection database lacked its table" << table << "; it was created empty";
+    }
+    return transaction.commit();
 }
 
 QString KXDBManager::moveWorkingCopyAside()
@@ -201,6 +250,111 @@ QString KXDBManager::moveWorkingCopyAside()
             QFile::remove(companion);
     }
     return aside;
+}
+
+int KXDBManager::carryLocalDetections(const QString &asidePath)
+{
+    SqliteDatabase aside(asidePath, SqliteDatabase::ReadOnly);
+    if (!aside.isOpen())
+        return 0;
+    // Not acknowledged: 0, NULL (never written) or anything but 1.
+    SqliteStatement detections =
+        aside.prepare(QStringLiteral("SELECT * FROM Detect WHERE upload_flag IS NOT 1 ORDER BY id"));
+    SqliteStatement values = aside.prepare(
+        QStringLiteral("SELECT standard_id, value_r, value_g, value_b, spot FROM DetectItemValue WHERE id=?"));
+    if (!detections.isValid() || !values.isValid())
+        return 0;
+    // The new copy stays untouched (as the seed is) when there is nothing to carry.
+    SqliteStatement::StepResult step = detections.step();
+    if (step != SqliteStatement::Row)
+        return 0;
+
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return 0;
+    SqliteTransaction transaction(db);
+    SqliteStatement insertValue =
+        db.prepare(QStringLiteral("INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+                                  "VALUES (?, ?, ?, ?, ?)"));
+    SqliteStatement insertDetect = db.prepare(
+        QStringLiteral("INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
+                       "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
+                       "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!insertValue.isValid() || !insertDetect.isValid())
+        return 0;
+
+    // Copies a column as it is stored: NULL stays NULL.
+    auto copyInteger = [](SqliteStatement &to, int index, const SqliteStatement &from, int column) {
+        if (column < 0 || from.isNull(column))
+            to.bindNull(index);
+        else
+            to.bind(index, from.columnInt64(column));
+    };
+    auto copyText = [](SqliteStatement &to, int index, const SqliteStatement &from, int column) {
+        to.bind(index, column < 0 ? QString() : from.columnText(column));
+    };
+
+    int carried = 0;
+    QList<qint64> owners;
+    for (; step == SqliteStatement::Row; step = detections.step()) {
+        qint64 valueIDs[12];
+        for (int n = 0; n < 12; ++n) {
+            valueIDs[n] = 0;
+            const int column = detections.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
+            if (column < 0 || detections.isNull(column))
+                continue;
+            values.reset();
+            values.bind(1, detections.columnInt64(column));
+            if (values.step() != SqliteStatement::Row)
+                continue; // a value the damaged file lost reads as an empty item
+            insertValue.reset();
+            for (int c = 0; c < 5; ++c)
+                copyInteger(insertValue, c + 1, values, c);
+            if (!insertValue.exec()) {
+                qDebug() << "Fail to insert DetectItemValue." << db.errorMessage();
+                noteWriteFailure(db);
+                return 0;
+            }
+            valueIDs[n] = db.lastInsertRowId();
+        }
+        const auto column = [&detections](const char *name) {
+            return detections.columnIndex(QLatin1String(name));
+        };
+        insertDetect.reset();
+        int i = 1;
+        copyInteger(insertDetect, i++, detections, column("user_id"));
+        copyInteger(insertDetect, i++, detections, column("home_id"));
+        copyText(insertDetect, i++, detections, column("detect_date"));
+        copyInteger(insertDetect, i++, detections, column("detect_age_month"));
+        copyText(insertDetect, i++, detections, column("qrcode"));
+        copyInteger(insertDetect, i++, detections, column("product_id"));
+        copyText(insertDetect, i++, detections, column("detail"));
+        for (qint64 valueID : valueIDs)
+            insertDetect.bind(i++, valueID);
+        copyInteger(insertDetect, i++, detections, column("qualified"));
+        copyInteger(insertDetect, i++, detections, column("score"));
+        copyInteger(insertDetect, i++, detections, column("upload_flag"));
+        if (!insertDetect.exec()) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            noteWriteFailure(db);
+            return 0;
+        }
+        ++carried;
+        const qint64 owner = detections.columnInt64(column("user_id"));
+        if (!owners.contains(owner))
+            owners.append(owner);
+    }
+    insertValue = SqliteStatement();
+    insertDetect = SqliteStatement();
+    if (!transaction.commit()) {
+        qDebug() << "Fail to insert Detect." << db.errorMessage();
+        return 0;
+    }
+    db.close();
+    for (qint64 owner : std::as_const(owners))
+        emit storeEvents()->detectionsChanged(owner);
+    return carried;
 }
 
 SqliteDatabase KXDBManager::kelvuraLocalDB()

@@ -39,19 +39,36 @@ public:
     enum class WorkingCopy {
         Missing,     // no file: the seed is copied
         Usable,      // a database with every table of the seed (rows are not read)
+        LacksFilledTables, // a database with every reference table of the seed that
+                     // lacks only tables the application fills itself (kFilledTables):
+                     // they can be created empty
         Broken,      // a file that is not a database (truncated, damaged header) or
-                     // lacks a table of the seed: it can never work again
-        Unavailable, // it cannot be looked at (no read permission, I/O): left alone
+                     // lacks a reference table of the seed: it can never work again
+        Unavailable, // it cannot be opened or read now (no read permission, a full
+                     // disk, a read-only home, I/O): left alone, it may work next time
     };
+    // The tables whose rows the application writes (the article cache and the
+    // detections with their values), as opposed to the seed's reference tables.
+    static const QStringList kFilledTables;
     // Looks at the working copy against the tables of the seed file at seedPath.
     // Costs the same however many rows are stored. A seed that cannot be read
     // counts every existing copy as Usable.
     static WorkingCopy checkWorkingCopy(const QString &seedPath);
+    // Creates the tables of kFilledTables that the working copy lacks, empty, with
+    // their indexes, as the seed at seedPath defines them, in one transaction.
+    // True when none is missing any more.
+    static bool createMissingFilledTables(const QString &seedPath);
     // Moves a broken working copy aside, with its log files, under a new name beside
     // it ("Kelvura_core.db.damaged-yyyyMMdd-HHmmss"), so that what it held is kept and
     // the seed can be copied in its place. The name it got, or a null text when it
     // could not be moved.
     static QString moveWorkingCopyAside();
+    // Copies the detections of a set-aside copy at asidePath that the server has not
+    // acknowledged (upload_flag not 1), with their item values, into the working copy
+    // in their order, in one transaction: on this phone they exist nowhere else. As
+    // many as can be read from the damaged file; the set-aside file is only read.
+    // How many were carried (0 when it cannot be read or holds none).
+    static int carryLocalDetections(const QString &asidePath);
 
     // How many operations so far failed because the database could not be opened
     // or written (a full or read-only disk, an I/O error), as opposed to data that

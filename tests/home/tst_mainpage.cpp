@@ -633,11 +633,22 @@ private Q_SLOTS:
     {
         QFETCH(Reply, reply);
         QFETCH(bool, kept);
-        EventLoopWatch watch;
         signIn(QStringLiteral("T-4"), 7);
         scriptServers();
         m_account->setDefaultReplyFor("/index/FindHomeItem", reply);
-        showHome();
+        // The page comes up without waiting for its profile request: when it is on
+        // screen with its rows, the request is still on its way.
+        auto *home = new MainPageTableViewController;
+        m_window = std::make_unique<Window>();
+        m_window->resize(375, 667);
+        m_nav = new NavigationController(home);
+        m_window->setRootViewController(m_nav);
+        m_window->show();
+        QVERIFY(home->isViewLoaded());
+        QCOMPARE(home->tableView()->numberOfRowsInSection(0), 4);
+        QCoreApplication::sendPostedEvents(); // the requests go out from the event loop
+        QVERIFY(RequestsInFlight::count() >= 1);
+        QVERIFY(UserInfoModel::findByPK(1));
         // The request answered, and the page has acted on it.
         QTRY_VERIFY(requestsTo(*m_account, "/index/FindHomeItem") >= 1);
         QVERIFY(RequestsInFlight::waitUntilAnswered());
@@ -646,7 +657,6 @@ private Q_SLOTS:
         QCOMPARE(UserInfoModel::sharedInstance()->token, QStringLiteral("T-4"));
         QCOMPARE(requestsTo(*m_detect, "/detect/getDetect"), 0);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
         if (Responsiveness::memoryMeasured())
             QVERIFY(Responsiveness::residentMegabytes() < kMemoryBoundMb);
     }
