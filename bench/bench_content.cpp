@@ -7,7 +7,12 @@
 //     target no frame over 16 ms;
 //  3. the image loader's memory cache after loading 500 different pictures: its
 //     bytes stay within the budget (ImageLoader::kDefaultMemoryBudget, 32 MiB),
-//     with the process's resident memory before and after.
+//     with the process's resident memory before and after;
+//  4. a summary cell given a 14 MB summary and one given a 1 KB summary: the time to
+//     set its article and paint it, and to paint it again, side by side in the same
+//     run; target the 14 MB one within twice the 1 KB one;
+//  5. hostile article pages (nested tables, wide spans, many cells, deep lists and
+//     emphasis) in a web view: from loading the page to its first painted frame.
 // Offscreen.
 //
 //   bench_content [runs]     (default 21 showings of the home page)
@@ -15,6 +20,7 @@
 #include "app/AppScenes.h"
 #include "home/MainPageTableViewController.h"
 #include "home/MedicalKnowledgeTableViewController.h"
+#include "home/SummaryTableViewCell.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/ImageLoader.h"
@@ -23,6 +29,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
@@ -253,6 +260,94 @@ int benchImageMemory()
     return within ? 0 : 1;
 }
 
+int benchSummaryCell(int runs)
+{
+    const auto summaryOf = [](qsizetype size) {
+        QString text;
+        while (text.size() < size)
+            text += QStringLiteral("很长的摘要 averyveryverylongword 1234567890 ");
+        return text.left(size);
+    };
+    struct Measured
+    {
+        BenchTiming set;
+        BenchTiming paint;
+    };
+    const auto measure = [&](const QString &summary) {
+        BriefInformationModel m;
+        m.ID = 1;
+        m.title = QStringLiteral("尿常规检查的十二个项目分别代表什么");
+        m.content = summary;
+        SummaryTableViewCell cell(QStringLiteral("bench"));
+        cell.resize(375, 79);
+        cell.show();
+        QApplication::processEvents();
+        Measured r;
+        r.set = BenchTiming::measure(runs, [&] {
+            cell.setCellModel(m);
+            cell.repaint();
+        });
+        r.paint = BenchTiming::measure(runs, [&] { cell.repaint(); });
+        return r;
+    };
+    // 14 MB of JSON text, as the largest reply carries it (about 11 million characters).
+    const Measured small = measure(summaryOf(1024));
+    const Measured huge = measure(summaryOf(11'200'000));
+    const double setRatio = huge.set.median / std::max(small.set.median, 1e-3);
+    const double paintRatio = huge.paint.median / std::max(small.paint.median, 1e-3);
+    const bool met = setRatio < 2 && paintRatio < 2;
+    std::printf("summary cell, 1 KB summary: set and painted median %.3f ms, painted again %.3f ms; 14 MB summary: "
+                "%.3f ms, %.3f ms; ratio %.2f and %.2f over %d runs; target under 2: %s (load average %s)\n",
+                small.set.median, small.paint.median, huge.set.median, huge.paint.median, setRatio, paintRatio, runs,
+                met ? "met" : "MISSED", qPrintable(loadAverage()));
+    return met ? 0 : 1;
+}
+
+int benchHostilePages()
+{
+    const auto repeated = [](const QString &part, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += part;
+        return s;
+    };
+    QList<QPair<QString, QString>> pages;
+    pages.append({QStringLiteral("22 nested tables"), repeated(QStringLiteral("<table><tr><td>x"), 22)
+                                                          + repeated(QStringLiteral("</td></tr></table>"), 22)});
+    pages.append({QStringLiteral("6000 nested tables"), repeated(QStringLiteral("<table><tr><td>x"), 6000)
+                                                            + repeated(QStringLiteral("</td></tr></table>"), 6000)});
+    pages.append({QStringLiteral("colspan 100000 x 1000 rows"),
+                  QStringLiteral("<table>") + repeated(QStringLiteral("<tr><td colspan=\"100000\">x</td></tr>"), 1000)
+                      + QStringLiteral("</table>")});
+    pages.append({QStringLiteral("20000 cells"), QStringLiteral("<table><tr>")
+                                                     + repeated(QStringLiteral("<td>x</td>"), 20000)
+                                                     + QStringLiteral("</tr></table>")});
+    for (const char *tag : {"ol", "ul", "b", "div"}) {
+        const QString t = QString::fromLatin1(tag);
+        const QString item = t == u"ol" || t == u"ul" ? QStringLiteral("<li>x") : QStringLiteral("x");
+        pages.append({QStringLiteral("3000 nested %1").arg(t), repeated(QStringLiteral("<%1>%2").arg(t, item), 3000)
+                                                                   + repeated(QStringLiteral("</%1>").arg(t), 3000)});
+    }
+    Window window;
+    window.resize(375, 667);
+    window.show();
+    QApplication::processEvents();
+    for (const auto &[name, html] : pages) {
+        WebView view;
+        view.resize(375, 600);
+        view.show();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        view.loadHTMLString(html);
+        view.repaint();
+        std::printf("hostile page %s (%lld characters): shown in %.1f ms\n", qPrintable(name), qlonglong(html.size()),
+                    double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  (load average %s)\n", qPrintable(loadAverage()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -277,5 +372,7 @@ int main(int argc, char *argv[])
     failed += benchImageMemory();
     failed += benchHome(runs);
     failed += benchLongList();
+    failed += benchSummaryCell(runs);
+    failed += benchHostilePages();
     return failed ? 1 : 0;
 }

@@ -35,6 +35,16 @@ int lineHeightOf(const QFont &font)
     return height;
 }
 
+// The most of a text that maxLines lines of the width can show: every character
+// is at least a pixel wide, so no more than maxLines x width characters, and one
+// more, so that a longer text still ends in an ellipsis. A summary can be megabytes
+// long; only this much of it reaches a label.
+QString shownPart(const QString &text, int width, int maxLines)
+{
+    const qsizetype most = qsizetype(std::max(0, maxLines)) * std::max(1, width) + 1;
+    return text.size() > most ? text.left(most) : text;
+}
+
 // The text broken into lines of the width, at most maxLines of them; the last one
 // ends with an ellipsis when text is left over.
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
@@ -42,11 +52,7 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width, int 
     QStringList lines;
     if (maxLines <= 0 || text.isEmpty())
         return lines;
-    // Every character is at least a pixel wide, so the lines hold no more than
-    // maxLines x width characters: only those are shaped (a summary can be megabytes
-    // long), and one more, so that a longer text still ends in an ellipsis.
-    const qsizetype shown = qsizetype(maxLines) * std::max(1, width) + 1;
-    QString rest = text.left(shown);
+    QString rest = shownPart(text, width, maxLines);
     rest.replace(u'\n', u' ');
     QTextLayout layout(rest, font);
     layout.setTextOption(QTextOption(Qt::AlignLeft));
@@ -69,8 +75,8 @@ QImage placeholder()
     return image;
 }
 
-// A label that keeps its whole text and draws it in whole lines, as many as it is
-// given, the last one cut with an ellipsis when text is left over.
+// A label that draws its text in whole lines, as many as it is given, the last one
+// cut with an ellipsis when text is left over.
 class LinesLabel : public QLabel
 {
 public:
@@ -129,8 +135,6 @@ SummaryTableViewCell::SummaryTableViewCell(const QString &reuseIdentifier, QWidg
 void SummaryTableViewCell::setCellModel(const BriefInformationModel &model)
 {
     m_cellModel = model;
-    m_titleLabel->setText(model.title);
-    m_bodyLabel->setText(model.content);
     m_cellImageView->setImageWithURL(QUrl(model.img_url), placeholder());
     layoutContent();
 }
@@ -164,6 +168,8 @@ void SummaryTableViewCell::layoutContent()
     bodyCount = std::max(0, bodyCount);
     static_cast<LinesLabel *>(m_titleLabel)->maxLines = titleCount;
     static_cast<LinesLabel *>(m_bodyLabel)->maxLines = bodyCount;
+    m_titleLabel->setText(shownPart(m_cellModel.title, textWidth, titleCount));
+    m_bodyLabel->setText(shownPart(m_cellModel.content, textWidth, bodyCount));
     m_titleLabel->update();
     m_bodyLabel->update();
     const int titleHeight = titleCount * titleLine;

@@ -8,8 +8,10 @@ class QLabel;
 
 // One article summary in a list: the article's picture at the left (the picture
 // "empty_image" until it arrives or when it cannot be loaded), its title and its
-// summary in whole lines as the row's height allows, cut with an ellipsis (the
-// labels keep the whole texts). Used by the information pages, the knowledge lists
+// summary in whole lines as the row's height allows, cut with an ellipsis. The
+// labels are handed only the beginnings of the texts that their lines can show, so
+// a summary of megabytes costs no more to lay out and paint than a short one; the
+// whole texts stay in cellModel(). Used by the information pages, the knowledge lists
 // and the home pages.
 class SummaryTableViewCell : public TableViewCell
 {

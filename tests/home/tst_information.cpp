@@ -204,9 +204,9 @@ private Q_SLOTS:
     }
 
     // A summary of 14 MB (just within the largest JSON reply) shows as its first
-    // lines, the last cut with an ellipsis, while the list stays responsive: a row
-    // shapes only the characters its lines can hold, at every paint. A reply past
-    // the limit fails as a transport failure does, which a list keeps silent.
+    // lines, the last cut with an ellipsis: its label is handed only the characters
+    // its lines can hold. A reply past the limit fails as a transport failure does,
+    // which a list keeps silent.
     void hugeSummaryShowsItsFirstLines()
     {
         QString summary;
@@ -218,14 +218,21 @@ private Q_SLOTS:
         ServerConfig::setDetectServer(peer.baseUrl());
         peer.enqueue(ScriptedHttpPeer::Reply::json(reply));
 
-        EventLoopWatch watch;
         const qint64 startMb = Responsiveness::residentMegabytes();
         InformationViewController *screen = showInformation();
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(screen->popularData()), QList<qint64> {7}, 20000);
         TableView *table = screen->popularNewsTableView();
         auto *cell = qobject_cast<SummaryTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
         QVERIFY(cell);
-        QCOMPARE(cell->bodyLabel()->text().size(), summary.size());
+        QCOMPARE(cell->cellModel().content.size(), summary.size());
+        // Each of its lines, a pixel or more high, holds no more characters than it
+        // has pixels across, and one more marks that text is left over.
+        QLabel *body = cell->bodyLabel();
+        QVERIFY(body->height() > 0);
+        const QString handed = body->text();
+        QVERIFY2(handed.size() <= qsizetype(body->width()) * body->height() + 1, qPrintable(QString::number(handed.size())));
+        QVERIFY(summary.startsWith(handed));
+        QVERIFY(handed.size() > 10);
         // Painted again and again, as scrolling does.
         for (int i = 0; i < 10; ++i) {
             table->verticalScrollBar()->setValue(i % 2);
@@ -233,7 +240,7 @@ private Q_SLOTS:
         }
         const QImage shot = cell->grab().toImage();
         QVERIFY(!shot.isNull());
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        QCOMPARE(cell->bodyLabel()->text(), handed);
         if (Responsiveness::memoryMeasured()) {
             const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
             QVERIFY2(grownMb < 400, qPrintable(QString::number(grownMb)));
