@@ -3,6 +3,9 @@
 #include "net/QWNetworkManager.h"
 #include "store/KXDBManager.h"
 
+#include <QSet>
+#include <algorithm>
+
 InformationLoad::List InformationLoad::knowledge(qint64 type)
 {
     switch (type) {
@@ -26,11 +29,17 @@ QWInformationParamModel InformationLoad::request(const List &list, const QList<B
     QWInformationParamModel param;
     param.classid = list.classid;
     param.classid1 = list.classid1;
+    // The anchor is the first (head) or last (end) article that has an id: an article
+    // whose id did not read as a number has 0, which would ask for the newest page
+    // again and again.
+    param.ID = 0;
     if (head) {
-        param.ID = articles.isEmpty() ? 0 : articles.first().ID;
+        const auto it = std::find_if(articles.cbegin(), articles.cend(), [](const auto &a) { return a.ID != 0; });
+        param.ID = it != articles.cend() ? it->ID : 0;
         param.d = 0;
     } else {
-        param.ID = articles.isEmpty() ? 0 : articles.last().ID;
+        const auto it = std::find_if(articles.crbegin(), articles.crend(), [](const auto &a) { return a.ID != 0; });
+        param.ID = it != articles.crend() ? it->ID : 0;
         param.d = param.ID != 0 ? 1 : 0;
     }
     return param;
@@ -53,10 +62,19 @@ void InformationLoad::load(const List &list, const QList<BriefInformationModel> 
         });
 }
 
-void InformationLoad::apply(QList<BriefInformationModel> &articles, const BriefInformationList &reply, bool head)
+int InformationLoad::apply(QList<BriefInformationModel> &articles, const BriefInformationList &reply, bool head)
 {
+    QSet<qint64> shown;
+    shown.reserve(articles.size());
+    for (const BriefInformationModel &a : articles)
+        shown.insert(a.ID);
+    QList<BriefInformationModel> fresh;
+    for (const BriefInformationModel &a : reply.newsList)
+        if (!shown.contains(a.ID))
+            fresh.append(a);
     if (head)
-        articles = reply.newsList + articles;
+        articles = fresh + articles;
     else
-        articles.append(reply.newsList);
+        articles.append(fresh);
+    return int(fresh.size());
 }

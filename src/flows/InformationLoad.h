@@ -14,7 +14,8 @@
 //
 // A head load asks for the articles newer than the first one the list holds (the
 // newest page when it holds none); an end load for those older than the last one
-// (the newest page again when the list is empty). What a head load brings is added
+// (the newest page again when the list is empty). Articles whose id is 0 (it did not
+// read as a number) are passed over in choosing where to ask from. What a head load brings is added
 // to the list's cache (News rows of its cache type, which keeps the 10 highest ids);
 // an end load caches nothing. The cache is written when the reply comes, whether or
 // not the screen that asked is still there.
@@ -47,6 +48,7 @@ public:
     static void load(const List &list, const QList<BriefInformationModel> &articles, bool head, Completion done);
 
     // The reply's articles put into the list: at the front in reply order (head) or
-    // appended (end). Nothing is trimmed or removed as a duplicate.
-    static void apply(QList<BriefInformationModel> &articles, const BriefInformationList &reply, bool head);
+    // appended (end), leaving out those whose id the list already shows, so that a
+    // page that brings nothing new adds nothing. Returns how many were added.
+    static int apply(QList<BriefInformationModel> &articles, const BriefInformationList &reply, bool head);
 };

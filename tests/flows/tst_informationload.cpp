@@ -99,7 +99,10 @@ private Q_SLOTS:
         QTest::newRow("end of 50 49 48") << false << QList<qint64> {50, 49, 48} << qint64(48) << qint64(1);
         QTest::newRow("head of nothing") << true << QList<qint64> {} << qint64(0) << qint64(0);
         QTest::newRow("end of nothing") << false << QList<qint64> {} << qint64(0) << qint64(0);
-        QTest::newRow("end at id 0") << false << QList<qint64> {5, 0} << qint64(0) << qint64(0);
+        // Ids that did not read as numbers (0) are passed over.
+        QTest::newRow("end after id 0") << false << QList<qint64> {5, 0, 0} << qint64(5) << qint64(1);
+        QTest::newRow("head before id 0") << true << QList<qint64> {0, 7, 5} << qint64(7) << qint64(0);
+        QTest::newRow("end of only id 0") << false << QList<qint64> {0, 0} << qint64(0) << qint64(0);
     }
     void requestAnchors()
     {
@@ -135,9 +138,13 @@ private Q_SLOTS:
         reply.newsList = articles({47, 46});
         InformationLoad::apply(list, reply, false);
         QCOMPARE(idsOf(list), (QList<qint64> {53, 52, 51, 50, 49, 48, 47, 46}));
-        // Nothing is removed as a duplicate.
-        reply.newsList = articles({53});
-        InformationLoad::apply(list, reply, true);
+        // An article the list already shows is not added again; a page of nothing
+        // new adds nothing.
+        reply.newsList = articles({54, 53});
+        QCOMPARE(InformationLoad::apply(list, reply, true), 1);
+        QCOMPARE(idsOf(list), (QList<qint64> {54, 53, 52, 51, 50, 49, 48, 47, 46}));
+        reply.newsList = articles({47, 46});
+        QCOMPARE(InformationLoad::apply(list, reply, false), 0);
         QCOMPARE(list.size(), 9);
     }
 

@@ -72,6 +72,21 @@ ScriptedHttpPeer::Reply newsReply(const QList<qint64> &ids)
     return ScriptedHttpPeer::Reply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
+// A "/news/getNews" reply of articles whose ids are these JSON values (text that is
+// not a number reads as 0).
+ScriptedHttpPeer::Reply newsReplyWithIDs(const QJsonArray &ids)
+{
+    QJsonArray list;
+    for (int i = 0; i < ids.size(); ++i)
+        list.append(QJsonObject {{"id", ids.at(i)},
+                                 {"title", QStringLiteral("文章%1").arg(i)},
+                                 {"content", QStringLiteral("摘要")},
+                                 {"publish_date", "2026-07-01"},
+                                 {"img_url", "http://127.0.0.1:1/none.png"}});
+    const QJsonObject body {{"code", "200"}, {"message", "ok"}, {"result", QJsonObject {{"news.list", list}}}};
+    return ScriptedHttpPeer::Reply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
 // A "/news/getNews" reply of one article with this summary.
 QByteArray newsWithSummary(qint64 id, const QString &summary)
 {
@@ -255,6 +270,41 @@ private Q_SLOTS:
         QCOMPARE(idsOf(screen->popularData()), QList<qint64> {7});
         QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
         QVERIFY(!ProgressHUD::HUDForView(screen));
+    }
+
+    // A server whose article ids are not numbers: every load of the end asks from the
+    // last article that has an id (the newest page when none has), and a page that
+    // brings nothing new adds nothing, however often the user pulls.
+    void articlesWithoutNumericIDsAreNotAddedTwice()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReplyWithIDs({"a1", "a2", "a3"}));
+        InformationViewController *screen = showInformation(2);
+        TableView *table = screen->healthKnowledgeTableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 3);
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
+        for (int pull = 0; pull < 5; ++pull) {
+            table->loadMoreFooter()->beginRefreshing();
+            QTRY_VERIFY(!table->loadMoreFooter()->isRefreshing());
+        }
+        QCOMPARE(peer.requests().size(), 6);
+        for (const ScriptedHttpPeer::Request &r : peer.requests()) {
+            QCOMPARE(query(r, "id"), QStringLiteral("0"));
+            QCOMPARE(query(r, "d"), QStringLiteral("0"));
+        }
+        QCOMPARE(table->numberOfRowsInSection(0), 3);
+        QCOMPARE(screen->healthKnowledgeData().size(), 3);
+
+        // Once an article with an id is shown, the end is asked for from it.
+        peer.enqueue(newsReplyWithIDs({40, "b1"}));
+        table->loadMoreFooter()->beginRefreshing();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 4);
+        QTRY_VERIFY(!table->loadMoreFooter()->isRefreshing());
+        table->loadMoreFooter()->beginRefreshing();
+        QTRY_COMPARE(peer.requests().size(), 8);
+        QCOMPARE(query(peer.requests().at(7), "id"), QStringLiteral("40"));
+        QCOMPARE(query(peer.requests().at(7), "d"), QStringLiteral("1"));
     }
 
     void endLoadOfAnEmptyListAsksForTheNewestPage()
