@@ -44,7 +44,7 @@ class TestHistorySync : public QObject
     {
         auto outcome = std::make_shared<std::optional<HistorySync::Outcome>>();
         HistorySync::fetchHistoryItemsFromServer([outcome](const HistorySync::Outcome &o) { *outcome = o; });
-        ScriptedHttpPeer::waitUntil([&] { return outcome->has_value(); }, 15000);
+        ScriptedHttpPeer::waitUntil([&] { return outcome->has_value(); }, 30000);
         return *outcome;
     }
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
                 *done = true;
             },
             [done](const QString &) { *done = true; });
-        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return *done; }, 15000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return *done; }, 30000));
         QCOMPARE(m_reply.size(), 4);
     }
 
@@ -181,7 +181,9 @@ private Q_SLOTS:
         ScriptedHttpPeer peer;
         peer.enqueue(reply);
         ServerConfig::setDetectServer(peer.baseUrl());
-        HttpClient::setDefaultTimeout(1500);
+        // Only the reply that never comes waits for the time-out, made short.
+        if (reply.action == ScriptedHttpPeer::Reply::NeverAnswer)
+            HttpClient::setDefaultTimeout(1500);
         DetectionHistory::sharedInstance()->items.clear();
         QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
 

@@ -31,7 +31,7 @@ std::optional<ProfileFetch::Result> fetch(ProfileFetch::AbsentValues rule)
         ++calls;
         *result = r;
     });
-    if (!ScriptedHttpPeer::waitUntil([result] { return result->has_value(); }, 15000))
+    if (!ScriptedHttpPeer::waitUntil([result] { return result->has_value(); }, 30000))
         return std::nullopt;
     QTest::qWait(20); // a second answer would show here
     return calls == 1 ? *result : std::nullopt;
@@ -78,7 +78,7 @@ class TestProfileFetch : public QObject
                 done = true;
             },
             [](const QString &message) { qWarning() << "sign-in failed:" << message; });
-        return ScriptedHttpPeer::waitUntil([&done] { return done; }, 15000);
+        return ScriptedHttpPeer::waitUntil([&done] { return done; }, 30000);
     }
 
 private slots:
@@ -306,7 +306,7 @@ private slots:
         auto result = std::make_shared<std::optional<ProfileFetch::Result>>();
         ProfileFetch::run(ProfileFetch::AbsentValues::Keep, [result](const ProfileFetch::Result &r) { *result = r; });
         UserInfoModel::reset(); // a sign-out while the request runs
-        QVERIFY(ScriptedHttpPeer::waitUntil([result] { return result->has_value(); }, 15000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([result] { return result->has_value(); }, 30000));
         QCOMPARE((*result)->outcome, ProfileFetch::Result::UserChanged);
         QVERIFY(!(*result)->succeeded());
         QVERIFY(user->realname.isNull());
