@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kStandardTimeout = 60 * 1000;
-constexpr qint64 kReadSlack = 1024 * 1024;
 int g_defaultTimeout = kStandardTimeout;
 std::function<QStringList()> g_cookieHosts;
 
@@ -39,6 +38,15 @@ public:
         return keepsCookiesOf(url) && QNetworkCookieJar::setCookiesFromUrl(cookies, url);
     }
 };
+
+// The same scheme, host and port: where a redirect may take a request.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort) == b.port(defaultPort);
+}
 
 QString mediaType(const QByteArray &header)
 {
@@ -228,7 +236,10 @@ QNetworkAccessManager *HttpClient::manager()
     static QPointer<QNetworkAccessManager> shared;
     if (!shared) {
         shared = new QNetworkAccessManager(QCoreApplication::instance());
-        shared->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Each redirect is looked at before it is followed (onRedirected): the
+        // network layer would otherwise send the request's cookies and body on to
+        // wherever a server points.
+        shared->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         shared->setCookieJar(new ServerCookieJar(shared));
     }
     return shared;
@@ -291,6 +302,7 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     }
     QNetworkAccessManager *nam = manager();
     QNetworkReply *reply = nullptr;
+    m_url = url;
     const QByteArray encoded = encodeParameters(parameters);
 
     switch (method) {
@@ -346,15 +358,15 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     }
 
     m_reply = reply;
-    // The reply holds no more than the limit and a megabyte (the network layer stops
-    // reading short of its buffer's end, so the buffer has room past the limit): a
-    // body that passes the limit is seen and cut off however fast it comes, and
-    // what it costs in memory is bounded.
-    reply->setReadBufferSize(maxReplyBytes() + kReadSlack);
+    // The network layer hands over no more than this before the client has taken
+    // it, and the client takes every piece as it comes (onReadyRead), counting: a
+    // body is cut off as soon as it passes the limit, however it is framed and
+    // however fast it comes, and what it costs in memory is bounded.
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::onDownloadProgress);
-    connect(reply, &QNetworkReply::readyRead, this,
-            [this] { onDownloadProgress(m_reply ? m_reply->bytesAvailable() : 0, -1); });
+    connect(reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
+    connect(reply, &QNetworkReply::redirected, this, &HttpClient::onRedirected);
     m_timer.start(timeout());
     if (reply->isFinished()) // failed before we could listen
         QMetaObject::invokeMethod(this, &HttpClient::onFinished, Qt::QueuedConnection);
@@ -374,12 +386,49 @@ void HttpClient::onTimeout()
 void HttpClient::onDownloadProgress(qint64 received, qint64 total)
 {
     // The declared length (total, -1 when unknown) is refused before the body is
-    // read; a body without one is cut off as soon as it passes the limit.
+    // read; onReadyRead() cuts off a body that passes the limit as it comes.
     const qint64 limit = maxReplyBytes();
     if (m_done || m_tooLarge || !m_reply || (received <= limit && total <= limit))
         return;
     m_tooLarge = true;
+    m_body.clear();
     m_reply->abort(); // finishes the reply with OperationCanceledError
+}
+
+void HttpClient::onReadyRead()
+{
+    if (m_reply)
+        take(m_reply);
+}
+
+void HttpClient::take(QNetworkReply *reply)
+{
+    if (m_done || m_tooLarge)
+        return;
+    const QByteArray piece = reply->readAll();
+    m_received += piece.size();
+    if (m_received > maxReplyBytes()) {
+        m_tooLarge = true;
+        m_body.clear();
+        if (!reply->isFinished())
+            reply->abort();
+        return;
+    }
+    m_body += piece;
+}
+
+void HttpClient::onRedirected(const QUrl &target)
+{
+    if (m_done || !m_reply)
+        return;
+    if (sameOrigin(m_url, m_url.resolved(target))) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    // Elsewhere: nothing of this request goes there.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_refusedRedirect = status > 0 ? status : 302;
+    m_reply->abort();
 }
 
 void HttpClient::onFinished()
@@ -399,6 +448,11 @@ void HttpClient::onFinished()
         fail({HttpError::TimedOut, status, describe(HttpError::TimedOut)});
         return;
     }
+    if (m_refusedRedirect > 0) {
+        fail({HttpError::BadStatus, m_refusedRedirect, describe(HttpError::BadStatus, m_refusedRedirect)});
+        return;
+    }
+    take(reply); // what came with the end of the reply
     if (m_tooLarge) {
         fail({HttpError::TooLarge, status, describe(HttpError::TooLarge)});
         return;
@@ -446,11 +500,8 @@ void HttpClient::onFinished()
     HttpResponse response;
     response.statusCode = status;
     response.contentType = mediaType(reply->rawHeader("Content-Type"));
-    response.body = reply->readAll();
-    if (response.body.size() > maxReplyBytes()) {
-        fail({HttpError::TooLarge, status, describe(HttpError::TooLarge)});
-        return;
-    }
+    response.body = std::move(m_body);
+    m_body = QByteArray();
 
     if (!m_accepted.isEmpty() && !response.body.isEmpty() && !m_accepted.contains(response.contentType)) {
         fail({HttpError::UnacceptableContentType, status,
@@ -484,6 +535,8 @@ void HttpClient::fail(HttpError error)
     if (m_done)
         return;
     m_done = true;
+    error.bytesReceived = m_received;
+    m_body = QByteArray();
     FailureHandler handler = std::move(m_failure);
     m_success = nullptr;
     deleteLater();

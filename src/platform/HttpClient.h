@@ -53,6 +53,7 @@ struct HttpError
     Kind kind = Other;
     int statusCode = 0; // the reply's status when there was one
     QString description;
+    qint64 bytesReceived = 0; // body bytes the client had read when it failed
 };
 
 // A client object for exactly one HTTP request. Create it with `new`, set its
@@ -71,7 +72,14 @@ struct HttpError
 // restricts them, a content type it accepts (an empty body is not checked), and a
 // size within maxReplyBytes(): a reply that declares or sends more is cut off as it
 // passes the limit and fails (HttpError::TooLarge), so a server that never stops
-// sending costs no more memory than the limit.
+// sending costs no more memory than the limit. The body is taken out of the
+// network layer as it comes, in pieces of at most kReadBufferBytes, whatever its
+// framing (a declared length, chunks of any declared size, or none).
+//
+// A redirect is followed only within the address's own scheme, host and port: a
+// redirect elsewhere fails the request (HttpError::BadStatus with the redirect's
+// status) before anything is sent there, so no cookie, parameter or request body
+// ever reaches a host the request was not meant for.
 // Parameters are sent form-encoded (POST) or in the query string (GET): one
 // key=value per map entry in key order, both percent-encoded; numbers as decimal
 // text, booleans as 1 or 0; entries without a value (invalid QVariant) are left out.
@@ -99,6 +107,9 @@ public:
     // fits; its pictures come separately).
     static constexpr qint64 kMaxJsonReplyBytes = 16LL * 1024 * 1024;
     static constexpr qint64 kMaxRawReplyBytes = 1LL * 1024 * 1024;
+    // What the network layer holds of a reply for the client at most before the
+    // client has taken it.
+    static constexpr qint64 kReadBufferBytes = 256LL * 1024;
 
     // The size limit of the reply; 0 or less means the limit of the serializer's kind.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
@@ -143,6 +154,10 @@ private:
     void onFinished();
     void onTimeout();
     void onDownloadProgress(qint64 received, qint64 total);
+    void onReadyRead();
+    // Takes what the reply holds into the body, cutting the reply off past the limit.
+    void take(QNetworkReply *reply);
+    void onRedirected(const QUrl &target);
     void fail(HttpError error);
     void succeed(const HttpResponse &response);
     static QNetworkAccessManager *manager();
@@ -155,6 +170,10 @@ private:
     bool m_done = false;
     bool m_timedOut = false;
     bool m_tooLarge = false;
+    int m_refusedRedirect = 0; // the status of a redirect elsewhere
+    QUrl m_url;
+    QByteArray m_body;
+    qint64 m_received = 0;
     SuccessHandler m_success;
     FailureHandler m_failure;
     QPointer<QNetworkReply> m_reply;

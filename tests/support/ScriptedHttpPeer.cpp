@@ -68,6 +68,32 @@ ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::endless(const QByteArray &conte
     return r;
 }
 
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::endlessChunk(const QByteArray &contentType,
+                                                              const QByteArray &chunkSizeHex, const QByteArray &filler)
+{
+    Reply r = endless(contentType, chunkSizeHex + "\r\n", filler);
+    r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+    return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::redirect(int status, const QByteArray &location)
+{
+    Reply r = make(status, "text/html", "<a href=\"" + location + "\">moved</a>");
+    r.headers.append({"Location", location});
+    return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::trickle(const QByteArray &contentType, qint64 declaredLength,
+                                                         int periodMs)
+{
+    Reply r = make(200, contentType, QByteArray());
+    r.action = Trickle;
+    r.headers.append({"Content-Length", QByteArray::number(declaredLength)});
+    r.periodMs = qMax(1, periodMs);
+    r.filler = "x";
+    return r;
+}
+
 QVariantMap ScriptedHttpPeer::decodeFormText(const QByteArray &text, bool plusIsSpace)
 {
     QVariantMap map;
@@ -187,6 +213,15 @@ ScriptedHttpPeer::ScriptedHttpPeer(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpPeer::onNewConnection);
 }
 
+ScriptedHttpPeer::ScriptedHttpPeer(const QString &address, QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    m_default = Reply::make(404, "text/plain", "not scripted");
+    m_server->listen(QHostAddress(address), 0);
+    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpPeer::onNewConnection);
+}
+
 ScriptedHttpPeer::~ScriptedHttpPeer()
 {
     const auto sockets = m_buffers.keys();
@@ -208,7 +243,7 @@ quint16 ScriptedHttpPeer::port() const
 
 QString ScriptedHttpPeer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("http://%1:%2").arg(m_server->serverAddress().toString()).arg(port());
 }
 
 void ScriptedHttpPeer::enqueue(const Reply &reply)
@@ -232,6 +267,8 @@ void ScriptedHttpPeer::onNewConnection()
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_buffers.insert(socket, QByteArray());
+        m_mostOpen = qMax(m_mostOpen, ++m_open);
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -332,6 +369,11 @@ void ScriptedHttpPeer::respond(QTcpSocket *socket, const Reply &reply)
         socket->disconnect(this);
         sendEndless(socket, reply);
         return;
+    case Reply::Trickle:
+        m_buffers.remove(socket);
+        socket->disconnect(this);
+        sendTrickle(socket, reply);
+        return;
     case Reply::Respond: {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
         for (const auto &h : reply.headers)
@@ -379,4 +421,21 @@ void ScriptedHttpPeer::sendEndless(QTcpSocket *socket, const Reply &reply)
         socket->deleteLater();
     });
     topUp();
+}
+
+void ScriptedHttpPeer::sendTrickle(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    for (const auto &h : reply.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + reply.body);
+    auto *timer = new QTimer(socket);
+    const QByteArray byte = reply.filler.left(1);
+    connect(timer, &QTimer::timeout, socket, [socket, byte] {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->write(byte);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    timer->start(reply.periodMs);
 }

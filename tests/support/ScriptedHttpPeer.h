@@ -35,6 +35,7 @@ public:
             Close,       // close the connection without a byte
             NeverAnswer, // keep the connection open and never answer
             Endless,     // send status, headers and body, then the filler for ever
+            Trickle,     // send status and headers, then a byte every periodMs (see trickle())
         };
         Action action = Respond;
         int status = 200;
@@ -42,6 +43,7 @@ public:
         QByteArray body;
         int delayMs = 0;   // the reply waits this long after the request is in
         QByteArray filler; // Endless: repeated after the body while the client reads
+        int periodMs = 0;  // Trickle: the time between two bytes
 
         static Reply make(int status, const QByteArray &contentType, const QByteArray &body);
         static Reply json(const QByteArray &body, int status = 200);
@@ -56,6 +58,15 @@ public:
         // announce that many bytes; otherwise the body has no declared end.
         static Reply endless(const QByteArray &contentType, const QByteArray &start, const QByteArray &filler,
                              qint64 declaredLength = 0);
+        // A chunked reply whose first chunk declares chunkSizeHex bytes (hexadecimal,
+        // as on the wire), followed by the filler for ever, as endless() sends it.
+        static Reply endlessChunk(const QByteArray &contentType, const QByteArray &chunkSizeHex,
+                                  const QByteArray &filler);
+        // A redirect (301, 302, 303, 307, 308) to location.
+        static Reply redirect(int status, const QByteArray &location);
+        // A reply that declares declaredLength bytes and sends one of them every
+        // periodMs, never finishing in time: a slow server that keeps a connection.
+        static Reply trickle(const QByteArray &contentType, qint64 declaredLength, int periodMs);
     };
 
     struct Request
@@ -82,11 +93,14 @@ public:
     };
 
     explicit ScriptedHttpPeer(QObject *parent = nullptr);
+    // A peer on another loopback address ("127.0.0.2"): a host of its own for the
+    // client, on the same machine.
+    explicit ScriptedHttpPeer(const QString &address, QObject *parent = nullptr);
     ~ScriptedHttpPeer() override;
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:PORT" without a trailing "/".
+    // "http://ADDRESS:PORT" without a trailing "/" (127.0.0.1 unless another was given).
     QString baseUrl() const;
     QString url(const QString &pathAndQuery) const { return baseUrl() + pathAndQuery; }
 
@@ -119,12 +133,17 @@ public:
     qint64 endlessBytesSent() const { return m_endlessBytes; }
     int endlessRepliesRunning() const { return m_endlessRunning; }
 
+    // Connections open now, and the most that were open at one time.
+    int openConnections() const { return m_open; }
+    int mostOpenConnections() const { return m_mostOpen; }
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     void respond(QTcpSocket *socket, const Reply &reply);
     void sendEndless(QTcpSocket *socket, const Reply &reply);
+    void sendTrickle(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *m_server;
     QList<Reply> m_queue;
@@ -135,5 +154,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     qint64 m_endlessBytes = 0;
     int m_endlessRunning = 0;
+    int m_open = 0;
+    int m_mostOpen = 0;
 };
 Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
