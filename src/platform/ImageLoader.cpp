@@ -10,10 +10,16 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -21,7 +27,31 @@ qsizetype costOf(const QImage &image)
 {
     return qMax<qsizetype>(1, image.sizeInBytes());
 }
+
+// Keeps no cookie and gives none: picture servers are not ours to keep state for.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// Decoder pools that were still at work when their loader went: kept here, out of
+// the way, so that nothing waits for them and nothing counts them as lost.
+QList<QThreadPool *> &abandonedPools()
+{
+    static auto *pools = new QList<QThreadPool *>;
+    return *pools;
+}
 } // namespace
+
+// What the workers report, shared with them beyond the loader's life.
+struct ImageLoader::DecodeState
+{
+    std::atomic<int> running {0};
+    std::atomic<Qt::HANDLE> lastThread {nullptr};
+};
 
 ImageLoader *ImageLoader::sharedLoader()
 {
@@ -33,11 +63,13 @@ ImageLoader *ImageLoader::sharedLoader()
 
 ImageLoader::ImageLoader(QObject *parent)
     : QObject(parent)
+    , m_decoders(new QThreadPool)
+    , m_decodeState(std::make_shared<DecodeState>())
 {
     m_memory.setMaxCost(kDefaultMemoryBudget);
     // Two decodes at a time bound the memory they take (a picture at the pixel
     // budget needs 64 MiB while it is decoded).
-    m_decoders.setMaxThreadCount(2);
+    m_decoders->setMaxThreadCount(2);
 }
 
 ImageLoader::~ImageLoader()
@@ -53,6 +85,31 @@ ImageLoader::~ImageLoader()
         }
     }
     m_downloads.clear();
+    // Pictures not yet begun are dropped; one being decoded is not waited for (the
+    // application quits at once): its pool is left to finish it and nobody takes
+    // the result.
+    m_decoders->clear();
+    if (m_decoders->activeThreadCount() == 0)
+        delete m_decoders;
+    else
+        abandonedPools().append(m_decoders);
+}
+
+int ImageLoader::decodesRunning() const
+{
+    return m_decodeState->running.load();
+}
+
+Qt::HANDLE ImageLoader::lastDecodingThread() const
+{
+    return m_decodeState->lastThread.load();
+}
+
+QString ImageLoader::serverOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+        + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
 }
 
 bool ImageLoader::isLoadableURL(const QUrl &url)
@@ -124,6 +181,7 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
     ensureManager();
     Download entry;
     entry.waiters.append(waiter);
+    entry.serial = m_nextSerial++;
     m_downloads.insert(key, entry);
 
     // A picture on disk is used without asking the server again: pictures live at
@@ -132,6 +190,7 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
     if (QIODevice *stored = m_disk->data(url)) {
         const QByteArray bytes = stored->readAll();
         delete stored;
+        startLimit(key, url);
         decode(key, url, bytes, true);
         return;
     }
@@ -140,24 +199,113 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
 
 void ImageLoader::download(const QString &key, const QUrl &url)
 {
+    if (m_serverDownloads.value(serverOf(url)) >= kMaxDownloadsPerHost) {
+        // Its turn comes when one of the server's downloads ends (releaseTurn).
+        m_downloads[key].waitingTurn = true;
+        m_queued.append({key, url});
+        return;
+    }
+    send(key, url);
+}
+
+void ImageLoader::send(const QString &key, const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(HttpClient::defaultTimeout());
     QNetworkReply *reply = m_manager->get(request);
+    // The network layer holds no more than this for us; take() empties it as it
+    // comes and cuts the download off past its limit, whatever the framing.
+    reply->setReadBufferSize(HttpClient::kReadBufferBytes);
     ++m_downloadsStarted;
-    m_downloads[key].reply = reply;
+    ++m_serverDownloads[serverOf(url)];
+    Download &entry = m_downloads[key];
+    entry.reply = reply;
+    entry.waitingTurn = false;
+    startLimit(key, url);
 
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, key, reply](qint64 received, qint64 total) {
-        if (received <= m_maxDownloadBytes && total <= m_maxDownloadBytes)
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, key, reply](qint64, qint64 total) {
+        if (total <= m_maxDownloadBytes)
             return;
         auto it = m_downloads.find(key);
         if (it != m_downloads.end() && it->reply == reply && !it->tooLarge) {
             it->tooLarge = true;
+            it->bytes.clear();
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finished(key, reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, key, reply] { take(key, reply); });
+    // Every reply finishes once, also when aborted: its turn goes back here.
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply, url] {
+        releaseTurn(url);
+        finished(key, reply);
+    });
+}
+
+void ImageLoader::take(const QString &key, QNetworkReply *reply)
+{
+    auto it = m_downloads.find(key);
+    if (it == m_downloads.end() || it->reply != reply || it->tooLarge)
+        return;
+    const QByteArray piece = reply->readAll();
+    m_bytesReceived += piece.size();
+    it->received += piece.size();
+    if (it->received > m_maxDownloadBytes) {
+        it->tooLarge = true;
+        it->bytes.clear();
+        if (!reply->isFinished())
+            reply->abort();
+        return;
+    }
+    it->bytes += piece;
+}
+
+void ImageLoader::releaseTurn(const QUrl &url)
+{
+    const QString server = serverOf(url);
+    if (--m_serverDownloads[server] <= 0)
+        m_serverDownloads.remove(server);
+    for (int i = 0; i < m_queued.size(); ++i) {
+        const auto [key, next] = m_queued.at(i);
+        auto it = m_downloads.find(key);
+        if (it == m_downloads.end() || !it->waitingTurn) {
+            m_queued.removeAt(i--); // answered or dropped meanwhile
+            continue;
+        }
+        if (serverOf(next) != server)
+            continue;
+        m_queued.removeAt(i);
+        send(key, next);
+        return;
+    }
+}
+
+void ImageLoader::startLimit(const QString &key, const QUrl &url)
+{
+    auto it = m_downloads.find(key);
+    if (it == m_downloads.end() || it->limit)
+        return;
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    const quint64 serial = it->serial;
+    connect(timer, &QTimer::timeout, this, [this, key, serial, url] { expire(key, serial, url); });
+    it->limit = timer;
+    timer->start(m_pictureTimeLimit);
+}
+
+void ImageLoader::expire(const QString &key, quint64 serial, const QUrl &url)
+{
+    auto it = m_downloads.find(key);
+    if (it == m_downloads.end() || it->serial != serial)
+        return;
+    // Out of time, downloading or decoding: the picture fails now, its connection
+    // is closed, and a decode still at work is ignored when it ends.
+    QPointer<QNetworkReply> reply = it->reply;
+    it->reply = nullptr;
+    complete(key, url, QImage());
+    if (reply)
+        reply->abort();
 }
 
 void ImageLoader::finished(const QString &key, QNetworkReply *reply)
@@ -166,21 +314,31 @@ void ImageLoader::finished(const QString &key, QNetworkReply *reply)
     auto it = m_downloads.find(key);
     if (it == m_downloads.end() || it->reply != reply)
         return;
+    take(key, reply); // what came with the end of the reply
+    it = m_downloads.find(key);
+    if (it == m_downloads.end())
+        return;
     const QUrl url = reply->request().url();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     it->reply = nullptr;
+    const QByteArray bytes = std::move(it->bytes);
+    it->bytes = QByteArray();
     if (reply->error() == QNetworkReply::NoError && !it->tooLarge && status >= 200 && status <= 299)
-        decode(key, url, reply->readAll(), false);
+        decode(key, url, bytes, false);
     else
         complete(key, url, QImage());
 }
 
 void ImageLoader::decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk)
 {
+    const quint64 serial = m_downloads.value(key).serial;
     auto promise = std::make_shared<QPromise<QImage>>();
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, url, bytes, fromDisk] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, url, bytes, fromDisk, serial] {
         watcher->deleteLater();
+        const auto it = m_downloads.constFind(key);
+        if (it == m_downloads.cend() || it->serial != serial)
+            return; // the picture ran out of time meanwhile
         const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
         if (!fromDisk && !image.isNull())
             store(url, bytes);
@@ -195,8 +353,13 @@ void ImageLoader::decode(const QString &key, const QUrl &url, const QByteArray &
     watcher->setFuture(promise->future());
     promise->start();
     const int maxPixels = m_maxPixelSize;
-    m_decoders.start([promise, bytes, maxPixels] {
-        promise->addResult(decodePicture(bytes, maxPixels));
+    const int maxScans = m_maxJpegScans;
+    std::shared_ptr<DecodeState> state = m_decodeState;
+    m_decoders->start([promise, bytes, maxPixels, maxScans, state] {
+        ++state->running;
+        state->lastThread.store(QThread::currentThreadId());
+        promise->addResult(readPicture(bytes, maxPixels, maxScans).image);
+        --state->running;
         promise->finish();
     });
 }
@@ -221,6 +384,8 @@ void ImageLoader::complete(const QString &key, const QUrl &url, const QImage &im
     if (it == m_downloads.end())
         return;
     const QList<Waiter> waiters = it->waiters;
+    if (it->limit)
+        it->limit->deleteLater();
     m_downloads.erase(it);
     if (!image.isNull())
         m_memory.insert(key, new QImage(image), costOf(image));
@@ -237,32 +402,93 @@ void ImageLoader::deliver(const Waiter &waiter, const QImage &image, const QUrl 
     waiter.completion(image, url);
 }
 
-QImage ImageLoader::decodePicture(const QByteArray &bytes, int maxPixels)
+int ImageLoader::countJpegScans(const QByteArray &bytes, int stopAt)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    int scans = 0;
+    qsizetype i = 2;
+    while (i + 3 < n) {
+        if (b[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const uchar marker = b[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // markers without a segment
+        if (marker == 0xD9)
+            break; // end of the picture
+        const qsizetype length = (qsizetype(b[i]) << 8) | b[i + 1];
+        if (length < 2)
+            break;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        if (++scans >= stopAt)
+            return scans;
+        // The scan's coded data runs to the next marker that is neither a stuffed
+        // 0xFF nor a restart marker.
+        while (i + 1 < n) {
+            const void *ff = std::memchr(b + i, 0xFF, size_t(n - i - 1));
+            if (!ff) {
+                i = n;
+                break;
+            }
+            i = static_cast<const uchar *>(ff) - b;
+            const uchar next = b[i + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+    }
+    return scans;
+}
+
+ImageLoader::Picture ImageLoader::readPicture(const QByteArray &bytes, int maxPixels, int maxScans)
 {
     static const QList<QByteArray> kFormats = {"png", "jpeg", "jpg", "gif", "bmp", "webp"};
     if (bytes.isEmpty())
-        return QImage();
+        return {QImage(), Refusal::Empty};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    if (!kFormats.contains(reader.format().toLower()))
-        return QImage();
+    const QByteArray format = reader.format().toLower();
+    if (!kFormats.contains(format))
+        return {QImage(), Refusal::UnknownFormat};
     // Refused on the size it declares, before a byte of it is decoded; a format
     // that declares none is held to the same budget by the reader's allocation limit.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return QImage();
+        return {QImage(), Refusal::TooManyPixels};
+    // Each scan of a progressive JPEG is a pass over every pixel: a picture of
+    // thousands of them decodes for minutes, whatever its size.
+    if ((format == "jpeg" || format == "jpg") && maxScans > 0 && countJpegScans(bytes, maxScans + 1) > maxScans)
+        return {QImage(), Refusal::TooManyScans};
     reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     if (size.isValid() && maxPixels > 0 && (size.width() > maxPixels || size.height() > maxPixels))
         reader.setScaledSize(size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull())
-        return QImage();
+        return {QImage(), Refusal::Damaged};
     if (maxPixels > 0 && (image.width() > maxPixels || image.height() > maxPixels))
         image = image.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return {image, Refusal::None};
+}
+
+QImage ImageLoader::decodePicture(const QByteArray &bytes, int maxPixels)
+{
+    return readPicture(bytes, maxPixels).image;
 }
 
 qint64 ImageLoader::memoryBudget() const
@@ -297,8 +523,10 @@ QString ImageLoader::diskCachePath() const
 
 void ImageLoader::ensureManager()
 {
-    if (!m_manager)
+    if (!m_manager) {
         m_manager = new QNetworkAccessManager(this);
+        m_manager->setCookieJar(new NoCookieJar(m_manager));
+    }
     const QString path = diskCachePath();
     if (m_disk && m_diskPath == path)
         return;

@@ -10,10 +10,12 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkDiskCache;
 class QNetworkReply;
+class QTimer;
 
 // Remote pictures for the screens: downloads a picture once, keeps it decoded in a
 // memory cache with a byte budget and as the server's bytes in a disk cache below
@@ -32,7 +34,15 @@ class QNetworkReply;
 // before anything of it is decoded.
 //
 // Pictures are decoded on worker threads (two at a time), never on the main thread:
-// a large or slow picture holds no screen.
+// a large or slow picture holds no screen. A JPEG of more scans than kMaxJpegScans
+// is refused before it is decoded (its scans could keep a decoder busy for hours),
+// and a decode that is still running when the loader goes is left to finish on its
+// own: the loader (and the application with it) does not wait for it.
+//
+// A server cannot hold the pictures of others: at most kMaxDownloadsPerHost
+// downloads run at a time to one server (the others wait their turn), and a picture
+// that is not downloaded and decoded within pictureTimeLimit() of its start fails.
+// Pictures are loaded without cookies: no picture server keeps one or gets one back.
 //
 // Two kinds of request:
 //  - loadImage(target, ...): for a view showing one picture. A later request for the
@@ -60,6 +70,14 @@ public:
     // The most pixels a picture may declare: 4096 x 4096 (64 MiB decoded), the size
     // of the largest avatar the servers keep and far above any picture of a page.
     static constexpr qint64 kMaxPicturePixels = 4096LL * 4096;
+    // The most scans a JPEG may have: a progressive picture has about ten.
+    static constexpr int kMaxJpegScans = 100;
+    // Downloads running at a time to one server (scheme, host and port), below the
+    // network layer's six connections to it.
+    static constexpr int kMaxDownloadsPerHost = 4;
+    // The time a picture may take from the start of its download (or of reading it
+    // from disk) to its decoded pixels: 30 s.
+    static constexpr int kDefaultPictureTimeLimit = 30 * 1000;
 
     // The loader of the process, created on first use.
     static ImageLoader *sharedLoader();
@@ -97,16 +115,38 @@ public:
     void setMaxPixelSize(int pixels) { m_maxPixelSize = pixels; }
     qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
     void setMaxDownloadBytes(qint64 bytes) { m_maxDownloadBytes = bytes; }
+    int maxJpegScans() const { return m_maxJpegScans; }
+    void setMaxJpegScans(int scans) { m_maxJpegScans = scans; }
+    // 0 or less restores the default.
+    int pictureTimeLimit() const { return m_pictureTimeLimit; }
+    void setPictureTimeLimit(int msec) { m_pictureTimeLimit = msec > 0 ? msec : kDefaultPictureTimeLimit; }
 
     // Network downloads started so far (hits on disk or in memory do not count), and
     // the requests for addresses not yet answered.
     int downloadsStarted() const { return m_downloadsStarted; }
     int downloadsRunning() const { return int(m_downloads.size()); }
+    // Body bytes taken from the network so far (pictures cut off included).
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    // Decodes running now on the workers, and the thread of the last one begun.
+    int decodesRunning() const;
+    Qt::HANDLE lastDecodingThread() const;
 
+    // What reading picture bytes gave: the picture, or why there is none.
+    enum class Refusal { None, Empty, UnknownFormat, TooManyPixels, TooManyScans, Damaged };
+    struct Picture
+    {
+        QImage image;
+        Refusal refusal = Refusal::None;
+    };
     // Decodes picture bytes the way downloads are decoded: known raster formats only
-    // (PNG, JPEG, GIF, BMP, WebP) declaring at most kMaxPicturePixels, scaled down to
-    // maxPixels on a side; null otherwise. Safe on any thread.
+    // (PNG, JPEG, GIF, BMP, WebP) declaring at most kMaxPicturePixels, JPEGs of at
+    // most maxScans scans (0 or less: any number), scaled down to maxPixels on a side.
+    // Safe on any thread.
+    static Picture readPicture(const QByteArray &bytes, int maxPixels, int maxScans = kMaxJpegScans);
+    // The picture of readPicture(), or a null image.
     static QImage decodePicture(const QByteArray &bytes, int maxPixels);
+    // The scans (start-of-scan markers) of JPEG bytes, counted up to stopAt.
+    static int countJpegScans(const QByteArray &bytes, int stopAt);
 
 private:
     struct Waiter
@@ -119,13 +159,25 @@ private:
     {
         QPointer<QNetworkReply> reply;
         QList<Waiter> waiters;
+        QByteArray bytes;
+        qint64 received = 0;
         bool tooLarge = false;
+        bool waitingTurn = false; // queued behind the downloads of its server
+        quint64 serial = 0;       // tells this download from a later one of the same address
+        QTimer *limit = nullptr;  // the picture's time limit
     };
+    struct DecodeState;
 
     void request(QObject *receiver, quint64 ticket, const QUrl &url, const Completion &completion);
     void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
     void download(const QString &key, const QUrl &url);
+    void send(const QString &key, const QUrl &url);
+    void take(const QString &key, QNetworkReply *reply);
     void finished(const QString &key, QNetworkReply *reply);
+    void releaseTurn(const QUrl &url);
+    void startLimit(const QString &key, const QUrl &url);
+    void expire(const QString &key, quint64 serial, const QUrl &url);
+    static QString serverOf(const QUrl &url);
     // Decodes on a worker, then completes the download on the main thread.
     void decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk);
     void complete(const QString &key, const QUrl &url, const QImage &image);
@@ -134,7 +186,10 @@ private:
     void forgetTarget(QObject *target);
     static QString keyOf(const QUrl &url);
 
-    QThreadPool m_decoders;
+    QThreadPool *m_decoders;
+    std::shared_ptr<DecodeState> m_decodeState;
+    QHash<QString, int> m_serverDownloads;   // downloads running per server
+    QList<QPair<QString, QUrl>> m_queued;    // downloads waiting their turn, in order
     QNetworkAccessManager *m_manager = nullptr;
     QNetworkDiskCache *m_disk = nullptr;
     QString m_diskPath;
@@ -143,6 +198,10 @@ private:
     QHash<QObject *, quint64> m_latest;
     quint64 m_nextTicket = 1;
     int m_downloadsStarted = 0;
+    quint64 m_nextSerial = 1;
+    qint64 m_bytesReceived = 0;
+    int m_maxJpegScans = kMaxJpegScans;
+    int m_pictureTimeLimit = kDefaultPictureTimeLimit;
     int m_maxPixelSize = 2048;
     qint64 m_maxDownloadBytes = 16LL * 1024 * 1024;
 };

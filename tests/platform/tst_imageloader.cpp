@@ -1,18 +1,22 @@
 // The image loader and its view hookup: shared downloads, the latest request of a
 // view wins, failures keep the placeholder, the disk cache serves a restart without
 // the server, and the memory cache keeps to its budget.
+#include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ui/ImageView.h"
-#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
 #include "support/TestPictures.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -22,6 +26,42 @@ using TestPictures::png;
 ScriptedHttpPeer::Reply picture(const QColor &color, const QSize &size = QSize(8, 6))
 {
     return ScriptedHttpPeer::Reply::make(200, "image/png", png(color, size));
+}
+
+// A picture that keeps a decoder busy for the better part of an hour: 4096 x 4096
+// pixels, within the pixel budget, whose last scan comes 200,000 times (11 MB).
+QByteArray endlessDecodeJpeg()
+{
+    return TestPictures::progressiveJpeg(QSize(4096, 4096), 200000);
+}
+
+constexpr char kDecodeThenQuit[] = "KELVURA_TEST_DECODE_THEN_QUIT";
+
+// The child process of decodersAreNotWaitedForAtQuit(): starts decoding a picture
+// that never ends in time, says so, and quits.
+int decodeThenQuit(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestHome home;
+    ScriptedHttpPeer peer;
+    peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "image/jpeg", endlessDecodeJpeg()));
+    auto *loader = new ImageLoader(&app);
+    loader->setMaxJpegScans(0); // every scan is decoded
+    loader->fetchImage(&app, QUrl(peer.url("/slow.jpg")), [](const QImage &, const QUrl &) {
+        std::printf("decoded\n");
+        std::fflush(stdout);
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (loader->decodesRunning() == 0)
+            return;
+        poll.stop();
+        std::printf("decoding\n");
+        std::fflush(stdout);
+        app.quit();
+    });
+    poll.start(10);
+    return app.exec();
 }
 
 } // namespace
@@ -213,8 +253,6 @@ private Q_SLOTS:
         placeholder.fill(Qt::gray);
         ImageLoader::sharedLoader()->clearMemory();
 
-        EventLoopWatch watch;
-        const qint64 startMb = Responsiveness::residentMegabytes();
         ImageView view;
         QSignalSpy loaded(&view, &ImageView::imageLoaded);
         view.setImageWithURL(QUrl(peer.url("/huge.png")), placeholder);
@@ -222,12 +260,12 @@ private Q_SLOTS:
         QCOMPARE(loaded.first().at(1).toBool(), false);
         QVERIFY(view.isShowingPlaceholder());
         QCOMPARE(centre(view.image()), QColor(Qt::gray));
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
-        if (Responsiveness::memoryMeasured()) {
-            const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
-            QVERIFY2(grownMb < 60, qPrintable(QString::number(grownMb)));
-        }
-        QVERIFY(ImageLoader::decodePicture(huge, 2048).isNull());
+        // Looked at off the main thread, and refused on its declared size: no pixel
+        // of it was decoded.
+        const Qt::HANDLE worker = ImageLoader::sharedLoader()->lastDecodingThread();
+        QVERIFY(worker != nullptr);
+        QVERIFY(worker != QThread::currentThreadId());
+        QCOMPARE(ImageLoader::readPicture(huge, 2048).refusal, ImageLoader::Refusal::TooManyPixels);
 
         view.setImageWithURL(QUrl(peer.url("/budget.png")), placeholder);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
@@ -235,6 +273,158 @@ private Q_SLOTS:
         QVERIFY(!view.isShowingPlaceholder());
         QCOMPARE(view.image().width(), ImageLoader::sharedLoader()->maxPixelSize());
         QCOMPARE(centre(view.image()), QColor(Qt::black));
+    }
+
+    // A JPEG of more scans than any sane picture has is refused before it is
+    // decoded; one of a usual number of scans shows.
+    void jpegsOfTooManyScansAreRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("extraScans");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("progressive") << QSize(64, 48) << 0 << true;
+        QTest::newRow("a few scans again") << QSize(64, 48) << 20 << true;
+        QTest::newRow("150 scans again") << QSize(64, 48) << 150 << false;
+        QTest::newRow("4096 x 4096, its last scan 200,000 times") << QSize(4096, 4096) << 200000 << false;
+    }
+    void jpegsOfTooManyScansAreRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, extraScans);
+        QFETCH(bool, shows);
+        int scans = 0;
+        const QByteArray jpeg = TestPictures::progressiveJpeg(size, extraScans, &scans);
+        QVERIFY(!jpeg.isEmpty());
+        QCOMPARE(ImageLoader::countJpegScans(jpeg, 1000000), scans);
+        QCOMPARE(ImageLoader::countJpegScans(jpeg, 10), qMin(scans, 10));
+        QCOMPARE(shows, scans <= ImageLoader::kMaxJpegScans);
+
+        ScriptedHttpPeer peer;
+        peer.enqueue(ScriptedHttpPeer::Reply::make(200, "image/jpeg", jpeg));
+        peer.enqueue(picture(Qt::blue));
+        QObject context;
+        QList<QImage> got;
+        m_loader->fetchImage(&context, QUrl(peer.url("/scans.jpg")),
+                             [&](const QImage &i, const QUrl &) { got.append(i); });
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 30000);
+        QCOMPARE(!got.first().isNull(), shows);
+        if (shows)
+            QCOMPARE(got.first().size(), size);
+        // The decoders are free for the next picture.
+        m_loader->fetchImage(&context, QUrl(peer.url("/next.png")),
+                             [&](const QImage &i, const QUrl &) { got.append(i); });
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 30000);
+        QCOMPARE(centre(got.last()), QColor(Qt::blue));
+    }
+
+    // The application quits whatever a decoder is doing: a child process that is
+    // decoding a picture of endless scans (the scan limit lifted) is told to quit and
+    // exits cleanly, the decode unfinished.
+    void decodersAreNotWaitedForAtQuit()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kDecodeThenQuit), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(20000));
+        const auto stop = qScopeGuard([&child] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(20000);
+            }
+        });
+        // A guard against a hang only; what counts is how the child ended.
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray said = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(said, QByteArray("decoding\n"));
+    }
+
+    // Slow servers hold no other picture: the downloads to one server run a few at a
+    // time, below the network layer's six connections, and a picture that takes
+    // longer than its time limit fails and gives its turn to the next.
+    void slowPicturesGiveWay()
+    {
+        ScriptedHttpPeer peer;
+        for (int i = 0; i < 6; ++i)
+            peer.enqueueFor(QStringLiteral("/slow%1.png").arg(i),
+                            ScriptedHttpPeer::Reply::trickle("image/png", 1024 * 1024, 200));
+        peer.enqueueFor(QStringLiteral("/fast.png"), picture(Qt::green));
+        m_loader->setPictureTimeLimit(1500);
+        QCOMPARE(m_loader->pictureTimeLimit(), 1500);
+
+        QObject context;
+        int slowFailed = 0;
+        qsizetype seenAtFirstFailure = -1;
+        for (int i = 0; i < 6; ++i) {
+            m_loader->fetchImage(&context, QUrl(peer.url(QStringLiteral("/slow%1.png").arg(i))),
+                                 [&](const QImage &image, const QUrl &) {
+                                     QVERIFY(image.isNull());
+                                     if (slowFailed++ == 0)
+                                         seenAtFirstFailure = peer.requests().size();
+                                 });
+        }
+        QImage fast;
+        m_loader->fetchImage(&context, QUrl(peer.url("/fast.png")), [&](const QImage &i, const QUrl &) { fast = i; });
+        QTRY_VERIFY_WITH_TIMEOUT(!fast.isNull(), 30000);
+        QCOMPARE(centre(fast), QColor(Qt::green));
+        QCOMPARE(seenAtFirstFailure, qsizetype(ImageLoader::kMaxDownloadsPerHost));
+        QTRY_COMPARE_WITH_TIMEOUT(slowFailed, 6, 30000);
+        QCOMPARE(peer.requests().size(), 7);
+        m_loader->setPictureTimeLimit(0);
+        QCOMPARE(m_loader->pictureTimeLimit(), ImageLoader::kDefaultPictureTimeLimit);
+    }
+
+    // Picture servers get no cookie jar: a cookie one sets never comes back.
+    void picturesCarryNoCookies()
+    {
+        ScriptedHttpPeer peer;
+        ScriptedHttpPeer::Reply withCookie = picture(Qt::red);
+        withCookie.headers.append({"Set-Cookie", QByteArray("track=1; Path=/; Max-Age=600")});
+        peer.enqueue(withCookie);
+        peer.enqueue(picture(Qt::blue));
+        QObject context;
+        int done = 0;
+        m_loader->fetchImage(&context, QUrl(peer.url("/a.png")), [&](const QImage &, const QUrl &) { ++done; });
+        QTRY_COMPARE(done, 1);
+        m_loader->fetchImage(&context, QUrl(peer.url("/b.png")), [&](const QImage &, const QUrl &) { ++done; });
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(peer.requests().size(), 2);
+        QVERIFY(!peer.requests().at(1).headers.contains("cookie"));
+    }
+
+    // A picture download is bounded whatever its framing: one that never ends, or
+    // comes in one chunk declared larger than any memory, is cut off where it passes
+    // the limit.
+    void endlessPicturesAreCutOff_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        const QByteArray start = png(Qt::red).left(64);
+        QTest::newRow("no declared end") << ScriptedHttpPeer::Reply::endless("image/png", start, "\x01\x02\x03");
+        QTest::newRow("one enormous chunk")
+            << ScriptedHttpPeer::Reply::endlessChunk("image/png", "4000000000000000", "\x01\x02\x03");
+    }
+    void endlessPicturesAreCutOff()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(reply);
+        QObject context;
+        bool done = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        m_loader->fetchImage(&context, QUrl(peer.url("/endless.png")), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        QVERIFY(got.isNull());
+        QVERIFY(m_loader->bytesReceived() > m_loader->maxDownloadBytes());
+        QVERIFY2(m_loader->bytesReceived() <= m_loader->maxDownloadBytes() + HttpClient::kReadBufferBytes,
+                 qPrintable(QString::number(m_loader->bytesReceived())));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.endlessRepliesRunning(), 0, 20000);
     }
 
     void diskCacheServesARestartWithoutTheServer()
@@ -327,5 +517,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestImageLoader)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kDecodeThenQuit))
+        return decodeThenQuit(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestImageLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_imageloader.moc"

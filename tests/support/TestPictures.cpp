@@ -1,6 +1,7 @@
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QtEndian>
 #include <array>
 
@@ -61,6 +62,33 @@ QByteArray sparsePng(const QSize &size)
     const QByteArray pixels = qCompress(QByteArray(rowBytes * size.height(), '\0'), 9).mid(4);
     return QByteArray::fromHex("89504E470D0A1A0A") + chunk("IHDR", header) + chunk("IDAT", pixels)
            + chunk("IEND", QByteArray());
+}
+
+QByteArray progressiveJpeg(const QSize &size, int extraScans, int *scans)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(90, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(90);
+    if (!writer.write(image))
+        return QByteArray();
+    // Coded data never holds 0xFF 0xDA (a coded 0xFF is followed by 0x00), so the
+    // last one is the start of the last scan, which runs to the end marker.
+    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
+    if (last < 0 || !bytes.endsWith("\xFF\xD9"))
+        return QByteArray();
+    if (scans)
+        *scans = int(bytes.count("\xFF\xDA")) + extraScans;
+    const QByteArray scan = bytes.mid(last, bytes.size() - 2 - last);
+    QByteArray out = bytes.left(bytes.size() - 2);
+    out.reserve(out.size() + scan.size() * qsizetype(extraScans) + 2);
+    for (int i = 0; i < extraScans; ++i)
+        out += scan;
+    return out + QByteArray("\xFF\xD9");
 }
 
 QColor centre(const QImage &image)

@@ -16,6 +16,11 @@ QByteArray png(const QColor &color, const QSize &size = QSize(8, 6));
 // reader that decodes it works through every row (144 MB of them at that size).
 QByteArray sparsePng(const QSize &size);
 
+// A progressive JPEG of one colour whose last scan is sent again extraScans times
+// (each repeat is a full pass over the pixels for a decoder, and a few bytes on
+// the wire), with the total of its scans in *scans when given.
+QByteArray progressiveJpeg(const QSize &size, int extraScans, int *scans = nullptr);
+
 // The colour at the middle of the picture (invalid for a null picture).
 QColor centre(const QImage &image);
 
