@@ -99,7 +99,7 @@ inline QString alertTitle()
 }
 inline bool waitForAlert(int ms = 15000)
 {
-    return QTest::qWaitFor([] { return AlertView::topAlert() != nullptr; }, ms);
+    return TestWaits::waitFor([] { return AlertView::topAlert() != nullptr; }, ms);
 }
 inline void pressAlert(int index = 0)
 {

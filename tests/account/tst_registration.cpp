@@ -61,7 +61,7 @@ class TestRegistration : public QObject
         type(screen, "userNameTextField", phone);
         click(screen, "codeButton");
         QString code;
-        (void)QTest::qWaitFor(
+        (void)TestWaits::waitFor(
             [&] {
                 code = server.lastSmsCode(phone);
                 return !code.isEmpty() && code != previous;

@@ -107,7 +107,7 @@ class TestAccountChange : public QObject
     bool tapTab(int index)
     {
         tap(m_tabs->tabBar()->buttonAt(index));
-        return QTest::qWaitFor([&] { return m_tabs->selectedIndex() == index; });
+        return TestWaits::waitFor([&] { return m_tabs->selectedIndex() == index; });
     }
     QAbstractButton *button(const QString &label) const
     {
@@ -126,7 +126,7 @@ class TestAccountChange : public QObject
     // The home page shows the newest detection that the history synchronisation brought.
     bool waitForTheNewestResult()
     {
-        return QTest::qWaitFor(
+        return TestWaits::waitFor(
             [this] {
                 return !onScreen<PredictionTableViewCell>(m_window.get()).isEmpty()
                        && visible<MainPageTableViewController>() && visible<MainPageTableViewController>()->lastResult();
@@ -136,7 +136,7 @@ class TestAccountChange : public QObject
     // Signs in on the sign-in screen on top; true once it closed.
     bool signInOnScreen(const QString &phone)
     {
-        if (!QTest::qWaitFor([this] { return visible<LoginViewController>() && still(); }))
+        if (!TestWaits::waitFor([this] { return visible<LoginViewController>() && still(); }))
             return false;
         auto *login = visible<LoginViewController>();
         login->userNameTextField()->clear();
@@ -146,7 +146,7 @@ class TestAccountChange : public QObject
         if (!signIn)
             return false;
         tap(signIn);
-        return QTest::qWaitFor([this] { return !m_tabs->presentedViewController() && still(); }, 15000);
+        return TestWaits::waitFor([this] { return !m_tabs->presentedViewController() && still(); }, 15000);
     }
     // A new account on the stand-in, with a person record of that birthday text when
     // one is given.
@@ -170,7 +170,7 @@ class TestAccountChange : public QObject
                 answered = true;
             },
             [&](const QString &) { answered = true; });
-        QTest::qWaitFor([&] { return answered; }, 15000);
+        TestWaits::waitFor([&] { return answered; }, 15000);
         return saved ? phone : QString();
     }
 

@@ -91,7 +91,7 @@ class TestPrivacy : public QObject
         login->passwordTextField()->setText(password);
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
         // Signed in, the profile fetched and the sign-in stack closed.
-        return QTest::qWaitFor(
+        return TestWaits::waitFor(
             [this, centre] {
                 return !m_tabs->presentedViewController() && !UserInfoModel::sharedInstance()->token.isNull()
                        && centre->tableView()->numberOfRowsInSection(2) == 1;

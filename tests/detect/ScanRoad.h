@@ -119,13 +119,13 @@ inline Outcome run(const QImage &uprightFrame, const Geometry &g = phoneGeometry
 }
 
 // Waits, without running the event loop, until the capture's queue has handled n
-// frames: their results then wait for the main thread. False after 10 s.
+// frames: their results then wait for the main thread. False after the tests' wait floor.
 inline bool waitUntilHandled(ZXCapture *capture, quint64 n)
 {
     QElapsedTimer t;
     t.start();
     while (capture->output()->framesHandled() < n) {
-        if (t.elapsed() > 10000)
+        if (t.elapsed() > TestWaits::kMinimumTryMs)
             return false;
         QThread::msleep(1);
     }

@@ -13,7 +13,7 @@ ProfileFieldEdit::Result edit(const QString &key, const QVariant &value, Profile
 {
     auto done = std::make_shared<std::optional<ProfileFieldEdit::Result>>();
     ProfileFieldEdit::run(key, value, std::move(apply), [done](const ProfileFieldEdit::Result &r) { *done = r; });
-    (void)QTest::qWaitFor([done] { return done->has_value(); }, 15000);
+    (void)TestWaits::waitFor([done] { return done->has_value(); }, 15000);
     return done->value_or(ProfileFieldEdit::Result {false, false, QStringLiteral("<no answer>")});
 }
 
@@ -21,7 +21,7 @@ AvatarUpload::Result upload(const QImage &image)
 {
     auto done = std::make_shared<std::optional<AvatarUpload::Result>>();
     AvatarUpload::run(image, [done](const AvatarUpload::Result &r) { *done = r; });
-    (void)QTest::qWaitFor([done] { return done->has_value(); }, 15000);
+    (void)TestWaits::waitFor([done] { return done->has_value(); }, 15000);
     AvatarUpload::Result none;
     none.failureText = QStringLiteral("<no answer>");
     return done->value_or(none);

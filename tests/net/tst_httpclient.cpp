@@ -121,7 +121,7 @@ private Q_SLOTS:
             peer.enqueue(reply);
             Outcome o;
             jsonClient()->POST(QUrl(peer.url("/sms/verifyCode")), {{"code", "K7QX"}}, onSuccess(&o), onFailure(&o));
-            if (!QTest::qWaitFor([&o] { return o.done; }, 10000))
+            if (!TestWaits::waitFor([&o] { return o.done; }, 10000))
                 return QByteArray("<no reply>");
             return peer.lastRequest().headers.value("cookie");
         };

@@ -130,7 +130,7 @@ bool Journey::fail(const QString &what)
 
 bool Journey::waitFor(const std::function<bool()> &condition, int ms)
 {
-    return QTest::qWaitFor(condition, ms);
+    return TestWaits::waitFor(condition, ms);
 }
 
 // --- the application --------------------------------------------------------------------

@@ -28,7 +28,7 @@ int RequestsInFlight::count()
 
 bool RequestsInFlight::waitUntilAnswered(int timeoutMsec)
 {
-    const QDeadlineTimer deadline(timeoutMsec);
+    const QDeadlineTimer deadline(TestWaits::tryTimeout(timeoutMsec));
     for (;;) {
         // A client sends from the event loop: what is queued gets its reply object
         // now, and answers that start further requests are followed by them.

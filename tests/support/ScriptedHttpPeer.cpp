@@ -191,7 +191,7 @@ bool ScriptedHttpPeer::waitUntil(const std::function<bool()> &done, int timeoutM
     QTimer tick; // a wake-up now and then, also when nothing else happens
     tick.start(10);
     while (!done()) {
-        if (elapsed.elapsed() > timeoutMsec)
+        if (elapsed.elapsed() > TestWaits::tryTimeout(timeoutMsec))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

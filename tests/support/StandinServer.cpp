@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 60000; // a sanitizer build on a busy machine starts slowly
 
 quint16 portFromLine(const QByteArray &output, const QByteArray &key)
 {

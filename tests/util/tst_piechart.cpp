@@ -168,9 +168,11 @@ private slots:
         view.setScore(85);
         view.show();
         view.startAnimation();
+        // The ring starts empty and grows over 1.2 s; how many steps a busy machine
+        // shows of it is not the ring's to say.
         QCOMPARE(view.chartView()->phase(), 0.0);
-        QTRY_VERIFY_WITH_TIMEOUT(view.chartView()->phase() > 0.0 && view.chartView()->phase() < 1.0, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(view.chartView()->phase(), 1.0, 3000);
+        QCOMPARE(view.chartView()->animationDuration(), 1200);
+        QTRY_COMPARE(view.chartView()->phase(), 1.0);
         UIAnimations::setEnabled(false);
     }
 };

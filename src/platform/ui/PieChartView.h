@@ -44,6 +44,8 @@ public:
     void animate(int ms);
     // Growth of the slices, 0 to 1.
     qreal phase() const { return m_phase; }
+    // Length in milliseconds of the grow animation last started.
+    int animationDuration() const { return m_animation.duration(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
