@@ -130,6 +130,7 @@ public:
             if (end < 0)
                 end = m_len;
             const QStringView text = QStringView(m_in).mid(m_pos, end - m_pos);
+            countText(text.size());
             if (m_afterBreak && !text.trimmed().isEmpty())
                 m_afterBreak = false;
             m_out += text;
@@ -310,10 +311,22 @@ private:
         }
     }
 
+    // Text in a table cell is laid out once more for every table around it.
+    void countText(qsizetype length)
+    {
+        if (const int tables = m_depth[int(Kind::Table)]; tables > 0) {
+            m_tableText += qint64(length) << (tables - 1);
+            if (m_tableText > HtmlSafety::kMaxTableText)
+                endTables();
+        }
+    }
+
     void breakLine()
     {
-        if (!m_afterBreak)
+        if (!m_afterBreak) {
+            countText(1);
             m_out += QLatin1String("<br>");
+        }
         m_afterBreak = true;
     }
 
@@ -327,6 +340,7 @@ private:
             breakLine();
             break;
         case Kind::Cell:
+            countText(1);
             m_out += u' ';
             break;
         default:
@@ -525,6 +539,7 @@ private:
     std::array<int, kKinds> m_depth {};
     int m_total = 0;
     qint64 m_cells = 0;
+    qint64 m_tableText = 0;
     bool m_tablesEnded = false;
     bool m_afterBreak = false;
 };

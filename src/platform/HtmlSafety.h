@@ -18,7 +18,9 @@
 // - the grids of a page's tables (rows x columns, spans included) hold at most
 //   kMaxTableCells cells, a cell of a table inside tables counting twice for every
 //   table around its own (it is laid out that many times): the table that would
-//   pass the bound ends there, and the rest of the page reads on as plain lines.
+//   pass the bound ends there, and the rest of the page reads on as plain lines;
+// - so do they when their cells' text passes kMaxTableText characters, text in a
+//   table inside tables again counting twice for every table around its own.
 //
 // The text of the page is kept whole; only markup is left out or changed. Comments
 // and the content of script, style, title and textarea elements pass through as
@@ -28,6 +30,7 @@ namespace HtmlSafety {
 constexpr int kMaxNesting = 8;
 constexpr int kMaxSpan = 50;
 constexpr int kMaxTableCells = 2'000;
+constexpr int kMaxTableText = 200'000;
 
 QString sanitizeHtmlForLayout(const QString &html);
 } // namespace HtmlSafety

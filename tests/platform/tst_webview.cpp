@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
@@ -57,6 +58,7 @@ struct Structure
     qint64 cells = 0;
     int widestSpan = 0;
     int listDepth = 0;
+    qint64 tableText = 0; // characters in table cells, twice for every table around
 };
 
 void walk(QTextFrame *frame, int depth, Structure &s)
@@ -79,9 +81,15 @@ Structure structureOf(QTextDocument *document)
 {
     Structure s;
     walk(document->rootFrame(), 0, s);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (QTextList *list = block.textList())
             s.listDepth = std::max(s.listDepth, list->format().indent());
+        int tables = 0;
+        for (QTextFrame *f = QTextCursor(block).currentFrame(); f; f = f->parentFrame())
+            tables += qobject_cast<QTextTable *>(f) ? 1 : 0;
+        if (tables > 0)
+            s.tableText += qint64(block.length()) << (tables - 1);
+    }
     return s;
 }
 
@@ -263,6 +271,9 @@ private Q_SLOTS:
         };
         QTest::newRow("22 nested tables") << nestedTables(22, 1) << 22 << QStringLiteral("table");
         QTest::newRow("6000 nested tables") << nestedTables(6000, 100) << 60 << QStringLiteral("table");
+        QTest::newRow("5000 nested tables, a word in each")
+            << repeated(QStringLiteral("<table><tr><td>x"), 4999) + QStringLiteral("<table><tr><td>") + word(0) << 1
+            << QStringLiteral("table");
         QString wide = QStringLiteral("<table>");
         for (int i = 0; i < 1000; ++i)
             wide += QStringLiteral("<tr><td colspan=\"100000\">%1</td></tr>").arg(word(i));
@@ -334,6 +345,7 @@ private Q_SLOTS:
         QVERIFY2(s.cells <= HtmlSafety::kMaxTableCells, qPrintable(QString::number(s.cells)));
         QVERIFY2(s.widestSpan <= HtmlSafety::kMaxSpan, qPrintable(QString::number(s.widestSpan)));
         QVERIFY2(s.listDepth <= HtmlSafety::kMaxNesting, qPrintable(QString::number(s.listDepth)));
+        QVERIFY2(s.tableText <= HtmlSafety::kMaxTableText + 1000, qPrintable(QString::number(s.tableText)));
         // Laid out and drawn, and every word still there, in the page's order.
         QVERIFY(!view.grab().isNull());
         const QString text = view.plainText();
