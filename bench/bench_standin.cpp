@@ -83,11 +83,14 @@ QString valueJson(int i)
 }
 
 // Registers `count` accounts through the SMS code (the stand-in's test hook tells the
-// code); their telephone numbers and ids.
+// code); their telephone numbers and ids. One client gets 20 codes an hour: the
+// stand-in's clock moves on a day after every 20.
 QList<QPair<QString, qint64>> registerAccounts(const StandinServer &server, int count)
 {
     QList<QPair<QString, qint64>> accounts;
     for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % 20 == 0 && !server.advanceClock(24 * 3600))
+            break;
         const QString phone = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));
         const QJsonObject reply = StandinServer::postForm(server.accountBase() + QStringLiteral("/index/UserReg"),
                                                           {{QStringLiteral("phone"), phone},

@@ -3,6 +3,7 @@
 #include "Credentials.h"
 #include "SignInGuard.h"
 #include "SmsService.h"
+#include "Validation.h"
 #include "Workers.h"
 
 namespace {
@@ -29,8 +30,14 @@ AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &worker
 
 void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
 {
-    if (const qint64 wait = m_signIns.begin(login, client); wait > 0) {
-        done(failure(QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
+    // Nothing longer than any login name or password is looked at, or remembered.
+    if (!Validation::fitsIn(login, Validation::kMaxLoginBytes)
+        || !Validation::fitsIn(password, Validation::kMaxPasswordBytes)) {
+        done(failure(kBadLogin));
+        return;
+    }
+    if (const qint64 wait = m_signIns.begin(login, client); wait != 0) {
+        done(failure(wait < 0 ? kBusy : QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
         return;
     }
     const auto account = m_store.accountByLogin(login);
@@ -42,21 +49,24 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
     }
     const qint64 id = account->id;
     const bool queued = m_workers.run(
-        [password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
-        [this, login, client, id, done](bool matches) {
-            if (!matches) {
+        client, [password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
+        [this, login, client, id, stored = *stored, done](bool matches) {
+            // A password reset while the password was checked ended every session of
+            // the account: the old password opens none that starts after it.
+            const auto current = matches ? m_store.passwordHashOf(id) : std::nullopt;
+            if (!current || current->salt != stored.salt || current->hash != stored.hash) {
                 m_signIns.failed(login, client);
                 done(failure(kBadLogin));
                 return;
             }
             m_signIns.succeeded(login, client);
-            const auto current = m_store.accountById(id);
-            const QString token = current ? m_store.createSession(id) : QString();
+            const auto account = m_store.accountById(id);
+            const QString token = account ? m_store.createSession(id) : QString();
             if (token.isEmpty()) {
                 done(failure(kBusy));
                 return;
             }
-            done(Outcome {QString(), current, token});
+            done(Outcome {QString(), account, token});
         });
     if (!queued) {
         m_signIns.abandoned(login, client);
@@ -74,14 +84,14 @@ QString AccountFlows::registrationRefusal(const QString &login, const QString &p
 }
 
 void AccountFlows::registerAccount(const QString &login, const QString &password, const QString &proof, bool session,
-                                   Done done)
+                                   const QString &client, Done done)
 {
     if (const QString refusal = registrationRefusal(login, proof); !refusal.isEmpty()) {
         done(failure(refusal));
         return;
     }
     const bool queued = m_workers.run(
-        [password] { return Credentials::hashPassword(password); },
+        client, [password] { return Credentials::hashPassword(password); },
         [this, login, proof, session, done](const Credentials::PasswordHash &hash) {
             // Looked at again: the state may have changed meanwhile (the proof spent by
             // another request).
@@ -103,8 +113,13 @@ void AccountFlows::registerAccount(const QString &login, const QString &password
         done(failure(kBusy));
 }
 
-void AccountFlows::resetPassword(const QString &login, const QString &password, const QString &proof, Done done)
+void AccountFlows::resetPassword(const QString &login, const QString &password, const QString &proof,
+                                 const QString &client, Done done)
 {
+    if (!Validation::fitsIn(login, Validation::kMaxLoginBytes)) {
+        done(failure(kNotRegistered));
+        return;
+    }
     const auto account = m_store.accountByLogin(login);
     if (!account) {
         done(failure(kNotRegistered));
@@ -115,7 +130,7 @@ void AccountFlows::resetPassword(const QString &login, const QString &password, 
         return;
     }
     const qint64 id = account->id;
-    const bool queued = m_workers.run([password] { return Credentials::hashPassword(password); },
+    const bool queued = m_workers.run(client, [password] { return Credentials::hashPassword(password); },
                                       [this, login, proof, id, done](const Credentials::PasswordHash &hash) {
                                           if (!m_sms.spendProof(login, proof)) {
                                               done(failure(kNotVerified));

@@ -27,14 +27,17 @@ public:
     using Done = std::function<void(const Outcome &)>;
 
     // Checks the password of a number or e-mail address; a new session on success.
+    // Names and passwords over their length (Validation) are refused at once; a sign-in
+    // whose password was reset while it was checked fails.
     void signIn(const QString &login, const QString &password, const QString &client, Done done);
     // Registers a number proven by SMS (`proof`, SmsService::proofOf); `session` signs
     // the new account in too. The proof is used up.
     void registerAccount(const QString &login, const QString &password, const QString &proof, bool session,
-                         Done done);
+                         const QString &client, Done done);
     // Sets a new password for a number proven by SMS; every session of the account
     // ends. The proof is used up.
-    void resetPassword(const QString &login, const QString &password, const QString &proof, Done done);
+    void resetPassword(const QString &login, const QString &password, const QString &proof, const QString &client,
+                       Done done);
 
 private:
     // Why the login cannot be registered now, or an empty text.

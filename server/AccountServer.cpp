@@ -1,6 +1,7 @@
 #include "AccountServer.h"
 
 #include "AccountFlows.h"
+#include "Clock.h"
 #include "Credentials.h"
 #include "SeedContent.h"
 #include "SmsService.h"
@@ -149,7 +150,7 @@ void AccountServer::registerAccount(const Request &r, const Respond &respond)
     else if (!Validation::isPassword(password))
         respond(fail(kBadPassword));
     else
-        m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), true, [r, respond](const AccountFlows::Outcome &outcome) {
+        m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), true, r.client, [r, respond](const AccountFlows::Outcome &outcome) {
             respond(outcome.failure.isEmpty()
                         ? ok(signInInfo(r, outcome.token, *outcome.account), QStringLiteral("注册成功"))
                         : fail(outcome.failure));
@@ -175,7 +176,7 @@ void AccountServer::resetPassword(const Request &r, const Respond &respond)
     else if (!Validation::isPassword(password))
         respond(fail(kBadPassword));
     else
-        m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), [respond](const AccountFlows::Outcome &outcome) {
+        m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), r.client, [respond](const AccountFlows::Outcome &outcome) {
             respond(outcome.failure.isEmpty() ? ok(QJsonObject(), QStringLiteral("密码修改成功"))
                                               : fail(outcome.failure));
         });
@@ -236,6 +237,9 @@ Reply AccountServer::insertPerson(const Request &r)
         const QString age = r.value(QStringLiteral("age"));
         if (!age.isEmpty() && !Validation::isDate(age))
             return fail(QStringLiteral("出生日期格式不正确"));
+        // Nobody is born after today (the stand-in's day).
+        if (!age.isEmpty() && QDate::fromString(age, QStringLiteral("yyyy-MM-dd")) > Clock::now().date())
+            return fail(QStringLiteral("出生日期不能晚于今天"));
         person.age = age;
     }
     const qint64 id = m_context.store->savePerson(account->id, person);
@@ -255,7 +259,7 @@ void AccountServer::uploadImage(const Request &r, const Respond &respond)
         respond(fail(QStringLiteral("请选择要上传的图片")));
         return;
     }
-    m_context.uploads->store(*it, r.client, [r, respond](const Uploads::Stored &stored) {
+    m_context.uploads->store(*it, r.client, 0, [r, respond](const Uploads::Stored &stored) {
         respond(stored.name.isEmpty() ? fail(stored.failure)
                                       : ok(QJsonObject {{QStringLiteral("file_path"), avatarAddress(r, stored.name)}},
                                            QStringLiteral("上传成功")));
@@ -271,8 +275,8 @@ Reply AccountServer::editAvatar(const Request &r)
     const QString name = m_context.uploads->nameInAddress(r.value(QStringLiteral("url")));
     if (name.isEmpty())
         return fail(QStringLiteral("头像地址无效"));
-    if (!m_context.uploads->adopt(account->id, name))
-        return fail(QStringLiteral("服务器繁忙，请稍后再试"));
+    if (const QString failure = m_context.uploads->adopt(account->id, name, r.client); !failure.isEmpty())
+        return fail(failure);
     return ok(QJsonObject {{QStringLiteral("avatar"), avatarAddress(r, name)}}, QStringLiteral("头像修改成功"));
 }
 

@@ -433,7 +433,7 @@ void DetectServer::customerCreate(const Request &r, const Respond &respond)
         respond(envelope(kBadParametersCode, kBadParameters));
         return;
     }
-    m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), false, [respond](const AccountFlows::Outcome &outcome) {
+    m_context.accounts->registerAccount(phone, password, SmsService::proofOf(r), false, r.client, [respond](const AccountFlows::Outcome &outcome) {
         respond(outcome.failure.isEmpty() ? ok(QJsonObject {{QStringLiteral("id"), outcome.account->id}})
                                           : envelope(kRefusedCode, outcome.failure));
     });
@@ -447,7 +447,7 @@ void DetectServer::resetPassword(const Request &r, const Respond &respond)
         respond(envelope(kBadParametersCode, kBadParameters));
         return;
     }
-    m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), [respond](const AccountFlows::Outcome &outcome) {
+    m_context.accounts->resetPassword(phone, password, SmsService::proofOf(r), r.client, [respond](const AccountFlows::Outcome &outcome) {
         respond(outcome.failure.isEmpty() ? ok() : envelope(kRefusedCode, outcome.failure));
     });
 }
@@ -478,11 +478,13 @@ void DetectServer::setAvatar(const Request &r, const Respond &respond)
         return;
     }
     const qint64 id = account->id;
-    m_context.uploads->store(*it, r.client, [this, id, respond](const Uploads::Stored &stored) {
-        if (stored.name.isEmpty())
+    m_context.uploads->store(*it, r.client, id, [this, id, client = r.client, respond](const Uploads::Stored &stored) {
+        if (stored.name.isEmpty()) {
             respond(envelope(kRefusedCode, stored.failure));
-        else if (!m_context.uploads->adopt(id, stored.name))
-            respond(envelope(kRefusedCode, kBusy));
+            return;
+        }
+        if (const QString failure = m_context.uploads->adopt(id, stored.name, client); !failure.isEmpty())
+            respond(envelope(kRefusedCode, failure));
         else
             respond(ok(QJsonObject {{QStringLiteral("faceurl"), stored.name}}));
     });

@@ -42,13 +42,20 @@ qint64 SignInGuard::wait(const QHash<QString, Record> &records, const QString &k
 qint64 SignInGuard::begin(const QString &login, const QString &client)
 {
     const qint64 now = Clock::now().toSecsSinceEpoch();
-    if (m_logins.size() + m_clients.size() > kMaxRecords)
-        forgetOld(now);
+    if (m_logins.size() + m_clients.size() >= kMaxRecords)
+        forgetOld(now, false);
     const QString key = loginKey(login);
     const qint64 seconds =
         qMax(wait(m_logins, key, kFreeLoginFailures, now), wait(m_clients, client, kFreeClientFailures, now));
     if (seconds > 0)
         return seconds;
+    const qsizetype added = (m_logins.contains(key) ? 0 : 1) + (m_clients.contains(client) ? 0 : 1);
+    if (added > 0 && m_logins.size() + m_clients.size() + added > kMaxRecords) {
+        // Full of recent failures: those that impose no wait now go first.
+        forgetOld(now, true);
+        if (m_logins.size() + m_clients.size() + added > kMaxRecords)
+            return -1;
+    }
     ++m_logins[key].inFlight;
     ++m_clients[client].inFlight;
     return 0;
@@ -105,11 +112,12 @@ void SignInGuard::clear(const QString &login)
         *it = Record {0, it->inFlight, 0, 0};
 }
 
-void SignInGuard::forgetOld(qint64 now)
+void SignInGuard::forgetOld(qint64 now, bool idleToo)
 {
     for (QHash<QString, Record> *records : {&m_logins, &m_clients}) {
-        records->removeIf([now](const QHash<QString, Record>::iterator it) {
-            return it->inFlight == 0 && now - it->lastFailure > kMemorySeconds && it->blockedUntil <= now;
+        records->removeIf([now, idleToo](const QHash<QString, Record>::iterator it) {
+            return it->inFlight == 0 && it->blockedUntil <= now
+                   && (idleToo || now - it->lastFailure > kMemorySeconds);
         });
     }
 }

@@ -9,13 +9,15 @@
 // failure up to 15 minutes. Attempts still being checked count as failures until
 // they are done: many guesses sent at once get no more checks than guesses sent one
 // after the other. A success clears its login name; failures older than 15 minutes
-// are forgotten. Times come from Clock.
+// are forgotten. The records are bounded (20,000 names and clients together): when
+// they are full of recent failures, those that impose no wait now are forgotten, and
+// failing that a new name or client is not admitted. Times come from Clock.
 class SignInGuard
 {
 public:
     // Admits an attempt of the login name from the client: 0 when it may be checked
     // now (it is then in flight until failed() or succeeded() or abandoned()), else
-    // the seconds to wait.
+    // the seconds to wait, or -1 when there is no room to keep its record.
     qint64 begin(const QString &login, const QString &client);
     // Ends an attempt that was admitted.
     void failed(const QString &login, const QString &client);
@@ -36,7 +38,9 @@ private:
     static qint64 wait(const QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now);
     static void fail(QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now);
     static void land(QHash<QString, Record> &records, const QString &key);
-    void forgetOld(qint64 now);
+    // Forgets records that impose nothing: those whose failures are older than the
+    // memory, or (idleToo) all that impose no wait now.
+    void forgetOld(qint64 now, bool idleToo);
 
     QHash<QString, Record> m_logins;
     QHash<QString, Record> m_clients;

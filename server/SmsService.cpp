@@ -22,7 +22,10 @@ constexpr int kSendsPerDay = 10;            // codes of one number within 24 hou
 constexpr int kMaxWrongChecks = 5;          // a code is void after this many wrong checks
 constexpr int kClientWrongChecksPerDay = 30; // wrong checks of one client within 24 hours
 constexpr int kWrongChecksPerHour = 1000;   // wrong checks of all clients within an hour
+constexpr int kClientSendsPerHour = 20;     // codes one client asks for, whatever the numbers
+constexpr int kClientSendsPerDay = 50;
 constexpr int kMaxNumbers = 50000;          // numbers remembered at once
+constexpr int kMaxClients = 50000;          // clients whose sending is remembered at once
 constexpr qint64 kCleanupSeconds = 60;
 
 // Letters and digits that are not mistaken for one another when read off a phone.
@@ -78,21 +81,23 @@ void SmsService::forgetExpired()
         else
             it = m_entries.erase(it);
     }
-    for (auto it = m_wrongChecksByClient.begin(); it != m_wrongChecksByClient.end();) {
-        it->removeIf([&now](const QDateTime &time) { return !within(time, now, kDay); });
-        if (it->isEmpty())
-            it = m_wrongChecksByClient.erase(it);
-        else
-            ++it;
+    for (auto *byClient : {&m_wrongChecksByClient, &m_sendsByClient}) {
+        for (auto it = byClient->begin(); it != byClient->end();) {
+            it->removeIf([&now](const QDateTime &time) { return !within(time, now, kDay); });
+            if (it->isEmpty())
+                it = byClient->erase(it);
+            else
+                ++it;
+        }
     }
     m_lastCleanup = now;
 }
 
-std::optional<QString> SmsService::checkRefusal(const QString &client)
+std::optional<QString> SmsService::checkRefusal(const QString &client, bool numberGuessedAt)
 {
     const QDateTime now = Clock::now();
     m_wrongChecks.removeIf([&now](const QDateTime &time) { return !within(time, now, kHour); });
-    if (m_wrongChecks.size() >= kWrongChecksPerHour)
+    if (numberGuessedAt && m_wrongChecks.size() >= kWrongChecksPerHour)
         return QStringLiteral("服务器繁忙，请稍后再试");
     const auto it = m_wrongChecksByClient.find(client);
     if (it != m_wrongChecksByClient.end()) {
@@ -100,6 +105,21 @@ std::optional<QString> SmsService::checkRefusal(const QString &client)
         if (it->size() >= kClientWrongChecksPerDay)
             return QStringLiteral("验证码错误次数过多，请明天再试");
     }
+    return std::nullopt;
+}
+
+std::optional<QString> SmsService::sendRefusal(const QString &client)
+{
+    const auto it = m_sendsByClient.find(client);
+    if (it == m_sendsByClient.end())
+        return std::nullopt;
+    const QDateTime now = Clock::now();
+    it->removeIf([&now](const QDateTime &time) { return !within(time, now, kDay); });
+    if (it->size() >= kClientSendsPerDay)
+        return QStringLiteral("获取验证码的次数过多，请明天再试");
+    if (std::count_if(it->cbegin(), it->cend(), [&now](const QDateTime &sent) { return within(sent, now, kHour); })
+        >= kClientSendsPerHour)
+        return QStringLiteral("获取验证码的次数过多，请一小时后再试");
     return std::nullopt;
 }
 
@@ -129,6 +149,14 @@ void SmsService::install(HttpService &server)
         const QDateTime now = Clock::now();
         if (!m_lastCleanup.isValid() || m_lastCleanup.secsTo(now) >= kCleanupSeconds || m_lastCleanup.secsTo(now) < 0)
             forgetExpired();
+        // The client's own share first: one address asking for codes to ever new numbers
+        // neither sends messages without end nor fills the table every number shares.
+        if (const auto refusal = sendRefusal(r.client))
+            return smsReply(472, *refusal);
+        if (!m_sendsByClient.contains(r.client) && m_sendsByClient.size() >= kMaxClients)
+            forgetExpired();
+        if (!m_sendsByClient.contains(r.client) && m_sendsByClient.size() >= kMaxClients)
+            return smsReply(500, QStringLiteral("服务器繁忙，请稍后再试"));
         const QString phone = r.value(QStringLiteral("phone"));
         auto it = m_entries.find(phone);
         if (it == m_entries.end()) {
@@ -152,6 +180,7 @@ void SmsService::install(HttpService &server)
         entry.code = newCode();
         entry.sentAt = now;
         entry.sends.append(now);
+        m_sendsByClient[r.client].append(now);
         entry.wrongChecks = 0;
         entry.used = false;
         std::printf("sms code for %s: %s\n", qPrintable(phone), qPrintable(entry.code));
@@ -168,8 +197,10 @@ void SmsService::install(HttpService &server)
             return smsReply(468, QStringLiteral("验证码错误"));
         if (it->wrongChecks >= kMaxWrongChecks)
             return smsReply(467, QStringLiteral("验证码错误次数过多，请重新获取"));
-        // Guesses are limited before the code is looked at.
-        if (const auto refusal = checkRefusal(r.client))
+        // Guesses are limited before the code is looked at. Past the cap of all
+        // clients, a number whose code nobody has guessed at yet still gets its one
+        // check: the owner's right code goes through, a guesser gets one try a code.
+        if (const auto refusal = checkRefusal(r.client, it->wrongChecks > 0))
             return smsReply(477, *refusal);
         if (!Credentials::equalConstantTime(it->code.toUtf8(), r.value(QStringLiteral("code")).toUpper().toUtf8())) {
             ++it->wrongChecks;

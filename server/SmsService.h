@@ -24,8 +24,11 @@ struct Request;
 //           {"status":472,"error":...}  refused: a code was sent to the number less than
 //                                       30 s ago and not checked yet, or the number had
 //                                       5 codes within the last hour or 10 within the
-//                                       last 24 hours
-//           {"status":500,"error":"服务器繁忙，请稍后再试"}  too many numbers waiting for codes
+//                                       last 24 hours, or the client (address) asked for
+//                                       20 codes within the last hour or 50 within the
+//                                       last 24 hours, whatever the numbers
+//           {"status":500,"error":"服务器繁忙，请稍后再试"}  too many numbers or clients
+//                                       waiting for codes (50,000 of each)
 //   POST /sms/verifyCode  form fields: phone, zone, code, appkey
 //        -> {"status":200}                                  code correct; the reply sets
 //                                       the cookie "sms_proof" (below)
@@ -35,7 +38,9 @@ struct Request;
 //                                       checked wrongly 5 times
 //           {"status":477,"error":...}  not checked: the client checked 30 codes wrongly
 //                                       within 24 hours, or all clients together 1,000
-//                                       within the last hour
+//                                       within the last hour and the number's code was
+//                                       checked wrongly already (a code nobody guessed
+//                                       at is still checked once)
 //   Other answers of both: {"status":400,"error":"参数错误"} (a field missing),
 //   {"status":403,"error":"appkey无效"} (appkey is not the configured one),
 //   {"status":457,"error":"手机号码格式不正确"} (not an 11-digit mobile number).
@@ -45,7 +50,11 @@ struct Request;
 // with 5 checks each, so at most 50 guesses a day: 1 in 20,000 that a number's code
 // falls in a day of trying. One client gets 30 wrong checks a day, whatever the
 // numbers (1 in 35,000 a day), and all clients together 24,000 a day (about 1 in 44
-// that any code at all falls in a day, while every check of everyone is refused).
+// that any code at all falls in a day); past that, one check of each new code.
+//
+// Sending: one client gets 50 codes a day, so filling the table of 50,000 numbers
+// takes 1,000 addresses; users behind one shared address (an office, a carrier's
+// gateway) share those 20 an hour and 50 a day.
 //
 // A correct check proves the number to the caller that made it, once: its reply sets
 // the cookie "sms_proof" (random, 32 bytes, HttpOnly, for 10 minutes and every path of
@@ -89,14 +98,18 @@ private:
     // Forgets the numbers with nothing left to remember (no code, check or sending
     // within the times that count), and wrong checks older than the times that count.
     void forgetExpired();
-    // Why the client may not check a code now, or nothing.
-    std::optional<QString> checkRefusal(const QString &client);
+    // Why the client may not check a code now, or nothing. The cap of all clients
+    // together holds only for a number whose code was already checked wrongly.
+    std::optional<QString> checkRefusal(const QString &client, bool numberGuessedAt);
+    // Why the client may not ask for a code now, or nothing.
+    std::optional<QString> sendRefusal(const QString &client);
     void countWrongCheck(const QString &client);
 
     QString m_appKey;
     bool m_testHooks;
     QHash<QString, Entry> m_entries;
     QHash<QString, QList<QDateTime>> m_wrongChecksByClient; // within the last 24 hours
+    QHash<QString, QList<QDateTime>> m_sendsByClient;       // codes asked for, within the last 24 hours
     QList<QDateTime> m_wrongChecks;                         // of all clients, within the last hour
     QDateTime m_lastCleanup;
 };

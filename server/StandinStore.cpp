@@ -80,7 +80,8 @@ CREATE TABLE IF NOT EXISTS Upload(
   name TEXT PRIMARY KEY,
   client TEXT NOT NULL,
   bytes INTEGER NOT NULL,
-  created INTEGER NOT NULL);
+  created INTEGER NOT NULL,
+  account_id INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS WriteBudget(
   account_id INTEGER NOT NULL,
   day TEXT NOT NULL,
@@ -106,6 +107,7 @@ CREATE INDEX IF NOT EXISTS Record_account ON Record(account_id);
 CREATE INDEX IF NOT EXISTS MedicalRecord_account ON MedicalRecord(account_id);
 CREATE INDEX IF NOT EXISTS Article_list ON Article(classid, classid1, id);
 CREATE INDEX IF NOT EXISTS Upload_client ON Upload(client);
+CREATE INDEX IF NOT EXISTS Upload_account ON Upload(account_id);
 CREATE INDEX IF NOT EXISTS Upload_created ON Upload(created);
 )SQL";
 
@@ -113,6 +115,7 @@ CREATE INDEX IF NOT EXISTS Upload_created ON Upload(created);
 // once in kSessionTouchSeconds.
 constexpr qint64 kSessionIdleSeconds = 30 * 24 * 3600;
 constexpr qint64 kSessionTouchSeconds = 3600;
+constexpr int kSessionsPerAccount = 20;
 
 qint64 nowSeconds()
 {
@@ -157,6 +160,11 @@ bool StandinStore::open(const QString &path)
             return false;
     }
     Statement(m_db, "UPDATE Session SET last_used = ? WHERE last_used = 0", {nowSeconds()}).run();
+    // Pictures that waited before accounts were counted wait for no account.
+    if (!hasColumn("Upload", "account_id")) {
+        if (!m_db.exec("ALTER TABLE Upload ADD COLUMN account_id INTEGER NOT NULL DEFAULT 0"))
+            return false;
+    }
     if (!m_db.exec(kIndexes))
         return false;
     // Earlier versions kept the avatar as a whole address, host included: only the
@@ -309,9 +317,20 @@ QString StandinStore::createSession(qint64 accountId)
         Statement(m_db, "DELETE FROM Session WHERE last_used < ?", {now - kSessionIdleSeconds}).run();
         m_lastSessionCleanup = now;
     }
-    Statement s(m_db, "INSERT INTO Session(token_digest, account_id, created, last_used) VALUES (?, ?, ?, ?)",
-                {QString::fromLatin1(Credentials::tokenDigest(token)), accountId, nowText(), now});
-    return s.run() ? token : QString();
+    // The new session and the end of the least recently used beyond an account's
+    // share, together.
+    WriteTransaction write(m_db);
+    if (!write.isOpen()
+        || !Statement(m_db, "INSERT INTO Session(token_digest, account_id, created, last_used) VALUES (?, ?, ?, ?)",
+                      {QString::fromLatin1(Credentials::tokenDigest(token)), accountId, nowText(), now})
+                .run()
+        || !Statement(m_db,
+                      "DELETE FROM Session WHERE account_id = ? AND rowid NOT IN (SELECT rowid FROM Session WHERE "
+                      "account_id = ? ORDER BY last_used DESC, rowid DESC LIMIT ?)",
+                      {accountId, accountId, kSessionsPerAccount})
+                .run())
+        return QString();
+    return write.commit() ? token : QString();
 }
 
 bool StandinStore::deleteSession(const QString &token)
@@ -364,10 +383,10 @@ bool StandinStore::avatarInUse(const QString &name)
     return s.next();
 }
 
-bool StandinStore::addWaitingUpload(const QString &name, const QString &client, qint64 bytes)
+bool StandinStore::addWaitingUpload(const QString &name, const QString &client, qint64 bytes, qint64 accountId)
 {
-    Statement s(m_db, "INSERT OR REPLACE INTO Upload(name, client, bytes, created) VALUES (?, ?, ?, ?)",
-                {name, client, bytes, nowSeconds()});
+    Statement s(m_db, "INSERT OR REPLACE INTO Upload(name, client, bytes, created, account_id) VALUES (?, ?, ?, ?, ?)",
+                {name, client, bytes, nowSeconds(), accountId});
     return s.run();
 }
 
@@ -382,9 +401,16 @@ bool StandinStore::isWaitingUpload(const QString &name)
     return s.next();
 }
 
-QPair<int, qint64> StandinStore::waitingUploadsOf(const QString &client)
+QPair<int, qint64> StandinStore::waitingUploadsOf(const QString &client, const QString &except)
 {
-    Statement s(m_db, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM Upload WHERE client = ?", {client});
+    Statement s(m_db, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM Upload WHERE client = ? AND name <> ?",
+                {client, except.isNull() ? QStringLiteral("") : except});
+    return s.next() ? QPair<int, qint64>(int(s.integer(0)), s.integer(1)) : QPair<int, qint64>(0, 0);
+}
+
+QPair<int, qint64> StandinStore::waitingUploadsOfAccount(qint64 accountId)
+{
+    Statement s(m_db, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM Upload WHERE account_id = ?", {accountId});
     return s.next() ? QPair<int, qint64>(int(s.integer(0)), s.integer(1)) : QPair<int, qint64>(0, 0);
 }
 

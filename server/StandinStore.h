@@ -112,6 +112,7 @@ public:
     qint64 createAccount(const QString &phoneOrEmail, const QString &password); // hashes here (seeding)
     // Sets a new password and ends every session of the account.
     bool setPassword(qint64 accountId, const Credentials::PasswordHash &hash);
+    // A new session; the account keeps its 20 most recently used ones.
     QString createSession(qint64 accountId);
     bool deleteSession(const QString &token);
     // Profile fields of the customer record; the column is chosen from a fixed list.
@@ -122,10 +123,15 @@ public:
     bool avatarInUse(const QString &name);
 
     // Uploaded pictures waiting for an account to adopt them (see Uploads).
-    bool addWaitingUpload(const QString &name, const QString &client, qint64 bytes);
+    // A picture waits on behalf of the client, and of the account (0: none) that
+    // caused it to be kept.
+    bool addWaitingUpload(const QString &name, const QString &client, qint64 bytes, qint64 accountId = 0);
     void removeWaitingUpload(const QString &name);
     bool isWaitingUpload(const QString &name);
-    QPair<int, qint64> waitingUploadsOf(const QString &client); // count and bytes
+    // Count and bytes of what waits on behalf of the client (but the picture `except`)
+    // or of the account.
+    QPair<int, qint64> waitingUploadsOf(const QString &client, const QString &except = QString());
+    QPair<int, qint64> waitingUploadsOfAccount(qint64 accountId);
     QStringList uploadsWaitingSince(qint64 before);             // before: seconds since the epoch
 
     // Person records (one per account).

@@ -25,6 +25,8 @@ constexpr int kMaxWaitingPerClient = 20;
 constexpr qint64 kMaxWaitingBytesPerClient = 8 * 1024 * 1024;
 
 const QString kNoPicture = QStringLiteral("请选择要上传的图片");
+const QString kTooMany = QStringLiteral("上传过于频繁，请稍后再试");
+const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
 const QString kBadFormat = QStringLiteral("图片格式不正确");
 // The client of pictures that wait to be removed for reasons of our own.
 const QString kNoClient = QStringLiteral("-");
@@ -72,7 +74,13 @@ Uploads::Uploads(StandinStore &store, Workers &workers, QString dir)
     , m_dir(std::move(dir))
 { }
 
-void Uploads::store(const UploadedFile &file, const QString &client, std::function<void(const Stored &)> done)
+bool Uploads::full(const QPair<int, qint64> &waiting)
+{
+    return waiting.first >= kMaxWaitingPerClient || waiting.second >= kMaxWaitingBytesPerClient;
+}
+
+void Uploads::store(const UploadedFile &file, const QString &client, qint64 accountId,
+                    std::function<void(const Stored &)> done)
 {
     if (file.data.isEmpty()) {
         done({QString(), kNoPicture});
@@ -88,15 +96,16 @@ void Uploads::store(const UploadedFile &file, const QString &client, std::functi
         return;
     }
     sweep();
-    const auto [waiting, bytes] = m_store.waitingUploadsOf(client);
-    if (waiting + m_inFlight.value(client) >= kMaxWaitingPerClient || bytes >= kMaxWaitingBytesPerClient) {
-        done({QString(), QStringLiteral("上传过于频繁，请稍后再试")});
+    auto [waiting, bytes] = m_store.waitingUploadsOf(client);
+    waiting += m_inFlight.value(client);
+    if (full({waiting, bytes}) || (accountId != 0 && full(m_store.waitingUploadsOfAccount(accountId)))) {
+        done({QString(), kTooMany});
         return;
     }
     const QString name = Credentials::randomHex(16) + QStringLiteral(".jpg");
     const QString path = m_dir + QLatin1Char('/') + name;
     ++m_inFlight[client];
-    const bool queued = m_workers.run([data = file.data, format, path] { return decodeAndStore(data, format, path); },
+    const bool queued = m_workers.run(client, [data = file.data, format, path] { return decodeAndStore(data, format, path); },
                                       [this, client, name, path, done](const QString &failure) {
                                           if (--m_inFlight[client] <= 0)
                                               m_inFlight.remove(client);
@@ -114,7 +123,7 @@ void Uploads::store(const UploadedFile &file, const QString &client, std::functi
     if (!queued) {
         if (--m_inFlight[client] <= 0)
             m_inFlight.remove(client);
-        done({QString(), QStringLiteral("服务器繁忙，请稍后再试")});
+        done({QString(), kBusy});
     }
 }
 
@@ -131,18 +140,25 @@ QString Uploads::nameInAddress(const QString &address) const
     return {};
 }
 
-bool Uploads::adopt(qint64 accountId, const QString &name)
+QString Uploads::adopt(qint64 accountId, const QString &name, const QString &client)
 {
     const auto account = m_store.accountById(accountId);
     if (!account)
-        return false;
+        return kBusy;
     const QString previous = account->avatar;
+    // The replaced picture waits an hour on behalf of the client and the account that
+    // replaced it: they may not have more waiting than an upload may.
+    if (!previous.isEmpty() && previous != name) {
+        sweep();
+        if (full(m_store.waitingUploadsOf(client, name)) || full(m_store.waitingUploadsOfAccount(accountId)))
+            return kTooMany;
+    }
     if (!m_store.setAvatar(accountId, name))
-        return false;
+        return kBusy;
     m_store.removeWaitingUpload(name);
     if (!previous.isEmpty() && previous != name && !m_store.avatarInUse(previous))
-        m_store.addWaitingUpload(previous, kNoClient, 0);
-    return true;
+        m_store.addWaitingUpload(previous, client, QFileInfo(m_dir + QLatin1Char('/') + previous).size(), accountId);
+    return {};
 }
 
 void Uploads::sweep()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,10 @@ struct UploadedFile;
 // 1024 pixels a side.
 //
 // An upload that no account adopts as its avatar within an hour is removed, and so
-// is an avatar an account has replaced, an hour after. A client may have at most 20
-// pictures or 8 MB waiting for an account.
+// is an avatar an account has replaced, an hour after. Both count against whoever
+// caused them to be kept: a client (address) may have at most 20 pictures or 8 MB
+// waiting, uploads and replaced avatars together, and so may an account (the
+// pictures it replaced, and those uploaded with its sign-in).
 class Uploads
 {
 public:
@@ -32,8 +35,10 @@ public:
         QString name;    // "<random>.jpg", empty on failure
         QString failure; // the failure text
     };
-    // Checks and stores one picture; done() runs once, on the event loop.
-    void store(const UploadedFile &file, const QString &client, std::function<void(const Stored &)> done);
+    // Checks and stores one picture of the client, on behalf of the account too
+    // when it is signed in (else 0); done() runs once, on the event loop.
+    void store(const UploadedFile &file, const QString &client, qint64 accountId,
+               std::function<void(const Stored &)> done);
 
     // The addresses under which our servers serve (for telling our own addresses apart).
     void setServerBases(QStringList bases) { m_bases = std::move(bases); }
@@ -41,9 +46,10 @@ public:
     // or an empty text.
     QString nameInAddress(const QString &address) const;
 
-    // The account takes the stored picture as its avatar; the one it replaces is
-    // removed an hour later (unless another account shows it).
-    bool adopt(qint64 accountId, const QString &name);
+    // The account takes the stored picture as its avatar at the client's request;
+    // the one it replaces is removed an hour later (unless another account shows
+    // it). The failure text, or an empty one.
+    QString adopt(qint64 accountId, const QString &name, const QString &client);
 
     // Removes what waited too long for an account. On start, pictures that no account
     // shows and that wait for none (left by earlier versions) start to wait.
@@ -51,6 +57,9 @@ public:
     void queueOrphans();
 
 private:
+    // True when what waits (count and bytes) leaves no room for another picture.
+    static bool full(const QPair<int, qint64> &waiting);
+
     StandinStore &m_store;
     Workers &m_workers;
     QString m_dir;

@@ -45,6 +45,12 @@ bool isDateTime(const QString &text)
     return text.size() == 19 && QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
 }
 
+bool fitsIn(const QString &text, int bytes)
+{
+    // A UTF-16 unit is at least one byte in UTF-8.
+    return text.size() <= bytes && text.toUtf8().size() <= bytes;
+}
+
 bool toInteger(const QString &text, qint64 *value)
 {
     static const QRegularExpression pattern = whole(QStringLiteral("-?[0-9]{1,18}"));

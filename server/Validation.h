@@ -9,6 +9,14 @@ bool isEmail(const QString &text);
 bool isPassword(const QString &text); // 6 to 20 letters or digits
 bool isDate(const QString &text);     // "yyyy-MM-dd"
 bool isDateTime(const QString &text); // "yyyy-MM-dd HH:mm:ss"
+// Longest login name (telephone number or e-mail address) and password that a
+// sign-in, registration or reset looks at, in UTF-8 bytes: anything longer is refused
+// before any work, and nothing is kept of it.
+constexpr int kMaxLoginBytes = 64;
+constexpr int kMaxPasswordBytes = 64;
+// True when the text takes at most `bytes` bytes in UTF-8 (without converting a text
+// that is plainly longer).
+bool fitsIn(const QString &text, int bytes);
 // A decimal integer (optionally signed); false for anything else.
 bool toInteger(const QString &text, qint64 *value);
 } // namespace Validation

@@ -9,6 +9,7 @@
 Workers::Workers(int threads, int maxWaiting, QObject *parent)
     : QObject(parent)
     , m_maxWaiting(maxWaiting)
+    , m_maxWaitingPerClient(qMax(1, maxWaiting / 4))
 {
     m_pool.setMaxThreadCount(qMax(1, threads));
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDate>
 #include <QImage>
 #include <QJsonArray>
 #include <QNetworkCookie>
@@ -451,6 +452,39 @@ private Q_SLOTS:
             message(post(QStringLiteral("/index/InsertPerson"),
                          {{QStringLiteral("token"), token}, {QStringLiteral("age"), QStringLiteral("1991/01/01")}})),
             QStringLiteral("出生日期格式不正确"));
+    }
+
+    // A birthday after today is refused, and the stored one stays; today and earlier
+    // days are taken.
+    void birthdayIsNotAfterToday_data()
+    {
+        QTest::addColumn<int>("daysFromToday");
+        QTest::addColumn<QString>("failure"); // empty: taken
+        QTest::newRow("today") << 0 << QString();
+        QTest::newRow("yesterday") << -1 << QString();
+        QTest::newRow("tomorrow") << 1 << QStringLiteral("出生日期不能晚于今天");
+        QTest::newRow("next year") << 365 << QStringLiteral("出生日期不能晚于今天");
+    }
+    void birthdayIsNotAfterToday()
+    {
+        QFETCH(int, daysFromToday);
+        QFETCH(QString, failure);
+        // One account for every row.
+        static const QString token = registerFresh();
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(code(post(QStringLiteral("/index/InsertPerson"),
+                           {{QStringLiteral("token"), token}, {QStringLiteral("age"), QStringLiteral("1990-03-04")}})),
+                 QStringLiteral("Success"));
+        // The stand-in's day and this machine's, a few seconds around midnight aside.
+        const QString birthday = QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd"));
+        const QJsonObject reply = post(QStringLiteral("/index/InsertPerson"),
+                                       {{QStringLiteral("token"), token}, {QStringLiteral("age"), birthday}});
+        QCOMPARE(code(reply), failure.isEmpty() ? QStringLiteral("Success") : QStringLiteral("Fail"));
+        if (!failure.isEmpty())
+            QCOMPARE(message(reply), failure);
+        const QJsonObject person = info(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}));
+        QCOMPARE(person.value(QStringLiteral("age")).toString(),
+                 failure.isEmpty() ? birthday : QStringLiteral("1990-03-04"));
     }
 
     void avatarUploadThenServed()

@@ -129,6 +129,31 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { m_server.reset(); }
 
+    // Failed sign-ins with 5 MB login names, five from each of eight clients, on both
+    // servers: each is refused, and the server keeps nothing of the names.
+    void hugeLoginNamesAreNotKept()
+    {
+        const QByteArray name(5 * 1024 * 1024, 'a');
+        for (int client = 0; client < 8; ++client) {
+            const QString from = QStringLiteral("127.0.3.%1").arg(client + 1);
+            for (int i = 0; i < 5; ++i) {
+                const bool detect = i % 2 == 1;
+                Raw raw(detect ? m_server->detectPort() : m_server->accountPort(), from);
+                const QByteArray body = (detect ? "name=" : "phone=") + name + QByteArray::number(i)
+                                        + (detect ? QByteArray("&pass=guess1234") : "&password=guess1234&PostKey=" + kKey.toUtf8());
+                QVERIFY(raw.send((detect ? "POST /index/login" : "POST /index/UserLogin")
+                                     + QByteArray(" HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ")
+                                     + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                                 20000));
+                const QByteArray reply = raw.reply(20000);
+                QVERIFY2(QString::fromUtf8(reply).contains(QStringLiteral("用户名或密码错误")),
+                         reply.right(300).constData());
+            }
+        }
+        QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
+    }
+
     // A 200 MB body is refused on its declared length, before it is read.
     void declaredBodyOverTheLimit()
     {

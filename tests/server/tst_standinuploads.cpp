@@ -200,6 +200,55 @@ private Q_SLOTS:
         QVERIFY(!uploaded(picture).isEmpty());
     }
 
+    // Each avatar a client replaces waits an hour and counts like an upload: changing
+    // the avatar over and over, through either server, keeps 20 pictures waiting at
+    // most, beside the one shown.
+    void replacedAvatarsCount_data()
+    {
+        QTest::addColumn<bool>("detectServer");
+        QTest::newRow("upload, then the account server's avatar change") << false;
+        QTest::newRow("the detection server's avatar upload") << true;
+    }
+    void replacedAvatarsCount()
+    {
+        QFETCH(bool, detectServer);
+        const QString token = freshAccount();
+        const QByteArray picture = pictureBytes({32, 32}, "JPEG");
+        const auto change = [&]() -> QString {
+            if (detectServer) {
+                const QJsonObject reply =
+                    StandinServer::postMultipart(m_server->detectBase() + QStringLiteral("/customer/customerSetFace"),
+                                                 {{QStringLiteral("sid"), QStringLiteral("Session")},
+                                                  {QStringLiteral("token"), token}},
+                                                 QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"),
+                                                 "image/jpeg", picture)
+                        .json();
+                return reply.value(QStringLiteral("code")).toString() == QLatin1String("10000")
+                           ? QString()
+                           : reply.value(QStringLiteral("message")).toString();
+            }
+            const QJsonObject uploadReply = upload(picture);
+            const QString address = info(uploadReply).value(QStringLiteral("file_path")).toString();
+            if (address.isEmpty())
+                return message(uploadReply);
+            const QString changed = setAvatar(token, address);
+            return changed == QStringLiteral("头像修改成功") ? QString() : changed;
+        };
+        int changes = 0;
+        QString refusal;
+        for (int i = 0; i < 30 && refusal.isEmpty(); ++i) {
+            refusal = change();
+            changes += refusal.isEmpty() ? 1 : 0;
+        }
+        QCOMPARE(changes, 21);
+        QCOMPARE(refusal, QStringLiteral("上传过于频繁，请稍后再试"));
+        QCOMPARE(storedPictures().size(), 21);
+        // An hour later the replaced ones are gone, and there is room again.
+        QVERIFY(m_server->advanceClock(3601));
+        QCOMPARE(change(), QString());
+        QCOMPARE(storedPictures().size(), 2);
+    }
+
     // Only the address the upload gave is taken, and only the picture's name is kept:
     // addresses in replies are built from the server's own.
     void avatarIsKeptAsAName_data()
