@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Credentials.h"
+#include "Database.h"
 #include "HttpService.h"
 #include "StandinContext.h"
 #include "StandinStore.h"
@@ -153,12 +154,16 @@ QString Uploads::adopt(qint64 accountId, const QString &name, const QString &cli
         if (full(m_store.waitingUploadsOf(client, name)) || full(m_store.waitingUploadsOfAccount(accountId)))
             return kTooMany;
     }
-    if (!m_store.setAvatar(accountId, name))
+    // The avatar, the picture no longer waiting and the replaced one waiting, together.
+    WriteTransaction write(m_store.database());
+    if (!write.isOpen() || !m_store.setAvatar(accountId, name))
         return kBusy;
     m_store.removeWaitingUpload(name);
-    if (!previous.isEmpty() && previous != name && !m_store.avatarInUse(previous))
-        m_store.addWaitingUpload(previous, client, QFileInfo(m_dir + QLatin1Char('/') + previous).size(), accountId);
-    return {};
+    if (!previous.isEmpty() && previous != name && !m_store.avatarInUse(previous)
+        && !m_store.addWaitingUpload(previous, client, QFileInfo(m_dir + QLatin1Char('/') + previous).size(),
+                                     accountId))
+        return kBusy;
+    return write.commit() ? QString() : kBusy;
 }
 
 void Uploads::sweep()
