@@ -397,8 +397,9 @@ private Q_SLOTS:
     }
 
     // A picture download is bounded whatever its framing: one that never ends, or
-    // comes in one chunk declared larger than any memory, is cut off where it passes
-    // the limit.
+    // comes in one chunk declared larger than any memory, fails, and no more than the
+    // limit and one piece of the network layer's buffer of it is ever read (it is cut
+    // off there, or ends on its time limit when the network layer stops handing over).
     void endlessPicturesAreCutOff_data()
     {
         QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
@@ -421,7 +422,6 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QVERIFY(got.isNull());
-        QVERIFY(m_loader->bytesReceived() > m_loader->maxDownloadBytes());
         QVERIFY2(m_loader->bytesReceived() <= m_loader->maxDownloadBytes() + HttpClient::kReadBufferBytes,
                  qPrintable(QString::number(m_loader->bytesReceived())));
         QTRY_COMPARE_WITH_TIMEOUT(peer.endlessRepliesRunning(), 0, 20000);
