@@ -104,6 +104,7 @@ CREATE INDEX IF NOT EXISTS Detection_history ON Detection(account_id, detect_dat
 CREATE INDEX IF NOT EXISTS Detection_qrcode ON Detection(account_id, qrcode);
 CREATE INDEX IF NOT EXISTS DetectValue_detection ON DetectValue(detection_id, position);
 CREATE INDEX IF NOT EXISTS Record_account ON Record(account_id);
+CREATE INDEX IF NOT EXISTS Record_code ON Record(account_id, code);
 CREATE INDEX IF NOT EXISTS MedicalRecord_account ON MedicalRecord(account_id);
 CREATE INDEX IF NOT EXISTS Article_list ON Article(classid, classid1, id);
 CREATE INDEX IF NOT EXISTS Upload_client ON Upload(client);
@@ -527,6 +528,11 @@ bool StandinStore::addRecord(qint64 accountId, const QString &code, bool *overBu
 {
     if (overBudget)
         *overBudget = false;
+    // One record per card: a record sent again (its reply lost, or the detection sent
+    // again) is the record stored before, and costs nothing.
+    Statement existing(m_db, "SELECT 1 FROM Record WHERE account_id = ? AND code = ? LIMIT 1", {accountId, code});
+    if (existing.next())
+        return true;
     WriteTransaction write(m_db);
     return write.isOpen() && charge(accountId, 0, 1, code.toUtf8().size() + 48, overBudget)
            && Statement(m_db, "INSERT INTO Record(account_id, code, created) VALUES (?, ?, ?)",

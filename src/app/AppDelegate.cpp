@@ -2,6 +2,7 @@
 
 #include "KelvuraConfig.h"
 #include "app/IntroViewController.h"
+#include "flows/DetectionUpload.h"
 #include "model/AppKeys.h"
 #include "platform/BundleImage.h"
 #include "platform/HttpClient.h"
@@ -91,6 +92,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     window->makeKeyAndVisible();
 
     Reachability::sharedInstance()->startMonitoring();
+    // Detections read here that the server has not yet acknowledged go now, and at
+    // each sign-in and each answer of the detection server from here on.
+    DetectionUpload::watchPendingUploads();
     if (qApp)
         connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate,
                 Qt::UniqueConnection);

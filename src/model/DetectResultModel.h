@@ -25,6 +25,8 @@ public:
     QString detect_age_month; // decimal text
     QString detail;
     QList<ResultValue> detailResults; // twelve items, most severe first after resetResultsOrder
+    // Read on this phone and stored, but the server has not yet acknowledged its upload.
+    bool uploadPending = false;
 
     // Sorts the items most severe first (Degree::severe, moderate, mild, then everything
     // else as normal) and takes department and degree from the first item. Items of the

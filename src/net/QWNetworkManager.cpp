@@ -1,5 +1,6 @@
 #include "net/QWNetworkManager.h"
 
+#include "net/DetectServerEvents.h"
 #include "net/NetworkSupport.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonMapper.h"
@@ -29,15 +30,18 @@ QVariantMap signInPair(const QString &token)
     return QVariantMap {{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
 }
 
-// Hands the envelope's result to onResult when its code is the success code,
-// otherwise the envelope's message to the failure callback.
-void checkEnvelope(const QJsonValue &json, const QString &successCode,
+// Hands the envelope's result to onResult when its code is the success code (and
+// announces the success of path, unless it is null: the caller does), otherwise the
+// envelope's message to the failure callback.
+void checkEnvelope(const QString &path, const QJsonValue &json, const QString &successCode,
                    const std::function<void(const QJsonValue &)> &onResult, const QWNetworkManager::Failure &failure)
 {
     const QWServerResponse response = QWServerResponse::fromJson(json);
     if (response.code == successCode) {
         if (onResult)
             onResult(response.result);
+        if (!path.isNull())
+            emit detectServerEvents()->requestSucceeded(path);
     } else {
         reportFailure(failure, response.message);
     }
@@ -93,8 +97,8 @@ void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern, const
     HttpClient *client = newJsonClient();
     client->GET(
         QUrl(baseURL() + urlPattern), parameters,
-        [successCodeString, success, failure](const HttpResponse &response) {
-            checkEnvelope(response.json, successCodeString, success, failure);
+        [urlPattern, successCodeString, success, failure](const HttpResponse &response) {
+            checkEnvelope(urlPattern, response.json, successCodeString, success, failure);
         },
         transportFailure(failure));
 }
@@ -248,8 +252,9 @@ DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords)
             json = doc.array();
     }
     DecodedHistory decoded;
+    // Decoded on a worker thread: the success is announced on the main thread.
     checkEnvelope(
-        json, QStringLiteral("10000"),
+        QString(), json, QStringLiteral("10000"),
         [&decoded, maxRecords](const QJsonValue &result) {
             decoded.succeeded = true;
             decoded.records = ScannedResult::getResultsFromObject(result, maxRecords);
@@ -285,10 +290,13 @@ void QWNetworkManager::fetchLatestResultsWithToken(
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [decoded = std::move(decoded), success = std::move(success), failure = std::move(failure)] {
-                        if (!decoded.succeeded)
+                        if (!decoded.succeeded) {
                             reportFailure(failure, decoded.failure);
-                        else if (success)
+                            return;
+                        }
+                        if (success)
                             success(decoded.records);
+                        emit detectServerEvents()->requestSucceeded(QStringLiteral("/detect/getDetect"));
                     },
                     Qt::QueuedConnection);
             });
@@ -319,7 +327,8 @@ void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &toke
         {HttpFilePart {QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"), QStringLiteral("image/jpeg"),
                        jpegData(image)}},
         [onResult, failure](const HttpResponse &response) {
-            checkEnvelope(response.json, QStringLiteral("10000"), onResult, failure);
+            checkEnvelope(QStringLiteral("/customer/customerSetFace"), response.json, QStringLiteral("10000"), onResult,
+                          failure);
         },
         transportFailure(failure));
 }

@@ -2,6 +2,7 @@
 
 #include "detect/KXColor.h"
 #include "platform/ui/PlainTextLabel.h"
+#include "results/ResultRows.h"
 #include "util/KXColorHelper.h"
 #include "util/ui/QWPieChartView.h"
 
@@ -18,6 +19,11 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     m_healthStatusLabel =
         PlainTextLabel::make(contentView(), QStringLiteral("healthStatusLabel"), 13, KXColorHelper::systemGray());
 
+    m_uploadPendingLabel = PlainTextLabel::make(contentView(), QStringLiteral("uploadPendingLabel"), 13,
+                                                ResultRows::uploadPendingColour());
+    m_uploadPendingLabel->setText(ResultRows::uploadPendingText());
+    m_uploadPendingLabel->hide();
+
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch();
@@ -29,6 +35,7 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     row->setSpacing(15);
     row->addWidget(m_healthPieChart);
     row->addLayout(texts, 1);
+    row->addWidget(m_uploadPendingLabel);
     m_healthPieChart->startAnimation();
 }
 
@@ -37,6 +44,7 @@ void HistoryTableViewCell::setCellModel(const HistoryCellModel &model)
     m_dateLabel->setText(model.dateString);
     m_healthPieChart->setScore(model.score);
     m_healthStatusLabel->setText(model.healthStatus);
+    m_uploadPendingLabel->setVisible(model.uploadPending);
     const KXColor color = KXColor::colorForValueDegree(model.healthStatus);
     m_healthPieChart->setCircleHighlightColor(color.foreColor());
     m_healthPieChart->setCircleBackgroundColor(color.backColor());

@@ -7,7 +7,9 @@ class QLabel;
 class QWPieChartView;
 
 // One history row ("HistoryTableViewCellID"): the score ring coloured by the degree,
-// the date as stored and the degree word. The ring grows once, when the cell is made.
+// the date as stored and the degree word; at the right end ResultRows'
+// uploadPendingText() while the server has not acknowledged the detection. The ring
+// grows once, when the cell is made.
 class HistoryTableViewCell : public TableViewCell
 {
     Q_OBJECT
@@ -20,10 +22,12 @@ public:
 
     QLabel *dateLabel() const { return m_dateLabel; }
     QLabel *healthStatusLabel() const { return m_healthStatusLabel; }
+    QLabel *uploadPendingLabel() const { return m_uploadPendingLabel; }
     QWPieChartView *healthPieChart() const { return m_healthPieChart; }
 
 private:
     QLabel *m_dateLabel = nullptr;
     QLabel *m_healthStatusLabel = nullptr;
+    QLabel *m_uploadPendingLabel = nullptr;
     QWPieChartView *m_healthPieChart = nullptr;
 };

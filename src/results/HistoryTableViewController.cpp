@@ -116,6 +116,7 @@ TableViewCell *HistoryTableViewController::cellForRowAtIndexPath(TableView *tabl
     model.healthStatus = item->valueDegree;
     model.dateString = item->dateString;
     model.score = item->score;
+    model.uploadPending = item->uploadPending;
     cell->setCellModel(model);
     return cell;
 }

@@ -1,7 +1,7 @@
 #include "results/ResultDetailsViewController.h"
 
-#include "flows/DetectionUpload.h"
 #include "model/Degree.h"
+#include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
 #include "platform/PropertyList.h"
@@ -149,6 +149,11 @@ void ResultDetailsViewController::viewDidLoad()
     df.setPixelSize(16);
     m_descriptionLabel->setFont(df);
 
+    m_uploadPendingLabel =
+        PlainTextLabel::make(this, QStringLiteral("uploadPendingLabel"), 13, ResultRows::uploadPendingColour());
+    m_uploadPendingLabel->setAlignment(Qt::AlignCenter);
+    m_uploadPendingLabel->setText(ResultRows::uploadPendingText());
+
     m_detailListTableView = new TableView(TableView::Plain, this);
     m_detailListTableView->setObjectName(QStringLiteral("detailListTableView"));
     m_detailListTableView->registerCellFactory(ResultDetailTableViewCell::reuseID(),
@@ -159,6 +164,7 @@ void ResultDetailsViewController::viewDidLoad()
     layout->setSpacing(8);
     layout->addWidget(m_productInfoLabel);
     layout->addWidget(m_descriptionLabel);
+    layout->addWidget(m_uploadPendingLabel);
     layout->addSpacing(4);
     layout->addWidget(m_detailListTableView, 1);
 
@@ -167,9 +173,15 @@ void ResultDetailsViewController::viewDidLoad()
     if (m_newDetection) {
         navigationItem()->setRightBarButtonItem(
             NavigationItem::textButton(QStringLiteral("确定"), [this] { confirmAction(); }));
-        if (m_resultInfo)
-            uploadResult();
     }
+    showUploadState();
+    // The upload is acknowledged while the screen shows the detection.
+    connect(storeEvents(), &StoreEvents::detectionsChanged, this, [this](qint64 userID) {
+        if (!m_resultInfo || !m_resultInfo->uploadPending || m_resultInfo->user_id != QString::number(userID))
+            return;
+        m_resultInfo->uploadPending = KXDBManager::getPendingUploadIDs(userID).contains(m_resultInfo->ID);
+        showUploadState();
+    });
 
     m_detailListTableView->setDataSource(this);
     m_detailListTableView->setDelegate(this);
@@ -208,16 +220,9 @@ void ResultDetailsViewController::setDescription()
         + QStringLiteral("</p>"));
 }
 
-void ResultDetailsViewController::uploadResult()
+void ResultDetailsViewController::showUploadState()
 {
-    const UserInfoModel *user = UserInfoModel::sharedInstance();
-    if (user->token.isNull() || !m_resultInfo)
-        return;
-    // Another account signed in since the detection was stored: it is not this
-    // account's to send.
-    if (m_resultInfo->user_id != QString::number(user->ID))
-        return;
-    DetectionUpload::uploadResult(*m_resultInfo, user->token);
+    m_uploadPendingLabel->setVisible(m_resultInfo && m_resultInfo->uploadPending);
 }
 
 int ResultDetailsViewController::itemCount() const

@@ -17,15 +17,15 @@ class TableView;
 // the advised department, and the twelve items grouped by degree (most severe first).
 // A row opens the item's trend; its question mark opens the item's explanation.
 //
-// Opened with a detection in resultInfo (summary, history, home page) it only shows
-// it. The scan road opens it with the detection that the scan has just stored
-// (setNewDetection): it shows that one with a "确定" button that closes the screen
-// and uploads it once (DetectionUpload) when the screen loads, which may be long
-// after the push (the scan tab left during the scan's wait); newer detections stored
-// meanwhile change nothing. Opened with neither, it does the same with the current
-// user's newest stored detection. Only a signed-in user's own detection is uploaded;
-// the upload finishes also when the screen is closed first, and never changes the
-// stored detection. The screen reads nothing again when it comes back on screen.
+// Opened with a detection in resultInfo (summary, history, home page) it shows it.
+// The scan road opens it with the detection that the scan has just stored
+// (setNewDetection): it shows that one with a "确定" button that closes the screen;
+// newer detections stored meanwhile change nothing. Opened with neither, it does the
+// same with the current user's newest stored detection. The screen sends nothing:
+// the scan sends its detection when it stores it (DetectionUpload). While the server
+// has not acknowledged the detection, ResultRows' uploadPendingText() shows under the
+// sentence; it goes when the upload is acknowledged. The screen reads nothing else
+// again when it comes back on screen.
 class ResultDetailsViewController : public ViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT
@@ -58,10 +58,10 @@ public:
     QLabel *productInfoLabel() const { return m_productInfoLabel; }
     QLabel *descriptionLabel() const { return m_descriptionLabel; }
     TableView *detailListTableView() const { return m_detailListTableView; }
+    QLabel *uploadPendingLabel() const { return m_uploadPendingLabel; }
 
     void confirmAction();
     void setDescription();
-    void uploadResult();
     // The row is the last one of its degree group (or of the table).
     bool isCurrentCellButtom(const IndexPath &indexPath) const;
     // Opens the explanation of the item at the button's row ("tag" property).
@@ -88,6 +88,7 @@ protected:
 
 private:
     void questionMarkTapped();
+    void showUploadState();
     int itemCount() const;
 
     DetectResultModelPtr m_resultInfo;
@@ -95,5 +96,6 @@ private:
     std::optional<QStringList> m_serverItemIndexArray;
     QLabel *m_productInfoLabel = nullptr;
     QLabel *m_descriptionLabel = nullptr;
+    QLabel *m_uploadPendingLabel = nullptr;
     TableView *m_detailListTableView = nullptr;
 };

@@ -42,4 +42,9 @@ public:
                                        const QColor &colour);
     // The platform's pure red (red 1, green 0, blue 0) of the departments in sentences.
     static QColor pureRed() { return QColor(255, 0, 0); }
+
+    // The mark of a detection that the server has not yet acknowledged, where the
+    // detection is listed and on its detail, and its colour.
+    static QString uploadPendingText() { return QStringLiteral("未上传"); }
+    static QColor uploadPendingColour() { return QColor(0xE6, 0x7E, 0x22); }
 };

@@ -15,6 +15,10 @@ DetectionHistory *DetectionHistory::sharedInstance()
             if (UserInfoModel::sharedInstance()->ID != history->m_userID)
                 history->restore();
         });
+        QObject::connect(storeEvents(), &StoreEvents::detectionsChanged, storeEvents(), [history](qint64 userID) {
+            if (userID == history->m_userID)
+                history->refreshUploadState();
+        });
         return history;
     }();
     return instance;
@@ -26,4 +30,13 @@ void DetectionHistory::restore()
     const quint64 failuresBefore = KXDBManager::storageFailures();
     items = KXDBManager::getLatestDetectResults(10, m_userID);
     m_readable = KXDBManager::storageFailures() == failuresBefore;
+}
+
+void DetectionHistory::refreshUploadState()
+{
+    if (items.isEmpty())
+        return;
+    const QSet<qint64> pending = KXDBManager::getPendingUploadIDs(m_userID);
+    for (const DetectResultModelPtr &item : std::as_const(items))
+        item->uploadPending = pending.contains(item->ID);
 }

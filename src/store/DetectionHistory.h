@@ -20,6 +20,9 @@
 // appended pages alone. Screens that show the list learn of a change from
 // detectionsChanged or currentUserChanged and read the list once the road is done
 // (queued, see StoreEvents.h).
+//
+// At each detectionsChanged of its user the list's detections take their upload
+// state from the store (uploadPending), before any queued listener reads them.
 class DetectionHistory
 {
 public:
@@ -39,6 +42,7 @@ public:
 
 private:
     DetectionHistory() = default;
+    void refreshUploadState();
 
     qint64 m_userID = 0;
     bool m_readable = true;

@@ -554,6 +554,7 @@ QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, S
     const int ageColumn = query.columnIndex(QStringLiteral("detect_age_month"));
     const int detailColumn = query.columnIndex(QStringLiteral("detail"));
     const int homeColumn = query.columnIndex(QStringLiteral("home_id"));
+    const int uploadColumn = query.columnIndex(QStringLiteral("upload_flag"));
     int valueColumns[12];
     for (int n = 0; n < 12; ++n)
         valueColumns[n] = query.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
@@ -572,6 +573,8 @@ QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, S
         model->detect_age_month = query.columnText(ageColumn);
         model->detail = query.columnText(detailColumn);
         model->home_id = int32Column(query, homeColumn);
+        model->uploadPending =
+            uploadColumn >= 0 && !query.isNull(uploadColumn) && query.columnInt64(uploadColumn) == kUploadPending;
         model->detailResults.reserve(12);
         for (int n = 0; n < 12; ++n)
             model->detailResults.append(getDetectItemValueByID(int32Column(query, valueColumns[n]), &db));
@@ -745,8 +748,8 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
         SqliteStatement insertDetect = db.prepare(
             QStringLiteral("INSERT INTO Detect (user_id, detect_date, detect_age_month, qrcode, product_id, detail, "
                            "value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, value_id8, "
-                           "value_id9, value_id10, value_id11, value_id12, qualified, score, home_id) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                           "value_id9, value_id10, value_id11, value_id12, qualified, score, home_id, upload_flag) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int i = 1;
         insertDetect.bind(i++, model.user_id);
         insertDetect.bind(i++, model.detect_date);
@@ -759,6 +762,8 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
         insertDetect.bind(i++, model.qualified);
         insertDetect.bind(i++, model.score);
         insertDetect.bind(i++, model.home_id);
+        // A record of the server is on the server.
+        insertDetect.bind(i++, kUploadAcknowledged);
         if (!insertDetect.exec()) {
             qDebug() << "Fail to insert Detect.";
             insertDetect = SqliteStatement();
@@ -931,7 +936,13 @@ qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model)
     stmt.bind(i++, model.upload_flag);
     if (!stmt.exec()) {
         qDebug() << "Fail to insert Detect.";
-        noteWriteFailure(db);
+        // The statement is ours: when this database cannot even take it (a copy of an
+        // older layout without some of its columns), the file cannot hold a detection,
+        // whatever the card.
+        if (!stmt.isValid())
+            ++g_storageFailures;
+        else
+            noteWriteFailure(db);
         return -1;
     }
     const qint64 ID = db.lastInsertRowId();
@@ -1049,6 +1060,70 @@ bool KXDBManager::removeItemValuesWithIDs(const QList<qint64> &ids)
     return transaction.commit();
 }
 
+QList<DetectResultModelPtr> KXDBManager::getPendingUploads(qint64 count, qint64 userID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return {};
+    SqliteStatement query = db.prepare(
+        QStringLiteral("SELECT * FROM Detect WHERE user_id = ? AND upload_flag = ? ORDER BY id DESC LIMIT ?"));
+    query.bind(1, userID);
+    query.bind(2, kUploadPending);
+    query.bind(3, count);
+    return readDetectResults(db, query);
+}
+
+QSet<qint64> KXDBManager::getPendingUploadIDs(qint64 userID)
+{
+    QSet<qint64> ids;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return ids;
+    SqliteStatement query = db.prepare(QStringLiteral("SELECT id FROM Detect WHERE user_id = ? AND upload_flag = ?"));
+    query.bind(1, userID);
+    query.bind(2, kUploadPending);
+    while (query.step() == SqliteStatement::Row)
+        ids.insert(int32Column(query, 0));
+    return ids;
+}
+
+bool KXDBManager::setUploadAcknowledged(qint64 ID, const QString &qrcode)
+{
+    std::optional<qint64> owner;
+    {
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
+            return false;
+        qint64 rowUser = 0;
+        {
+            SqliteStatement find = db.prepare(
+                QStringLiteral("SELECT user_id FROM Detect WHERE id = ? AND qrcode = ? AND upload_flag = ?"));
+            find.bind(1, ID);
+            find.bind(2, qrcode);
+            find.bind(3, kUploadPending);
+            if (find.step() != SqliteStatement::Row)
+                return false;
+            rowUser = find.columnInt64(0);
+        }
+        SqliteStatement mark = db.prepare(
+            QStringLiteral("UPDATE Detect SET upload_flag = ? WHERE id = ? AND qrcode = ? AND upload_flag = ?"));
+        mark.bind(1, kUploadAcknowledged);
+        mark.bind(2, ID);
+        mark.bind(3, qrcode);
+        mark.bind(4, kUploadPending);
+        if (!mark.exec()) {
+            qDebug() << "Fail to mark Detect uploaded." << db.errorMessage();
+            noteWriteFailure(db);
+            return false;
+        }
+        if (db.changes() > 0)
+            owner = rowUser;
+    }
+    if (owner)
+        emit storeEvents()->detectionsChanged(*owner);
+    return owner.has_value();
+}
+
 void KXDBManager::clearCache()
 {
     // Every user who had stored detections learns of it, once the connection is closed.
@@ -1063,8 +1138,21 @@ void KXDBManager::clearCache()
                 owners.append(users.columnInt64(0));
         }
         db.exec(QStringLiteral("DELETE FROM News"));
-        db.exec(QStringLiteral("DELETE FROM Detect"));
-        db.exec(QStringLiteral("DELETE FROM DetectItemValue"));
+        // A detection the server has not acknowledged exists only here: it stays, with
+        // its item values, and is sent later. Everything else comes back from the server.
+        SqliteTransaction transaction(db);
+        SqliteStatement detect =
+            db.prepare(QStringLiteral("DELETE FROM Detect WHERE upload_flag IS NULL OR upload_flag <> ?"));
+        detect.bind(1, kUploadPending);
+        detect.exec();
+        detect = SqliteStatement();
+        QStringList kept;
+        for (int n = 1; n <= 12; ++n)
+            kept << QStringLiteral("SELECT value_id%1 FROM Detect WHERE value_id%1 IS NOT NULL").arg(n);
+        db.exec(QStringLiteral("DELETE FROM DetectItemValue WHERE id NOT IN (")
+                + kept.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(")"));
+        if (transaction.isActive() && !transaction.commit())
+            qDebug() << "Fail to clear Detect." << db.errorMessage();
     }
     for (qint64 user : std::as_const(owners))
         emit storeEvents()->detectionsChanged(user);

@@ -13,6 +13,7 @@
 #include "store/ProvinceDBModel.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The only code that touches the detection database Kelvura_core.db (the copy in
@@ -27,11 +28,21 @@
 // Connections run in WAL mode with synchronous=NORMAL.
 //
 // Each operation that changes stored detections (a new detection's Detect row, a
-// deletion, stored server history, clearCache) announces it once per user through
-// storeEvents()->detectionsChanged(userID), after its connection is closed.
+// deletion, stored server history, an acknowledged upload, clearCache) announces it
+// once per user through storeEvents()->detectionsChanged(userID), after its
+// connection is closed.
+//
+// Detect's upload_flag says whether the server has acknowledged a detection:
+// kUploadPending for one read here whose upload has not yet been taken by both
+// server steps, kUploadAcknowledged once it has, and for every record brought from
+// the server. A NULL flag (records stored from the server before the flag was
+// written) counts as acknowledged.
 class KXDBManager
 {
 public:
+    static constexpr qint64 kUploadPending = 0;
+    static constexpr qint64 kUploadAcknowledged = 1;
+
     // A new connection object for the working database file, not yet opened.
     static SqliteDatabase kelvuraLocalDB();
 
@@ -143,7 +154,20 @@ public:
     // exactly this qrcode.
     static bool checkIfQRExists(const QString &qrcode, qint64 userID);
 
-    // Empties News, Detect and DetectItemValue; the seed tables stay.
+    // Up to count of the user's detections whose upload is not yet acknowledged,
+    // highest id first.
+    static QList<DetectResultModelPtr> getPendingUploads(qint64 count, qint64 userID);
+    // The ids of the user's detections whose upload is not yet acknowledged.
+    static QSet<qint64> getPendingUploadIDs(qint64 userID);
+    // Marks the upload of the detection with that id and qrcode acknowledged (the
+    // qrcode makes sure it is still the detection that was sent). True when a pending
+    // detection was marked (announced for its user); false when it was not pending,
+    // is gone or the database could not be written.
+    static bool setUploadAcknowledged(qint64 ID, const QString &qrcode);
+
+    // Empties News, and Detect and DetectItemValue except the detections whose upload
+    // is not yet acknowledged (with their item values): those exist nowhere else. The
+    // seed tables stay.
     static void clearCache();
 
 private:

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 class ViewController;
 
@@ -32,6 +33,8 @@ public:
 
     // The application's error alert: title "错误", the text, one button "确定".
     static void showErrorMessage(const QString &message);
+    // The same alert; dismissed is called once its button has closed it.
+    static void showErrorMessage(const QString &message, std::function<void()> dismissed);
 
     // Switches the camera light: that of the camera the scan capture holds open, else
     // of the default camera. Where there is no camera with a torch, nothing changes

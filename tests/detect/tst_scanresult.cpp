@@ -1,10 +1,15 @@
-// What a scan leaves behind, with the stand-in answering: the detail screen shows and
-// uploads the detection that this scan stored, also when it loads long after the scan;
-// a card the user already has is not read, stored or uploaded again.
+// What a scan leaves behind, with the stand-in answering or not: the detection that
+// this scan stored is sent as it is stored, whatever becomes of its detail screen,
+// and one the server did not take is marked and sent at the next start; the detail
+// screen shows it, also when it loads long after the scan; a card the user already
+// has is not read, stored or uploaded again; a card waiting when the account changes
+// is dropped; the camera reads nothing until the profile has gender and birthday; a
+// card that cannot be stored is told once.
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
 #include "detect/ScanRoad.h"
 #include "detect/ui/ScanViewController.h"
+#include "flows/DetectionUpload.h"
 #include "model/UserInfoModel.h"
 #include "platform/UIAnimations.h"
 #include "platform/VideoDataOutput.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "results/ResultDetailsViewController.h"
+#include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/RequestsInFlight.h"
@@ -22,8 +28,11 @@
 #include "support/StandinServer.h"
 #include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
+#include "util/ServerConfig.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QtTest>
 
@@ -124,15 +133,47 @@ private Q_SLOTS:
         QVERIFY2(m_standin->errorString().isNull(), qPrintable(m_standin->errorString()));
     }
 
-    void init()
+private:
+    // The application's window with its tabs, as a launch makes it.
+    void openWindow()
     {
-        m_home = m_standin->freshHome();
-        m_camera = std::make_unique<ScriptedCamera>();
         m_window = std::make_unique<Window>();
         m_window->resize(375, 667);
         m_tabs = new MainTabbarController;
         m_window->setRootViewController(m_tabs);
         m_window->makeKeyAndVisible();
+    }
+
+    // The application ends: its window and every screen go, unloaded screens too.
+    void quit()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A detection server address where nothing answers.
+    static QString deadServer()
+    {
+        ScriptedHttpPeer peer;
+        const QString address = peer.baseUrl();
+        peer.close();
+        return address;
+    }
+
+    bool pendingUpload(const QString &card) const
+    {
+        for (const DetectResultModelPtr &d : KXDBManager::getLatestDetectResults(1000, userID()))
+            if (d->qrString == card)
+                return d->uploadPending;
+        return false;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = m_standin->freshHome();
+        m_camera = std::make_unique<ScriptedCamera>();
+        openWindow();
         // The home page fetches the profile and synchronises the history first.
         QVERIFY(RequestsInFlight::waitUntilAnswered());
         UserInfoModel *user = UserInfoModel::sharedInstance();
@@ -181,12 +222,154 @@ private Q_SLOTS:
         QVERIFY(detail->navigationItem()->rightBarButtonItem()); // "确定"
         QVERIFY(detail->descriptionLabel()->text().contains(
             QStringLiteral("您的检测结果为%1分").arg(detail->resultInfo()->score)));
-        QVERIFY(ScriptedHttpPeer::waitUntil(
-            [&] { return standinReceived(m_standin->server(), card).records == 1; }, 15000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), card).records == 1; },
+                                            15000));
         QCOMPARE(standinReceived(m_standin->server(), card).uploads.size(), 1);
         QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(standinReceived(m_standin->server(), otherPhone).uploads.size(), 0);
         QCOMPARE(standinReceived(m_standin->server(), otherPhone).records, 0);
+    }
+
+    // The scan tab is left during the wait, then the application quits before the
+    // detail screen ever loads: the detection reaches the server all the same, once;
+    // the next start sends nothing more.
+    void leftDuringTheWaitThenQuit()
+    {
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(scan->isWaitingForResult());
+        m_tabs->setSelectedIndex(MainTabbarController::HomeTab);
+        QTRY_COMPARE(storedWith(card), 1);
+        quit();
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), card).records == 1; },
+                                            20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!pendingUpload(card), 20000);
+
+        openWindow();
+        DetectionUpload::watchPendingUploads(); // as the launch does
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        const StandinReceived received = standinReceived(m_standin->server(), card);
+        QCOMPARE(received.uploads.size(), 1);
+        QCOMPARE(received.records, 1);
+    }
+
+    // Read while the detection server is down: stored, marked as not uploaded on its
+    // detail and in the history; the server back and the application started again,
+    // it is sent, once, and the mark goes.
+    void readWhileTheServerIsDown()
+    {
+        ServerConfig::setDetectServer(deadServer());
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible() && detailOnTop()->resultInfo());
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QVERIFY(pendingUpload(card));
+        QVERIFY(detailOnTop()->uploadPendingLabel()->isVisible());
+        QVERIFY(DetectionHistory::sharedInstance()->items.first()->uploadPending);
+        QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, card);
+        quit();
+
+        ServerConfig::setDetectServer(m_standin->server().detectBase());
+        openWindow();
+        DetectionUpload::watchPendingUploads(); // as the launch does
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), card).records == 1; },
+                                            20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!pendingUpload(card), 20000);
+        QVERIFY(!DetectionHistory::sharedInstance()->items.first()->uploadPending);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QCOMPARE(standinReceived(m_standin->server(), card).uploads.size(), 1);
+    }
+
+    // The account signs out during the wait: the card is dropped, nothing stored under
+    // anyone, no detail screen on the scan tab.
+    void signOutDuringTheWait()
+    {
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const UserInfoModel signedIn = *UserInfoModel::sharedInstance();
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(scan->isWaitingForResult());
+        UserInfoModel::reset();
+        QTRY_VERIFY(!scan->isWaitingForResult());
+        QCoreApplication::processEvents();
+        const bool storedAnywhere = KXDBManager::checkIfQRExists(card);
+        const bool detailShown = detailOnTop() != nullptr;
+        *UserInfoModel::sharedInstance() = signedIn;
+        UserInfoModel::sharedInstance()->saveOrUpdate();
+        QVERIFY(!storedAnywhere);
+        QVERIFY(!detailShown);
+        QVERIFY(KXDBManager::getLatestDetectResults(10, 0).isEmpty());
+    }
+
+    // Without a birthday the camera reads nothing: no card stored, none uploaded. With
+    // the profile completed the scan works, the result carrying the age.
+    void profileGateComesBeforeTheCamera()
+    {
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->birthday = QString();
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(AlertView::topAlert());
+        QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("您当前的用户资料尚不完整，请补充后使用扫描功能"));
+        const QString card = newCardText();
+        const QImage frame = cardFrame(card);
+        m_camera->push(frame);
+        QCoreApplication::processEvents();
+        QVERIFY(!scan->capture()->running());
+        QVERIFY(!scan->isWaitingForResult());
+        QVERIFY(!KXDBManager::checkIfQRExists(card));
+
+        AlertView::topAlert()->clickButtonAtIndex(1); // "现在就去"
+        QTRY_VERIFY(scanStack()->topViewController() != scan);
+        user->birthday = QStringLiteral("1988-05-12");
+        scanStack()->popToRootViewController(false);
+        QTRY_VERIFY(scan->capture()->running());
+        m_camera->push(frame);
+        QTRY_VERIFY(detailOnTop() && detailOnTop()->resultInfo());
+        QCOMPARE(storedWith(card), 1);
+        QVERIFY(detailOnTop()->resultInfo()->detect_age_month.toLongLong() > 12 * 30);
+    }
+
+    // A card that cannot be stored: one alert, the camera waits until it is dismissed
+    // and then passes over that card.
+    void cardThatCannotBeStoredIsToldOnce()
+    {
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString path = KXDBManager::kelvuraLocalDB().path();
+        for (const QString &file : {path, path + "-wal", path + "-shm"})
+            QFile::remove(file);
+        QVERIFY(QDir().mkdir(path)); // the database cannot be opened
+        const QImage frame = cardFrame(newCardText());
+        QVERIFY(readOnce(scan, frame));
+        QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("存储空间不足或无法写入，检测结果未能保存"));
+        QVERIFY(!scan->capture()->running());
+        m_camera->push(frame);
+        QCoreApplication::processEvents();
+        QVERIFY(!scan->isWaitingForResult());
+
+        AlertView::topAlert()->clickButtonAtIndex(0);
+        QTRY_VERIFY(scan->capture()->running());
+        for (int i = 0; i < 3; ++i) {
+            const quint64 handled = scan->capture()->output()->framesHandled();
+            m_camera->push(frame);
+            QVERIFY(ScanRoad::waitUntilHandled(scan->capture(), handled + 1));
+            QCoreApplication::processEvents();
+            QVERIFY(!scan->isWaitingForResult());
+        }
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(scan->capture()->running());
+        QVERIFY(QDir().rmdir(path));
     }
 
     // A card the user already has, still before the camera: not stored or uploaded
@@ -208,11 +391,10 @@ private Q_SLOTS:
             QTRY_VERIFY(scan->capture()->running());
             m_camera->push(frame);
             QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible());
-            QVERIFY(ScriptedHttpPeer::waitUntil(
-                [&] { return standinReceived(m_standin->server(), card).records == 1; }, 15000));
-            QTest::mouseClick(
-                qobject_cast<QAbstractButton *>(detailOnTop()->navigationItem()->rightBarButtonItem()),
-                Qt::LeftButton);
+            QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), card).records == 1; },
+                                                15000));
+            QTest::mouseClick(qobject_cast<QAbstractButton *>(detailOnTop()->navigationItem()->rightBarButtonItem()),
+                              Qt::LeftButton);
             QTRY_COMPARE(scanStack()->topViewController(), scan);
         } else {
             KXDBManager::addDetectItemValuesWithItems(
@@ -248,8 +430,8 @@ private Q_SLOTS:
         QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible() && detailOnTop()->resultInfo());
         QCOMPARE(detailOnTop()->resultInfo()->qrString, second);
         QCOMPARE(storedWith(second), 1);
-        QVERIFY(ScriptedHttpPeer::waitUntil(
-            [&] { return standinReceived(m_standin->server(), second).records == 1; }, 15000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), second).records == 1; },
+                                            15000));
 
         // The next visit tells once more.
         scanStack()->popToRootViewController(false);

@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::ScanTab));
         QVERIFY(alertTitled(QStringLiteral("注意")));
         QVERIFY(scan->isPoped());
-        QVERIFY(scan->capture()->running());
+        QVERIFY(!scan->capture()->running()); // the camera waits for the profile
         alertTitled(QStringLiteral("注意"))->clickButtonAtIndex(0);
         QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::HomeTab));
 
@@ -431,16 +431,19 @@ private slots:
         QCOMPARE(m_tabs->selectedIndex(), int(MainTabbarController::ScanTab));
     }
 
-    // The camera runs behind the profile alert: a card read meanwhile is stored.
-    void cardReadBehindTheProfileAlertIsStored()
+    // The camera waits behind the profile alert: a card held meanwhile is neither
+    // read nor stored (its result would carry no age and gender).
+    void cardBehindTheProfileAlertIsNotRead()
     {
         signIn(0, QString());
         ScanViewController *scan = openScanTab();
         QVERIFY(alertTitled(QStringLiteral("注意")));
-        QVERIFY(scan->capture()->running());
+        QVERIFY(!scan->capture()->running());
         m_camera->push(sensorFrame(renderCard()));
-        QTRY_COMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
-        QTRY_COMPARE(sceneOf(scanStack()->topViewController()), kDetails);
+        QCoreApplication::processEvents();
+        QVERIFY(!scan->isWaitingForResult());
+        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
+        QCOMPARE(scanStack()->topViewController(), scan);
     }
 
     // No camera and no pictures: the preview says so, and nothing else happens.

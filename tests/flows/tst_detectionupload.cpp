@@ -1,9 +1,15 @@
 // The upload of a stored detection (detection, then the card's record) against the
-// stand-in server, and against a scripted peer for the failures of each step. The
-// stored detection is only read, whatever happens.
+// stand-in server, and against a scripted peer for the failures of each step: the
+// detection is marked acknowledged when both steps succeeded and is otherwise left as
+// it was. Detections not yet acknowledged are sent again, once at each occasion, only
+// under their own account, never twice at once and never in a loop of their own
+// replies.
 #include "flows/DetectionUpload.h"
+#include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
+#include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
+#include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/ScriptedHttpPeer.h"
@@ -36,6 +42,20 @@ class TestDetectionUpload : public QObject
         if (!store(record(m_userID, qr, QStringLiteral("2026-07-21 08:30:00"), mixedStandards(), 62)))
             return {};
         return KXDBManager::getLatestDetectResultForUser(m_userID);
+    }
+
+    // A new detection of the user stored as the scan stores it: not yet acknowledged.
+    DetectResultModelPtr scannedDetection(qint64 userID = 0)
+    {
+        const QString qr = QStringLiteral("A20260721SCANNED%1").arg(++m_serial, 4, 10, QLatin1Char('0'));
+        const qint64 id = storeScanned(
+            record(userID ? userID : m_userID, qr, QStringLiteral("2026-07-21 08:30:00"), mixedStandards(), 62));
+        return id > 0 ? KXDBManager::getDetectResultWithID(id) : DetectResultModelPtr();
+    }
+
+    bool pending(const DetectResultModelPtr &detection) const
+    {
+        return KXDBManager::getPendingUploadIDs(detection->user_id.toLongLong()).contains(detection->ID);
     }
 
     static QList<qint64> tableOrderStandards(const DetectResultModel &detection)
@@ -97,11 +117,13 @@ private Q_SLOTS:
     }
 
     // The stand-in keeps one detection with the values in the table's order (the two
-    // "重症" items first), and one record of the card.
+    // "重症" items first), and one record of the card; the detection is then
+    // acknowledged and nothing else of it changed.
     void uploadsInTableOrderThenInsertsTheRecord()
     {
-        const DetectResultModelPtr detection = storedDetection();
+        const DetectResultModelPtr detection = scannedDetection();
         QVERIFY(detection);
+        QVERIFY(detection->uploadPending);
         const QList<qint64> tableOrder = tableOrderStandards(*detection);
         QCOMPARE(tableOrder.mid(0, 3), QList<qint64>({44, 104, 63}));
         const QByteArray before = dumpDetection(detection->qrString);
@@ -114,6 +136,15 @@ private Q_SLOTS:
         QCOMPARE(received.uploads.size(), 1);
         QCOMPARE(received.uploads.first(), tableOrder);
         QCOMPARE(received.records, 1);
+        QVERIFY(!pending(detection));
+        // The flag is all that changed.
+        QVERIFY(dumpDetection(detection->qrString) != before);
+        {
+            SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);
+            SqliteStatement undo = db.prepare(QStringLiteral("UPDATE Detect SET upload_flag = 0 WHERE id = ?"));
+            undo.bind(1, detection->ID);
+            QVERIFY(undo.exec());
+        }
         QCOMPARE(dumpDetection(detection->qrString), before);
     }
 
@@ -155,13 +186,15 @@ private Q_SLOTS:
         ServerConfig::setDetectServer(peer.baseUrl());
         HttpClient::setDefaultTimeout(1500);
 
-        const DetectResultModelPtr detection = storedDetection();
+        const DetectResultModelPtr detection = scannedDetection();
         QVERIFY(detection);
         const QByteArray before = dumpDetection(detection->qrString);
         QVERIFY(!before.isEmpty());
         const auto outcome = upload(*detection, m_token);
         QVERIFY(outcome);
         QCOMPARE(int(outcome->failedStep), failedStep);
+        // Acknowledged only when both steps succeeded.
+        QCOMPARE(pending(detection), failedStep != DetectionUpload::Outcome::Done);
         QCOMPARE(peer.requests().size(), requests);
         QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/receiveDetect"));
         const QVariantMap sent = peer.requests().first().queryItems();
@@ -178,7 +211,8 @@ private Q_SLOTS:
             QCOMPARE(insert.queryItems().value("code").toString(), detection->qrString);
             QCOMPARE(insert.queryItems().value("token").toString(), m_token);
         }
-        QCOMPARE(dumpDetection(detection->qrString), before);
+        if (failedStep != DetectionUpload::Outcome::Done)
+            QCOMPARE(dumpDetection(detection->qrString), before);
     }
 
     // The screen that started the upload may be gone before the reply: the record
@@ -214,6 +248,92 @@ private Q_SLOTS:
         QCOMPARE(outcome->failedStep, DetectionUpload::Outcome::Upload);
         QTest::qWait(100);
         QVERIFY(peer.requests().isEmpty());
+    }
+
+    // Each pending detection of the signed-in account goes once, newest first, with
+    // that account's token; one in flight is not started again; another account's
+    // and acknowledged ones stay where they are.
+    void sendsEachPendingDetectionOnce()
+    {
+        const DetectResultModelPtr older = scannedDetection();
+        const DetectResultModelPtr newer = scannedDetection();
+        const DetectResultModelPtr otherAccount = scannedDetection(m_userID + 1);
+        const DetectResultModelPtr synced = storedDetection();
+        QVERIFY(older && newer && otherAccount && synced);
+
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 2);
+        QVERIFY(DetectionUpload::isUploading(*older) && DetectionUpload::isUploading(*newer));
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        const auto direct = upload(*newer, m_token);
+        QVERIFY(direct);
+        QCOMPARE(direct->failedStep, DetectionUpload::Outcome::InFlight);
+
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return !pending(older) && !pending(newer); }, 20000));
+        for (const DetectResultModelPtr &d : {older, newer}) {
+            const StandinReceived received = standinReceived(m_standin->server(), d->qrString);
+            QCOMPARE(received.uploads.size(), 1);
+            QCOMPARE(received.records, 1);
+        }
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        QVERIFY(pending(otherAccount));
+        QCOMPARE(standinReceived(m_standin->server(), otherAccount->qrString).uploads.size(), 0);
+        QCOMPARE(standinReceived(m_standin->server(), synced->qrString).uploads.size(), 0);
+
+        // Signed out: nothing goes.
+        const DetectResultModelPtr later = scannedDetection();
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->token = QString();
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        user->token = m_token;
+        QVERIFY(pending(later));
+    }
+
+    // A pending detection goes again when another request to the detection server
+    // succeeds, once for each; the upload's own replies are no such occasion, so a
+    // record the server keeps refusing is not sent round and round.
+    void sentAgainWhenTheServerAnswersAgain()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReplyFor(QStringLiteral("/detect/receiveDetect"),
+                                ScriptedHttpPeer::Reply::json(R"({"code":"10000","message":"ok","result":{"id":9}})"));
+        peer.setDefaultReplyFor(QStringLiteral("/index/InsertRecord"),
+                                ScriptedHttpPeer::Reply::json(R"({"code":"10003","message":"busy"})"));
+        peer.setDefaultReplyFor(QStringLiteral("/news/getNews"),
+                                ScriptedHttpPeer::Reply::json(R"({"code":"200","message":"ok","result":[]})"));
+        const DetectResultModelPtr detection = scannedDetection();
+        QVERIFY(detection);
+        const auto uploadsSent = [&peer] {
+            int n = 0;
+            for (const ScriptedHttpPeer::Request &r : peer.requests())
+                n += r.path == QStringLiteral("/detect/receiveDetect") ? 1 : 0;
+            return n;
+        };
+
+        DetectionUpload::watchPendingUploads(); // as the application starts
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return peer.requests().size() == 2; }, 20000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return !DetectionUpload::isUploading(*detection); }, 20000));
+        QTest::qWait(300);
+        QCOMPARE(uploadsSent(), 1);
+        QVERIFY(pending(detection));
+
+        // Another request succeeds: sent once more.
+        bool answered = false;
+        QWNetworkManager::GetRequestWithUrlPattern(QStringLiteral("/news/getNews"), {}, QStringLiteral("200"),
+                                                   [&answered](const QJsonValue &) { answered = true; }, {});
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return answered; }, 20000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return uploadsSent() == 2; }, 20000));
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return !DetectionUpload::isUploading(*detection); }, 20000));
+        QTest::qWait(300);
+        QCOMPARE(uploadsSent(), 2);
+        QCOMPARE(peer.requests().size(), 5);
+
+        // A sign-in of its account: sent once more; the server now takes the record.
+        peer.setDefaultReplyFor(QStringLiteral("/index/InsertRecord"),
+                                ScriptedHttpPeer::Reply::json(R"({"code":"10000","message":"ok"})"));
+        emit storeEvents()->accountChanged();
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return !pending(detection); }, 20000));
+        QCOMPARE(uploadsSent(), 3);
     }
 };
 

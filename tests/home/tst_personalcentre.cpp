@@ -233,7 +233,9 @@ private slots:
     }
 
     // "点错了" changes nothing; "确认" empties the stored detections and the news
-    // cache, and the history list with them. Nothing is shown or posted.
+    // cache, and the history list with them, except a result read here that the
+    // server has not yet taken: that one exists nowhere else and stays listed.
+    // Nothing is shown or posted.
     void clearCacheSheet()
     {
         TestHome home;
@@ -244,6 +246,10 @@ private slots:
             QVERIFY(DetectionFixtures::store(DetectionFixtures::record(
                 1, QStringLiteral("Q-CACHE-000000%1").arg(i), QStringLiteral("2026-05-0%1 08:00:00").arg(i + 1),
                 DetectionFixtures::normalStandards())));
+        const QString unsent = QStringLiteral("Q-CACHE-UNSENT01");
+        QVERIFY(DetectionFixtures::storeScanned(DetectionFixtures::record(
+                    1, unsent, QStringLiteral("2026-05-09 08:00:00"), DetectionFixtures::mixedStandards()))
+                > 0);
         BriefInformationList news;
         BriefInformationModel article;
         article.ID = 9;
@@ -251,20 +257,23 @@ private slots:
         news.newsList.append(article);
         KXDBManager::updateInformationListWithList(news, 0);
         DetectionHistory::sharedInstance()->restore();
-        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 3);
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 4);
+        const QByteArray unsentRows = DetectionFixtures::dumpDetection(unsent);
 
         Centre c;
         c.tap(1, 0);
         ActionSheet::topSheet()->clickButtonAtIndex(1); // "点错了"
-        QCOMPARE(KXDBManager::getLatestDetectResults(10, 1).size(), 3);
+        QCOMPARE(KXDBManager::getLatestDetectResults(10, 1).size(), 4);
         QCOMPARE(KXDBManager::getInformationListWithTypeID(0).size(), 1);
-        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 3);
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 4);
 
         c.tap(1, 0);
         ActionSheet::topSheet()->clickButtonAtIndex(0); // "确认"
-        QVERIFY(KXDBManager::getLatestDetectResults(10, 1).isEmpty());
+        QCOMPARE(DetectionFixtures::storedQRCodes(1), QStringList {unsent});
+        QCOMPARE(DetectionFixtures::dumpDetection(unsent), unsentRows);
         QVERIFY(KXDBManager::getInformationListWithTypeID(0).isEmpty());
-        QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 1);
+        QVERIFY(DetectionHistory::sharedInstance()->items.first()->uploadPending);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(c.posts.isEmpty());
     }

@@ -1,7 +1,7 @@
-// The result detail screen: the scan road's one upload (against the stand-in, from a
-// rendered card), no upload from history or without a token, a stored detection that
-// failing uploads leave untouched, the summary sentence, the table groups and the
-// item explanation and trend it opens.
+// The result detail screen: the scan road's detection with its not-yet-uploaded mark
+// until the upload is acknowledged (against the stand-in, from a rendered card), no
+// upload from the screen itself, the summary sentence, the table groups and the item
+// explanation and trend it opens.
 #include "detect/ScanRoad.h"
 #include "flows/DetectionUpload.h"
 #include "model/UserInfoModel.h"
@@ -16,6 +16,7 @@
 #include "results/SingleIndexViewController.h"
 #include "store/DetectionHistory.h"
 #include "support/DetectionFixtures.h"
+#include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestCardRenderer.h"
@@ -105,10 +106,11 @@ private Q_SLOTS:
     void cleanupTestCase() { m_standin.reset(); }
 
     // The scan road: a card scanned from a rendered frame is stored, the detail screen
-    // opens without a detection, shows the newest one with "确定" and uploads it once
-    // with the twelve values in the table's order; opened again from the history it
-    // uploads nothing.
-    void scanRoadUploadsOnceInTableOrder()
+    // opens without a detection and shows the newest one with "确定" and the mark of a
+    // result not yet on the server; the screen sends nothing. Once the detection is
+    // sent (once, the twelve values in the table's order) the mark goes from the
+    // screen on screen; opened again from the history it shows no mark.
+    void scanRoadShowsThePendingMarkUntilUploaded()
     {
         UserInfoModel *user = UserInfoModel::sharedInstance();
         user->birthday = QStringLiteral("1990-01-01");
@@ -128,10 +130,16 @@ private Q_SLOTS:
         QCOMPARE(confirmButton(detail)->text(), QStringLiteral("确定"));
         const QList<qint64> order = tableOrder(*detail->resultInfo());
         QCOMPARE(order.first(), 44); // the first row is a "重症" item, not patch 0
-        QVERIFY(
-            ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), qr).records == 1; }, 15000));
+        QVERIFY(detail->uploadPendingLabel()->isVisible());
+        QCOMPARE(detail->uploadPendingLabel()->text(), QStringLiteral("未上传"));
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QCOMPARE(standinReceived(m_standin->server(), qr).uploads.size(), 0);
+
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->uploadPendingLabel()->isVisible(), 20000);
         StandinReceived received = standinReceived(m_standin->server(), qr);
         QCOMPARE(received.uploads.size(), 1);
+        QCOMPARE(received.records, 1);
         QCOMPARE(received.uploads.first(), order);
 
         // "确定" closes the screen.
@@ -144,11 +152,12 @@ private Q_SLOTS:
         again->setResultInfo(DetectionHistory::sharedInstance()->items.first());
         phone.push(again);
         QVERIFY(!confirmButton(again));
-        QTest::qWait(300);
+        QVERIFY(!again->uploadPendingLabel()->isVisible());
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
         received = standinReceived(m_standin->server(), qr);
         QCOMPARE(received.uploads.size(), 1);
         QCOMPARE(received.records, 1);
-        QCOMPARE(dumpDetection(qr), before);
+        QVERIFY(dumpDetection(qr) != before); // acknowledged
     }
 
     void withoutTokenNothingIsUploaded()
@@ -206,37 +215,6 @@ private Q_SLOTS:
         QCOMPARE(detail->detailListTableView()->numberOfRowsInSection(0), 0);
         QTest::qWait(100);
         QVERIFY(peer.requests().isEmpty());
-    }
-
-    // The stand-in answers 500 or never: the stored detection stays byte for byte as
-    // it was, also when the screen is closed before the reply.
-    void failedUploadLeavesTheDetection_data()
-    {
-        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
-        QTest::newRow("500") << ScriptedHttpPeer::Reply::json("{}", 500);
-        QTest::newRow("never answers") << ScriptedHttpPeer::Reply::neverAnswer();
-    }
-
-    void failedUploadLeavesTheDetection()
-    {
-        QFETCH(ScriptedHttpPeer::Reply, reply);
-        ScriptedHttpPeer peer;
-        peer.setDefaultReply(reply);
-        ServerConfig::setDetectServer(peer.baseUrl());
-        HttpClient::setDefaultTimeout(600);
-        const DetectResultModelPtr detection = stored(mixedStandards());
-        QVERIFY(detection);
-        const QByteArray before = dumpDetection(detection->qrString);
-        {
-            Phone phone;
-            phone.push(new ResultDetailsViewController);
-            phone.pop();
-        }
-        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return peer.requests().size() == 1; }));
-        QTest::qWait(900); // past the time-out
-        QCOMPARE(peer.requests().size(), 1);
-        QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/receiveDetect"));
-        QCOMPARE(dumpDetection(detection->qrString), before);
     }
 
     void summarySentence_data()

@@ -553,6 +553,26 @@ private Q_SLOTS:
         QCOMPARE(history().size(), before + 1);
     }
 
+    // A card's record sent again (the detection sent again after a lost reply) is kept
+    // once; another card's record is a record of its own.
+    void repeatedRecordIsStoredOnce()
+    {
+        const auto records = [this](const QString &code) {
+            SqliteDatabase db(m_server->dataDir() + QStringLiteral("/standin.sqlite"), SqliteDatabase::ReadOnly);
+            SqliteStatement count = db.prepare(QStringLiteral("SELECT count(*) FROM Record WHERE code = ?"));
+            count.bind(1, code);
+            return count.step() == SqliteStatement::Row ? count.columnInt64(0) : -1;
+        };
+        for (const QString &card : {QStringLiteral("K2026RECORD000000001"), QStringLiteral("K2026RECORD000000001"),
+                                    QStringLiteral("K2026RECORD000000002")}) {
+            const QJsonObject reply = get(QStringLiteral("/index/InsertRecord"),
+                                          {{QStringLiteral("code"), card}, {QStringLiteral("token"), m_token}});
+            QCOMPARE(code(reply), QStringLiteral("10000"));
+        }
+        QCOMPARE(records(QStringLiteral("K2026RECORD000000001")), 1);
+        QCOMPARE(records(QStringLiteral("K2026RECORD000000002")), 1);
+    }
+
     // The history is read by the account's rows, not by scanning every detection.
     void historyIsReadThroughIndexes()
     {
@@ -598,12 +618,14 @@ private Q_SLOTS:
         for (const QString &number : {StandinServer::demoPhone(), stranger})
             QCOMPARE(edit(QStringLiteral("telephone"), number), QStringLiteral("不支持修改该字段"));
         QCOMPARE(edit(QStringLiteral("telephone"), phone), QStringLiteral("操作成功"));
-        const QJsonObject view = result(get(QStringLiteral("/customer/customerView"), {{QStringLiteral("sid"), other}}));
-        QCOMPARE(view.value(QStringLiteral("Customer")).toObject().value(QStringLiteral("telephone")).toString(), phone);
-        QCOMPARE(StandinReplies::returnMessage(StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/VeriPhoneExist"),
-                                                                       {{QStringLiteral("phone"), stranger},
-                                                                        {QStringLiteral("PostKey"), kKey}})
-                                                   .json()),
+        const QJsonObject view =
+            result(get(QStringLiteral("/customer/customerView"), {{QStringLiteral("sid"), other}}));
+        QCOMPARE(view.value(QStringLiteral("Customer")).toObject().value(QStringLiteral("telephone")).toString(),
+                 phone);
+        QCOMPARE(StandinReplies::returnMessage(
+                     StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/VeriPhoneExist"),
+                                             {{QStringLiteral("phone"), stranger}, {QStringLiteral("PostKey"), kKey}})
+                         .json()),
                  QStringLiteral("available"));
     }
 };

@@ -1,3 +1,4 @@
+#include "model/StoreEvents.h"
 #include "platform/SqliteDatabase.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
@@ -5,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
@@ -780,7 +783,7 @@ private Q_SLOTS:
 
     void clearCacheKeepsSeedTables()
     {
-        storeDetection(7, "C1", standards({}));
+        QVERIFY(KXDBManager::setUploadAcknowledged(storeDetection(7, "C1", standards({})), "C1"));
         exec("INSERT INTO News (id, title, type) VALUES (1, 't', 0)");
         KXDBManager::clearCache();
         QCOMPARE(scalar("SELECT count(*) FROM Detect"), 0);
@@ -791,6 +794,79 @@ private Q_SLOTS:
         // Ids are not given out twice after clearing.
         const qint64 next = storeDetection(7, "C2", standards({}));
         QVERIFY(next > 1);
+    }
+
+    // A detection read here is pending until its upload is acknowledged; records of
+    // the server, and rows whose flag was never written, count as acknowledged.
+    void uploadFlag()
+    {
+        const qint64 scanned = storeDetection(7, "U-SCAN", standards({}));
+        const qint64 otherUser = storeDetection(8, "U-OTHER", standards({}));
+        QVERIFY(KXDBManager::setScannedResultWithModel(serverRecord(7, "U-SYNC"), nullptr));
+        const qint64 legacy = storeDetection(7, "U-LEGACY", standards({}));
+        exec(QStringLiteral("UPDATE Detect SET upload_flag = NULL WHERE id = %1").arg(legacy));
+
+        QList<qint64> pending;
+        for (const DetectResultModelPtr &d : KXDBManager::getPendingUploads(10, 7))
+            pending << d->ID;
+        QCOMPARE(pending, QList<qint64>({scanned}));
+        QCOMPARE(KXDBManager::getPendingUploadIDs(7), QSet<qint64>({scanned}));
+        QCOMPARE(KXDBManager::getPendingUploadIDs(8), QSet<qint64>({otherUser}));
+        QMap<QString, bool> shown;
+        for (const DetectResultModelPtr &d : KXDBManager::getLatestDetectResults(10, 7))
+            shown.insert(d->qrString, d->uploadPending);
+        QCOMPARE(shown, (QMap<QString, bool> {{"U-SCAN", true}, {"U-SYNC", false}, {"U-LEGACY", false}}));
+
+        QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
+        // The id of another card (the detection sent is no longer the one stored).
+        QVERIFY(!KXDBManager::setUploadAcknowledged(scanned, "U-OTHER"));
+        QVERIFY(KXDBManager::setUploadAcknowledged(scanned, "U-SCAN"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toLongLong(), 7);
+        QVERIFY(!KXDBManager::getDetectResultWithID(scanned)->uploadPending);
+        QVERIFY(KXDBManager::getPendingUploads(10, 7).isEmpty());
+        // Once only; the other user's detection is untouched.
+        QVERIFY(!KXDBManager::setUploadAcknowledged(scanned, "U-SCAN"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(KXDBManager::getPendingUploadIDs(8), QSet<qint64>({otherUser}));
+    }
+
+    // Clearing the cache keeps every detection the server has not acknowledged, with
+    // its twelve item values, for every account; everything else goes.
+    void clearCacheKeepsPendingUploads()
+    {
+        const qint64 pending7 = storeDetection(7, "P7", standards({9004}));
+        const qint64 pending8 = storeDetection(8, "P8", standards({}));
+        const qint64 acknowledged = storeDetection(7, "A7", standards({}));
+        QVERIFY(KXDBManager::setUploadAcknowledged(acknowledged, "A7"));
+        QVERIFY(KXDBManager::setScannedResultWithModel(serverRecord(7, "S7"), nullptr));
+        exec("INSERT INTO News (id, title, type) VALUES (1, 't', 0)");
+        const DetectResultModelPtr before = KXDBManager::getDetectResultWithID(pending7);
+
+        KXDBManager::clearCache();
+        QCOMPARE(scalar("SELECT count(*) FROM News"), 0);
+        QCOMPARE(scalar("SELECT count(*) FROM Detect"), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM DetectItemValue"), 24);
+        QCOMPARE(orphanValues(), 0);
+        QVERIFY(KXDBManager::getDetectResultWithID(pending8));
+        const DetectResultModelPtr after = KXDBManager::getDetectResultWithID(pending7);
+        QVERIFY(after);
+        QVERIFY(after->uploadPending);
+        QCOMPARE(after->detailResults, before->detailResults);
+        QVERIFY(!KXDBManager::checkIfQRExists("A7"));
+        QVERIFY(!KXDBManager::checkIfQRExists("S7"));
+    }
+
+    // A working copy of an older layout whose Detect lacks columns cannot hold a
+    // detection: that is the storage's failure, not the card's.
+    void detectWithoutItsColumnsIsAStorageFailure()
+    {
+        exec("ALTER TABLE Detect DROP COLUMN upload_flag");
+        exec("ALTER TABLE Detect DROP COLUMN home_id");
+        const quint64 failures = KXDBManager::storageFailures();
+        QTest::ignoreMessage(QtDebugMsg, "Fail to insert Detect.");
+        QCOMPARE(storeDetection(7, "OLD", standards({})), -1);
+        QCOMPARE(KXDBManager::storageFailures(), failures + 1);
     }
 
     void storesInWalMode()

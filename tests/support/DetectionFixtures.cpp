@@ -63,6 +63,29 @@ bool store(const ScannedResult &record)
     return KXDBManager::setScannedResultWithModel(record, nullptr);
 }
 
+qint64 storeScanned(const ScannedResult &record)
+{
+    KXDetectTableModel row;
+    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
+                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
+                       &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
+    for (int i = 0; i < 12 && i < record.detailValues.size(); ++i) {
+        const DetailValue &v = record.detailValues.at(i);
+        *ids[i] = KXDBManager::addItemValueWithStandardID(v.standard_id, v.value_r, v.value_g, v.value_b);
+    }
+    row.user_id = record.user_id;
+    row.home_id = record.home_id;
+    row.detect_date = record.detect_date;
+    row.detect_age_month = record.detect_age_month;
+    row.qrcode = record.qrcode;
+    row.product_id = record.product_id;
+    row.detail = record.detail;
+    row.qualified = record.qualified;
+    row.score = record.score;
+    row.upload_flag = KXDBManager::kUploadPending;
+    return KXDBManager::addDetectValueWithModel(row);
+}
+
 bool fillDetections(qint64 userID, int count, const QString &qrPrefix)
 {
     SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);

@@ -31,6 +31,9 @@ ScannedResult record(qint64 userID, const QString &qrcode, const QString &date, 
                      qint64 score = 80);
 // Stores it (values under new local ids); false when the store refused it.
 bool store(const ScannedResult &record);
+// Stores it as a card read on this phone is stored (value rows, then the Detect row
+// with its upload not yet acknowledged). The Detect id, or -1.
+qint64 storeScanned(const ScannedResult &record);
 
 // Stores count detections of the user at once (one transaction, for large
 // databases): a day apart going back from 2026-07-21 10:00, the newest last, QR texts

@@ -3,7 +3,9 @@
 #include "detect/KXQRErrorCode2String.h"
 #include "detect/ResultScanHelper.h"
 #include "detect/ui/ScanView.h"
+#include "flows/DetectionUpload.h"
 #include "model/AppKeys.h"
+#include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
@@ -17,6 +19,7 @@
 #include "util/IPhoneDeviceModel.h"
 #include "util/QWUtils.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -36,6 +39,11 @@ ScanViewController::ScanViewController(QWidget *parent)
         const ZXResultPtr result = std::move(m_pendingResult);
         m_pendingResult.reset();
         QRInformationGot(result);
+    });
+    // A card read for one account is not stored under the next one (or under none).
+    connect(storeEvents(), &StoreEvents::accountChanged, this, [this] {
+        m_resultTimer.stop();
+        m_pendingResult.reset();
     });
 }
 
@@ -156,14 +164,26 @@ void ScanViewController::placeFlashLightButton()
     m_flashLightButton->raise();
 }
 
+bool ScanViewController::canScan()
+{
+    const UserInfoModel *user = UserInfoModel::sharedInstance();
+    return !user->token.isNull() && user->hasGenderAndBirthday();
+}
+
 void ScanViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
     m_scanView->startAnimation();
-    capture()->start();
     m_hasScannedResult = false;
     m_storedCards.clear();
+    m_failedCards.clear();
     capture()->setDelegate(this);
+    // A result carries the person's age and gender: the camera reads only for a
+    // signed-in user whose profile has both.
+    if (canScan())
+        capture()->start();
+    else
+        capture()->stop();
 
     UserInfoModel *user = UserInfoModel::sharedInstance();
     if (user->token.isNull()) {
@@ -245,11 +265,12 @@ void ScanViewController::alertViewClickedButtonAtIndex(AlertView *alertView, int
 
 void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &result)
 {
-    if (!result || m_hasScannedResult)
+    if (!result || m_hasScannedResult || !canScan())
         return;
-    // A card found stored since the screen came on screen: passed over, the camera
-    // runs on (stopping and starting it again would stall its picture).
-    if (m_storedCards.contains(result->text()))
+    // A card found stored since the screen came on screen, or one that could not be
+    // stored: passed over, the camera runs on (stopping and starting it again would
+    // stall its picture).
+    if (m_storedCards.contains(result->text()) || m_failedCards.contains(result->text()))
         return;
     capture->stop();
     // A code that comes during the wait (frames already on their way) replaces the
@@ -259,6 +280,7 @@ void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &re
     // A resize during the wait changes the squares; the code keeps the ones it was
     // decoded with.
     m_pendingGeometry = m_geometry;
+    m_pendingUserID = UserInfoModel::sharedInstance()->ID;
     m_resultTimer.start();
 }
 
@@ -269,16 +291,22 @@ void ScanViewController::QRInformationGot(const ZXResultPtr &result)
     // A camera left on screen goes on scanning; one that left the screen during the
     // wait starts again when the screen comes back.
     const auto scanAgain = [this] {
-        if (isOnScreen())
+        if (isOnScreen() && canScan())
             capture()->start();
     };
+    // The account changed or the profile lost its gender or birthday during the wait.
+    const qint64 userID = UserInfoModel::sharedInstance()->ID;
+    if (!canScan() || userID != m_pendingUserID) {
+        scanAgain();
+        return;
+    }
     if (result->resultPoints().size() < 3) {
         scanAgain();
         return;
     }
     // A card already read (the same single-use card still before the camera after
     // its detail was closed, or one brought by the history) is not read again.
-    if (KXDBManager::checkIfQRExists(result->text(), UserInfoModel::sharedInstance()->ID)) {
+    if (KXDBManager::checkIfQRExists(result->text(), userID)) {
         m_storedCards.insert(result->text());
         ProgressHUD::showText(this, storedCardText(), 2000);
         scanAgain();
@@ -289,12 +317,26 @@ void ScanViewController::QRInformationGot(const ZXResultPtr &result)
     const KXQRPosition position = m_pendingGeometry.getPointFromZXResult(result->resultPoints());
     ResultScanHelper helper;
     helper.analysisWithFullImage(scanned, result->text(), position, [&](qint64 code, ScanPointModel *model) {
+        if (code == KXQRErrorCode2String::StorageFailed) {
+            // Once per card, and the camera waits until the alert is dismissed: the
+            // card still before it would otherwise fail again every half second.
+            m_failedCards.insert(result->text());
+            QPointer<ScanViewController> self(this);
+            QWUtils::showErrorMessage(KXQRErrorCode2String::descriptionForErrorCode(code), [self] {
+                if (self && self->isOnScreen() && canScan())
+                    self->capture()->start();
+            });
+            return;
+        }
         if (code != KXQRErrorCode2String::NoError) {
             QWUtils::showErrorMessage(KXQRErrorCode2String::descriptionForErrorCode(code));
             scanAgain();
             return;
         }
         m_hasScannedResult = true;
+        // The detection is sent as soon as it is stored, whatever happens to its
+        // detail screen; it stays pending until the server acknowledges it.
+        DetectionUpload::sendPendingUploads();
         showDetectResult(model ? KXDBManager::getDetectResultWithID(model->detectionID()) : DetectResultModelPtr());
         NotificationCenter::defaultCenter()->postNotification(AppKeys::kNewDetectResultNotification);
     });

@@ -33,11 +33,17 @@ class ScanView;
 // notice says so, once per card each time the screen comes on screen, and scanning
 // goes on, passing over that card until the screen comes on screen again.
 //
-// Each time it comes on screen it starts the camera, then makes sure that someone is
-// signed in (else it presents the sign-in screen, and the next appearance without
-// sign-in goes back to the home tab instead) and that the profile has gender and
-// birthday (else an alert offers the profile settings). The camera runs behind that
-// alert: a card read meanwhile is analysed and stored like any other.
+// Each time it comes on screen it makes sure that someone is signed in (else it
+// presents the sign-in screen, and the next appearance without sign-in goes back to
+// the home tab instead) and that the profile has gender and birthday (else an alert
+// offers the profile settings); only then does it start the camera, so that every
+// stored result carries the person's age and gender. A card waiting when the
+// account changes is dropped: nothing is stored, nothing shown.
+//
+// A stored detection is sent to the server at once (DetectionUpload), not by its
+// detail screen. A card that cannot be stored (full or read-only disk) shows the
+// storage alert once; the camera waits until the alert is dismissed and then passes
+// over that card until the screen comes on screen again.
 //
 // Without a camera (and without --camera-frames pictures) the preview says so and
 // how to pass pictures; nothing else happens.
@@ -71,6 +77,9 @@ public:
     bool hasScannedResult() const { return m_hasScannedResult; }
     // True during the 0.5 s between a decoded code and its analysis.
     bool isWaitingForResult() const { return m_resultTimer.isActive(); }
+
+    // A signed-in user whose profile has gender and birthday: the camera may read.
+    static bool canScan();
 
     // The texts of the preview without a camera.
     static QString noCameraText();
@@ -118,4 +127,8 @@ private:
     // Codes found already stored since the screen came on screen: their notice has
     // shown, and the camera passes over them.
     QSet<QString> m_storedCards;
+    // Codes whose detection could not be stored since the screen came on screen.
+    QSet<QString> m_failedCards;
+    // The account the pending code was read for.
+    qint64 m_pendingUserID = 0;
 };

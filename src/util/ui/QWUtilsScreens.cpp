@@ -13,6 +13,13 @@ ViewController *QWUtils::getControllerInstanceInStoryboard(const QString &storyb
 
 void QWUtils::showErrorMessage(const QString &message)
 {
+    showErrorMessage(message, {});
+}
+
+void QWUtils::showErrorMessage(const QString &message, std::function<void()> dismissed)
+{
     auto *alert = new AlertView(QStringLiteral("错误"), message, nullptr, QStringLiteral("确定"));
+    if (dismissed)
+        alert->setClickedHandler([dismissed = std::move(dismissed)](int) { dismissed(); });
     alert->show();
 }
