@@ -149,12 +149,27 @@ bool CommonSettingInputViewController::checkContent() const
 
 void CommonSettingInputViewController::confirmButtonTouched()
 {
+    if (!m_confirmButton->isEnabled())
+        return; // an entry is still with the delegate
     if (!checkContent()) {
         QWUtils::showErrorMessage(QStringLiteral("%1格式不正确，请重新输入").arg(m_nameLabel->text()));
         return;
     }
-    if (CommonSettingInputViewDelegate *d = delegate())
+    if (CommonSettingInputViewDelegate *d = delegate()) {
+        // One entry at a time: the button waits for the delegate's answer.
+        m_confirmButton->setEnabled(false);
         d->settingViewControllerConfirmWithUserInputContent(this, m_textField->text());
-    if (NavigationController *nav = navigationController())
+        return;
+    }
+    finishEditing(true);
+}
+
+void CommonSettingInputViewController::finishEditing(bool taken)
+{
+    m_confirmButton->setEnabled(true);
+    if (!taken)
+        return;
+    NavigationController *nav = navigationController();
+    if (nav && nav->topViewController() == this)
         nav->popViewController(true);
 }

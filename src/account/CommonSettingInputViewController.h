@@ -13,7 +13,8 @@ class CommonSettingInputViewDelegate
 {
 public:
     virtual ~CommonSettingInputViewDelegate() = default;
-    // A valid entry, as typed (not trimmed, possibly empty); the form closes itself.
+    // A valid entry, as typed (not trimmed, possibly empty). The form stays open, its
+    // confirm button off, until the delegate answers with finishEditing().
     virtual void settingViewControllerConfirmWithUserInputContent(CommonSettingInputViewController *controller,
                                                                   const QString &content) = 0;
 };
@@ -21,8 +22,11 @@ public:
 // A one-field form, built in code. Its title chooses the field: "我的姓名" (type 0,
 // any text), "居住地" (type 1, any text), "手机号码" (type 2, a mobile number) and
 // "邮箱地址" (type 3, an e-mail address); any other title is type 0. It talks to no
-// server: "确定" checks the text, hands a valid one to the delegate and pops the
-// form at once; an invalid one gives "<name>格式不正确，请重新输入" and the form stays.
+// server: "确定" checks the text and hands a valid one to the delegate, which sends
+// it and answers with finishEditing(); the form closes only on an entry that was
+// taken, so a refused one (the server's text or no connection, which the delegate
+// shows) leaves what was typed in place. Without a delegate a valid entry closes the
+// form at once. An invalid entry gives "<name>格式不正确，请重新输入" and the form stays.
 class CommonSettingInputViewController : public ViewController
 {
     Q_OBJECT
@@ -53,6 +57,9 @@ public:
     bool checkContent() const;
     // The confirm button's action.
     void confirmButtonTouched();
+    // The delegate's answer to an entry: taken closes the form, else it stays with
+    // its text and the confirm button works again.
+    void finishEditing(bool taken);
 
 protected:
     void viewDidLoad() override;

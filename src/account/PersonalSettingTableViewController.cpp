@@ -34,6 +34,10 @@ constexpr int kAvatarSide = 50;
 constexpr qreal kAvatarInset = 5.5;
 constexpr qreal kAvatarRowHeight = kAvatarSide + 2 * kAvatarInset;
 constexpr qreal kHeaderHeight = 20;
+// The birthday dialog: where it opens for a user without a birthday, and its
+// buttons "取消" (0) and "确定" (1).
+const QString kFirstBirthdayShown = QStringLiteral("1990-01-01 00:00:00");
+constexpr int kBirthdayCancelIndex = 0;
 } // namespace
 
 PersonalSettingTableViewController::PersonalSettingTableViewController(QWidget *parent)
@@ -62,7 +66,7 @@ DatePicker *PersonalSettingTableViewController::birthdayPicker()
         m_birthdayPicker = new DatePicker(this);
         m_birthdayPicker->hide();
         m_birthdayPicker->setDatePickerMode(DatePicker::ModeDate);
-        m_birthdayPicker->setDate(QWUtils::convertStringToDate(QStringLiteral("1990-01-01 00:00:00")));
+        m_birthdayPicker->setDate(QWUtils::convertStringToDate(kFirstBirthdayShown));
         m_birthdayPicker->setPickerLocale(QLocale(QStringLiteral("zh_CN")));
     }
     return m_birthdayPicker;
@@ -266,21 +270,34 @@ void PersonalSettingTableViewController::selectRowWithTitle(const QString &title
 
 void PersonalSettingTableViewController::showBirthdayDialog()
 {
-    auto *dialog = new ModalDialog(birthdayPicker());
-    dialog->setButtonTitles({QStringLiteral("确定")});
+    // Each dialog opens at the stored birthday; the picker's first date only when
+    // there is none to show.
+    DatePicker *picker = birthdayPicker();
+    const QDateTime stored = QWUtils::convertStringToDate(userInfo()->birthday);
+    picker->setDate(stored.isValid() ? stored : QWUtils::convertStringToDate(kFirstBirthdayShown));
+    auto *dialog = new ModalDialog(picker);
+    dialog->setButtonTitles({QStringLiteral("取消"), QStringLiteral("确定")});
+    dialog->setCancelButtonIndex(kBirthdayCancelIndex);
     dialog->setDelegate(this);
     dialog->setUseMotionEffects(true);
     m_birthdayDialog = dialog;
     dialog->show(this);
 }
 
-void PersonalSettingTableViewController::modalDialogButtonTouchUpInside(ModalDialog *dialog, int)
+void PersonalSettingTableViewController::modalDialogButtonTouchUpInside(ModalDialog *dialog, int buttonIndex)
 {
+    dialog->close();
+    if (buttonIndex == kBirthdayCancelIndex)
+        return; // left as it was
+    const QString birthday = QWUtils::convertDateToString(birthdayPicker()->date(), 0);
+    if (UserInfoModel::isBirthdayAfterToday(birthday)) {
+        QWUtils::showErrorMessage(QStringLiteral("出生日期不能晚于今天"));
+        return;
+    }
     UserInfoModel *user = userInfo();
-    user->birthday = QWUtils::convertDateToString(birthdayPicker()->date(), 0);
+    user->birthday = birthday;
     user->saveOrUpdate();
     m_tableView->reloadData();
-    dialog->close();
 }
 
 void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInputContent(
@@ -295,9 +312,14 @@ void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInp
     else if (title == SettingConfigHelper::emailTitle())
         apply = [content](UserInfoModel &user) { user.email = content; };
     QPointer<PersonalSettingTableViewController> self(this);
+    QPointer<CommonSettingInputViewController> form(controller);
     ProfileFieldEdit::run(SettingConfigHelper::getKeyForSettingTitle(title), content, apply,
-                          [self](const ProfileFieldEdit::Result &result) {
-                              if (profileEditTaken(result))
+                          [self, form](const ProfileFieldEdit::Result &result) {
+                              const bool taken = profileEditTaken(result);
+                              // A refused entry stays in the form, under the alert that says why.
+                              if (form)
+                                  form->finishEditing(result.accepted);
+                              if (taken)
                                   NotificationCenter::defaultCenter()->postNotification(kUserInfoUpdate, self.data());
                           });
 }

@@ -21,11 +21,13 @@ class UserInfoModel;
 // the birthday dialog; "手机号码" does nothing. The rows are rebuilt from the current
 // user at every read and the list reloads on "kUserInfoUpdateNotification".
 //
-// The birthday dialog's date picker is kept for the life of the screen (a second
-// dialog starts at the date last shown); a picked birthday is stored on the phone at
-// once and reaches the server only with "save", which sends the person record to the
-// account/content server and closes the screen. The screen leaves the stack whenever
-// it is about to be shown without a signed-in user.
+// The birthday dialog's date picker is kept for the life of the screen; each dialog
+// opens at the stored birthday (1990-01-01 when there is none) and can be left
+// unchanged ("取消", Escape, a tap outside). A birthday confirmed with "确定" is
+// stored on the phone at once, unless it lies after today ("出生日期不能晚于今天",
+// nothing stored), and reaches the server only with "save", which sends the person
+// record to the account/content server and closes the screen. The screen leaves the
+// stack whenever it is about to be shown without a signed-in user.
 //
 // The rows titled "邮箱地址", "居住地", "就医记录" and "疾病史" are not in the table;
 // their actions work wherever such a row is tapped.
@@ -41,7 +43,8 @@ public:
     ~PersonalSettingTableViewController() override;
 
     UserInfoModel *userInfo();
-    // Date-only, 1990-01-01 and locale zh_CN when first read; kept afterwards.
+    // Date-only, 1990-01-01 and locale zh_CN when first read; kept afterwards, each
+    // dialog setting it to the stored birthday.
     DatePicker *birthdayPicker();
     // A new copy of the row table with the current values.
     SettingConfigHelper::SettingSections settingGroup() const;

@@ -210,24 +210,56 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
     };
     ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController")},
                      QStringLiteral("profile-settings"));
-    // Back from an editor: the birthday dialog confirmed (on the date the user has,
-    // so nothing changes), after which the list reloads its rows.
+    const auto closeAlerts = [] {
+        for (AlertView *alert : AlertView::visibleAlerts())
+            alert->clickButtonAtIndex(0);
+        return true;
+    };
+    // Back from an editor: the birthday dialog confirmed (it opens at the user's
+    // birthday, so nothing changes), after which the list reloads its rows.
     auto *edited = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
-    ok &= shootStack(window, directory, tabs, tab, {edited}, QStringLiteral("profile-after-edit"), [edited, user] {
-        const QDateTime birthday = QWUtils::convertStringToDate(user->birthday + QStringLiteral(" 00:00:00"));
-        if (birthday.isValid())
-            edited->birthdayPicker()->setDate(birthday);
+    ok &= shootStack(window, directory, tabs, tab, {edited}, QStringLiteral("profile-after-edit"), [edited] {
         edited->selectRowWithTitle(QStringLiteral("出生日期"));
         if (ModalDialog *dialog = ModalDialog::topDialog())
-            dialog->clickButtonAtIndex(0);
+            dialog->clickButtonAtIndex(1);
     });
     auto *settings = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
     ok &= shootStack(window, directory, tabs, tab, {settings}, QStringLiteral("profile-birthday"),
                      [settings] { settings->selectRowWithTitle(QStringLiteral("出生日期")); });
+    // A birthday after today, refused.
+    auto *future = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
+    ok &= shootStack(
+        window, directory, tabs, tab, {future}, QStringLiteral("profile-birthday-future"),
+        [future] {
+            future->selectRowWithTitle(QStringLiteral("出生日期"));
+            future->birthdayPicker()->setDate(AppEnvironment::now().addYears(1));
+            if (ModalDialog *dialog = ModalDialog::topDialog())
+                dialog->clickButtonAtIndex(1);
+        },
+        closeAlerts);
     auto *form = CommonSettingInputViewController::initWithTitle(QStringLiteral("我的姓名"));
     form->textField()->setText(user->realname);
     ok &= shootStack(window, directory, tabs, tab, {others("PersonalSettingTableViewController"), form},
                      QStringLiteral("profile-input-form"));
+    // A name the server refuses: the form keeps it, under the server's reason.
+    auto *refusing = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
+    ok &= shootStack(
+        window, directory, tabs, tab, {refusing}, QStringLiteral("profile-name-refused"),
+        [refusing] {
+            refusing->selectRowWithTitle(QStringLiteral("我的姓名"));
+            auto *refused = qobject_cast<CommonSettingInputViewController *>(refusing->navigationController()
+                                                                                  ? refusing->navigationController()->topViewController()
+                                                                                  : nullptr);
+            if (!refused)
+                return;
+            refused->textField()->setText(QString(40, QChar(0x540D)));
+            refused->confirmButtonTouched();
+            QElapsedTimer waited;
+            waited.start();
+            while (!AlertView::topAlert() && waited.elapsed() < 20000)
+                settle(50);
+        },
+        closeAlerts);
     auto *gender = qobject_cast<GenderSelectViewController *>(others("GenderSelectViewController"));
     if (gender)
         gender->setType(user->gender);

@@ -1,6 +1,7 @@
 #include "model/UserInfoModel.h"
 
 #include "model/StoreEvents.h"
+#include "platform/AppEnvironment.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
 
@@ -99,7 +100,13 @@ bool UserInfoModel::saveOrUpdate()
 
 bool UserInfoModel::hasGenderAndBirthday() const
 {
-    return gender != 0 && !birthday.isEmpty();
+    return gender != 0 && !birthday.isEmpty() && !isBirthdayAfterToday(birthday);
+}
+
+bool UserInfoModel::isBirthdayAfterToday(const QString &birthday)
+{
+    const QDate day = QDate::fromString(birthday.left(10), QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() && day > AppEnvironment::now().toLocalTime().date();
 }
 
 bool UserInfoModel::isSharedInstance() const

@@ -63,8 +63,12 @@ public:
     bool saveOrUpdate() override;
 
     // Whether the profile holds what a detection needs: a gender and a birthday. A
-    // birthday that is absent or the empty text (the server's "age":"") is none.
+    // birthday that is absent or the empty text (the server's "age":"") is none, and
+    // so is one after today (kept from the server): it would give a negative age.
     bool hasGenderAndBirthday() const;
+    // Whether a birthday ("yyyy-MM-dd") lies after today (AppEnvironment::now(), local
+    // time); an unreadable text does not.
+    static bool isBirthdayAfterToday(const QString &birthday);
 
     // The stored row with that key as a new instance, or null.
     static std::unique_ptr<UserInfoModel> findByPK(qint64 pk);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -22,10 +23,17 @@ class FormOwner : public ViewController, public CommonSettingInputViewDelegate
 {
 public:
     QStringList answers;
-    void settingViewControllerConfirmWithUserInputContent(CommonSettingInputViewController *,
+    bool take = true; // the answer given to the form
+    void settingViewControllerConfirmWithUserInputContent(CommonSettingInputViewController *form,
                                                           const QString &text) override
     {
         answers << text;
+        // Answers later, as a server does.
+        QPointer<CommonSettingInputViewController> guard(form);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (guard)
+                guard->finishEditing(take);
+        });
     }
 };
 
@@ -177,7 +185,30 @@ private slots:
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
         QCOMPARE(owner->answers, QStringList {text});
         QVERIFY(!AlertView::topAlert());
-        QCOMPARE(stack.nav->topViewController(), owner);
+        QCOMPARE(stack.nav->topViewController(), form); // until the owner answers
+        QVERIFY(!form->confirmButton()->isEnabled());
+        QTRY_COMPARE(stack.nav->topViewController(), owner);
+    }
+
+    // An entry its owner does not take leaves the form open with the text, ready to
+    // confirm again.
+    void aRefusedEntryStaysInTheForm()
+    {
+        auto *owner = new FormOwner;
+        owner->take = false;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(QStringLiteral("我的姓名"));
+        form->setDelegate(owner);
+        stack.nav->pushViewController(form, true);
+        QTest::keyClicks(form->textField(), QStringLiteral("wang"));
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->confirmButton()->isEnabled());
+        QCOMPARE(stack.nav->topViewController(), form);
+        QCOMPARE(form->textField()->text(), QStringLiteral("wang"));
+        owner->take = true;
+        QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(owner->answers, QStringList({"wang", "wang"}));
+        QTRY_COMPARE(stack.nav->topViewController(), owner);
     }
 
     void withoutADelegateAValidEntryStillCloses()

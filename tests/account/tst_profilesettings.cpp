@@ -10,6 +10,8 @@
 #include "account/SettingConfigHelper.h"
 #include "app/AppScenes.h"
 #include "model/AppKeys.h"
+#include "platform/AppEnvironment.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/ActionSheet.h"
@@ -37,6 +39,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -192,9 +196,9 @@ private slots:
         form->textField()->clear();
         form->textField()->insert(QStringLiteral("王小明")); // typed through an input method
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
-        QCOMPARE(s.nav->topViewController(), s.list); // the form closes at once
-        QCOMPARE(f.user()->realname, before);         // the user waits for the server
-        QTRY_COMPARE_WITH_TIMEOUT(f.user()->realname, QStringLiteral("王小明"), 15000);
+        QCOMPARE(f.user()->realname, before); // the user waits for the server
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->realname, QStringLiteral("王小明"), 20000);
+        QTRY_COMPARE(s.nav->topViewController(), s.list); // the form closes once taken
         QCOMPARE(s.posts, QList<quintptr>({s.listId()}));
         QCOMPARE(s.detail(0), QStringLiteral("王小明"));
         QCOMPARE(f.customerRecord()->realname, QStringLiteral("王小明"));
@@ -240,26 +244,48 @@ private slots:
         ModalDialog *dialog = ModalDialog::topDialog();
         QVERIFY(dialog);
         s.list->birthdayPicker()->calendar()->setSelectedDate(QDate(1985, 6, 15));
-        QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
         QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
         QTRY_COMPARE(misshownRow(s), QString());
     }
 
-    void refusedNameShowsTheServersText()
+    void refusedNameStaysInTheFormWithTheReason_data()
     {
+        QTest::addColumn<bool>("serverDown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too long for the server") << false << QStringLiteral("姓名过长");
+        QTest::newRow("no connection") << true << HttpClient::describe(HttpError::CannotConnect);
+    }
+
+    void refusedNameStaysInTheFormWithTheReason()
+    {
+        QFETCH(bool, serverDown);
+        QFETCH(QString, message);
         ProfileFixture f;
         QVERIFY2(f.start(), qPrintable(f.error()));
         Stack s;
         const QString before = f.user()->realname;
         s.tap(1, 0);
         auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
-        form->textField()->setText(QString(40, QChar(0x540D))); // longer than the server takes
+        QVERIFY(form);
+        if (serverDown)
+            ProfileFixture::pointAtDeadServers();
+        const QString typed = QString(40, QChar(0x540D)); // longer than the server takes
+        form->textField()->setText(typed);
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 15000);
-        QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("姓名过长"));
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 20000);
+        QCOMPARE(AlertView::topAlert()->message(), message);
+        // The form is still there under the alert, with what was typed.
+        QCOMPARE(s.nav->topViewController(), form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->textField()->text(), typed);
+        QVERIFY(form->confirmButton()->isEnabled());
         QCOMPARE(f.user()->realname, before);
-        QCOMPARE(s.detail(0), before);
         QVERIFY(s.posts.isEmpty());
+        AlertView::topAlert()->clickButtonAtIndex(0);
+        QCOMPARE(s.nav->topViewController(), form);
+        s.nav->popViewController(false);
+        QCOMPARE(s.detail(0), before);
         ProfileFixture::restart();
         QCOMPARE(f.user()->realname, before);
     }
@@ -274,15 +300,14 @@ private slots:
         s.tap(1, 2);
         ModalDialog *dialog = ModalDialog::topDialog();
         QVERIFY(dialog);
-        QCOMPARE(dialog->buttonTitles(), QStringList {"确定"});
+        QCOMPARE(dialog->buttonTitles(), QStringList({"取消", "确定"}));
         DatePicker *picker = s.list->birthdayPicker();
         QCOMPARE(dialog->containerView(), picker);
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->pickerLocale().name(), QStringLiteral("zh_CN"));
-        // It starts at 1990-01-01, not at the user's birthday.
-        QCOMPARE(picker->date().date(), QDate(1990, 1, 1));
+        QCOMPARE(picker->date().date(), QDate(1970, 3, 3)); // the stored birthday
         picker->calendar()->setSelectedDate(QDate(1985, 6, 15));
-        QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
         QVERIFY(ModalDialog::visibleDialogs().isEmpty());
         QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
         QCOMPARE(s.detail(2), QStringLiteral("1985-06-15"));
@@ -291,11 +316,142 @@ private slots:
         ProfileFixture::restart();
         QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
 
-        // The second dialog starts at the date last shown in the first.
+        // The next dialog opens at the birthday stored now.
         f.user()->birthday = QStringLiteral("2001-01-01");
         s.tap(1, 2);
         QVERIFY(ModalDialog::topDialog());
-        QCOMPARE(s.list->birthdayPicker()->date().date(), QDate(1985, 6, 15));
+        QCOMPARE(s.list->birthdayPicker()->date().date(), QDate(2001, 1, 1));
+    }
+
+    // Opening the dialog only to look, then leaving it, changes nothing; a user
+    // without a birthday sees 1990-01-01 and keeps having none.
+    void birthdayDialogLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QDate>("shown");
+        for (const char *way : {"Escape", "取消", "a tap outside"}) {
+            QTest::addRow("%s, birthday stored", way) << "1970-03-03" << way << QDate(1970, 3, 3);
+            QTest::addRow("%s, no birthday", way) << "" << way << QDate(1990, 1, 1);
+        }
+    }
+
+    void birthdayDialogLeftAsItWas()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QString, way);
+        QFETCH(QDate, shown);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->birthday = birthday;
+        QVERIFY(f.user()->saveOrUpdate());
+        const QString serverBirthday = f.personRecord()->birthday;
+        Stack s;
+        QApplication::setActiveWindow(&s.window);
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(s.list->birthdayPicker()->date().date(), shown);
+        s.list->birthdayPicker()->calendar()->setSelectedDate(QDate(1980, 5, 5)); // looked around
+        if (way == QStringLiteral("Escape")) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
+        } else if (way == QStringLiteral("取消")) {
+            QCOMPARE(dialog->buttonTitleAtIndex(0), way);
+            QTest::mouseClick(dialog->buttonAtIndex(0), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(f.user()->birthday, birthday);
+        QCOMPARE(s.detail(2), birthday);
+        QVERIFY(s.posts.isEmpty());
+        QCOMPARE(f.personRecord()->birthday, serverBirthday);
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->birthday, birthday);
+    }
+
+    // Today is the latest birthday there can be: a later one is refused with a message
+    // and nothing is stored or sent.
+    void birthdayAfterTodayIsRefused_data()
+    {
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("2030-01-15") << QDate(2030, 1, 15) << true;
+        QTest::newRow("tomorrow") << QDate(2026, 3, 11) << true;
+        QTest::newRow("today") << QDate(2026, 3, 10) << false;
+    }
+
+    void birthdayAfterTodayIsRefused()
+    {
+        QFETCH(QDate, picked);
+        QFETCH(bool, refused);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        AppEnvironment::setNow(QDateTime(QDate(2026, 3, 10), QTime(23, 30)));
+        const auto realClock = qScopeGuard([] { AppEnvironment::setNow(QDateTime()); });
+        f.user()->birthday = QStringLiteral("1970-03-03");
+        QVERIFY(f.user()->saveOrUpdate());
+        const QString serverBirthday = f.personRecord()->birthday;
+        Stack s;
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        s.list->birthdayPicker()->calendar()->setSelectedDate(picked);
+        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
+        const QString expected = refused ? QStringLiteral("1970-03-03") : picked.toString(Qt::ISODate);
+        QCOMPARE(f.user()->birthday, expected);
+        QCOMPARE(s.detail(2), expected);
+        QCOMPARE(AlertView::topAlert() ? AlertView::topAlert()->message() : QString(),
+                 refused ? QStringLiteral("出生日期不能晚于今天") : QString());
+        QVERIFY(s.posts.isEmpty());
+        QCOMPARE(f.personRecord()->birthday, serverBirthday);
+        ProfileFixture::restart();
+        QCOMPARE(f.user()->birthday, expected);
+    }
+
+    // The year typed in the calendar's year field and taken with Return moves the
+    // date to that year; the dialog stays for "确定", which stores it.
+    void returnInTheYearFieldTakesTheYear_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QDate>("taken");
+        QTest::newRow("1970-03-03 to 1985") << "1970-03-03" << "1985" << QDate(1985, 3, 3);
+        QTest::newRow("29 February to a common year") << "1992-02-29" << "1987" << QDate(1987, 2, 28);
+    }
+
+    void returnInTheYearFieldTakesTheYear()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QString, year);
+        QFETCH(QDate, taken);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        f.user()->birthday = birthday;
+        Stack s;
+        QApplication::setActiveWindow(&s.window);
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        QCalendarWidget *calendar = s.list->birthdayPicker()->calendar();
+        auto *yearButton = calendar->findChild<QAbstractButton *>(QStringLiteral("qt_calendar_yearbutton"));
+        auto *yearField = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+        QVERIFY(yearButton && yearField);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        QTRY_VERIFY(yearField->isVisible());
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing == yearField || yearField->isAncestorOf(typing));
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typing, year);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QCOMPARE(ModalDialog::topDialog(), dialog); // still open
+        QCOMPARE(s.list->birthdayPicker()->date().date(), taken);
+        QCOMPARE(f.user()->birthday, birthday);
+        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
+        QCOMPARE(f.user()->birthday, taken.toString(Qt::ISODate));
+        QCOMPARE(s.detail(2), taken.toString(Qt::ISODate));
     }
 
     void saveSendsThePersonRecord()

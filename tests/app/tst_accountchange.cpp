@@ -11,6 +11,7 @@
 #include "home/SummaryTableViewCell.h"
 #include "model/KXSetUserInfoModel.h"
 #include "net/KXNetworkManager.h"
+#include "platform/AppEnvironment.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -309,6 +310,19 @@ private slots:
         QVERIFY(signInOnScreen(phone));
         QCOMPARE(m_fixture->user()->birthday, QStringLiteral(""));
 
+        QVERIFY(tapTab(MainTabbarController::ScanTab));
+        QTRY_COMPARE(alertMessage(), kIncompleteProfile);
+    }
+
+    // A birthday after today kept in the profile (from the server, or a clock that
+    // went back) would give a negative age: it counts as none, and the scan tab asks
+    // for the profile instead of reading a card.
+    void birthdayAfterTodayMeetsTheScanGate()
+    {
+        UserInfoModel *user = m_fixture->user();
+        user->birthday = AppEnvironment::now().addYears(4).toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY(user->saveOrUpdate());
+        QVERIFY(!user->hasGenderAndBirthday());
         QVERIFY(tapTab(MainTabbarController::ScanTab));
         QTRY_COMPARE(alertMessage(), kIncompleteProfile);
     }

@@ -20,6 +20,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -377,6 +378,103 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(picker->date().date(), QDate(1985, 6, 15)); // the picker outlived both dialogs
+    }
+
+    // A dialog with a cancel button is left by it, by Escape and by a tap outside its
+    // box; one without is left only by a button.
+    void dialogIsLeftByItsCancelButton_data()
+    {
+        QTest::addColumn<int>("cancelIndex");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("reported"); // -1: none, the dialog stays
+        QTest::newRow("cancel: tap outside") << 0 << "tap outside" << 0;
+        QTest::newRow("cancel: Escape") << 0 << "Escape" << 0;
+        QTest::newRow("cancel: Return") << 0 << "Return" << 1;
+        QTest::newRow("no cancel: tap outside") << -1 << "tap outside" << -1;
+        QTest::newRow("no cancel: Escape") << -1 << "Escape" << -1;
+    }
+
+    void dialogIsLeftByItsCancelButton()
+    {
+        QFETCH(int, cancelIndex);
+        QFETCH(QString, way);
+        QFETCH(int, reported);
+        Window window;
+        auto *screen = new ViewController;
+        showAsRoot(window, screen);
+        auto *content = new QWidget(screen);
+        content->resize(290, 200);
+        DialogOwner owner;
+        auto *dialog = new ModalDialog(content);
+        dialog->setButtonTitles({QStringLiteral("取消"), QStringLiteral("确定")});
+        dialog->setCancelButtonIndex(cancelIndex);
+        dialog->setDelegate(&owner);
+        dialog->show(screen);
+        QCOMPARE(ModalDialog::topDialog(), dialog);
+        if (way == QStringLiteral("tap outside"))
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        else
+            QTest::keyClick(dialog, way == QStringLiteral("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+        if (reported < 0) {
+            QVERIFY(owner.buttons.isEmpty());
+            QCOMPARE(ModalDialog::topDialog(), dialog);
+            dialog->close();
+        } else {
+            QCOMPARE(owner.buttons, QList<int>({reported}));
+            QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+            QCOMPARE(content->parentWidget(), screen);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The date stays on the month shown, as a phone's wheels keep it: another month or
+    // year moves it to the same day there (the month's last day when it is shorter).
+    void datePickerDateFollowsTheMonthShown()
+    {
+        DatePicker picker;
+        picker.setDate(QDateTime(QDate(1992, 1, 31), QTime(0, 0)));
+        QSignalSpy changed(&picker, &DatePicker::dateChanged);
+        picker.calendar()->showNextMonth();
+        QCOMPARE(picker.date().date(), QDate(1992, 2, 29));
+        picker.calendar()->showNextYear();
+        QCOMPARE(picker.date().date(), QDate(1993, 2, 28));
+        picker.calendar()->setCurrentPage(1985, 7);
+        QCOMPARE(picker.date().date(), QDate(1985, 7, 28));
+        QCOMPARE(changed.size(), 3);
+    }
+
+    // Return in the calendar's year field takes the year and goes no further: the
+    // dialog around the picker stays open.
+    void datePickerYearFieldKeepsItsReturn()
+    {
+        Window window;
+        auto *screen = new ViewController;
+        showAsRoot(window, screen);
+        auto *picker = new DatePicker(screen);
+        picker->hide();
+        picker->setDate(QDateTime(QDate(1970, 3, 3), QTime(0, 0)));
+        QApplication::setActiveWindow(&window);
+        DialogOwner owner;
+        auto *dialog = new ModalDialog(picker);
+        dialog->setButtonTitles({QStringLiteral("确定")});
+        dialog->setDelegate(&owner);
+        dialog->show(screen);
+        auto *yearButton = picker->calendar()->findChild<QAbstractButton *>(QStringLiteral("qt_calendar_yearbutton"));
+        auto *yearField = picker->calendar()->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+        QVERIFY(yearButton && yearField);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        QTRY_VERIFY(yearField->isVisible());
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing == yearField || yearField->isAncestorOf(typing));
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typing, QStringLiteral("2001"));
+        QTest::keyClick(typing, Qt::Key_Return);
+        QVERIFY(owner.buttons.isEmpty());
+        QCOMPARE(ModalDialog::topDialog(), dialog);
+        QVERIFY(!yearField->isVisible());
+        QCOMPARE(picker->date().date(), QDate(2001, 3, 3));
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void datePickerShowsDaysInItsLocale()

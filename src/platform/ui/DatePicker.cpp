@@ -1,6 +1,8 @@
 #include "platform/ui/DatePicker.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -25,6 +27,39 @@ DatePicker::DatePicker(QWidget *parent)
     layout->addWidget(m_calendar);
     setPickerLocale(QLocale());
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { emit dateChanged(date()); });
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DatePicker::followShownPage);
+    // The calendar's year field ends its editing on Return but lets the key go on to
+    // the widgets around it, where a dialog would take it for its default button.
+    if (auto *yearField = m_calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
+        yearField->installEventFilter(this);
+}
+
+bool DatePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *yearField = qobject_cast<QSpinBox *>(watched);
+        if (yearField && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            yearField->interpretText();
+            emit yearField->editingFinished();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DatePicker::followShownPage(int year, int month)
+{
+    const QDate selected = m_calendar->selectedDate();
+    if (selected.year() == year && selected.month() == month)
+        return;
+    const QDate first(year, month, 1);
+    QDate day(year, month, std::min(selected.day(), first.daysInMonth()));
+    if (m_calendar->minimumDate().isValid() && day < m_calendar->minimumDate())
+        day = m_calendar->minimumDate();
+    if (m_calendar->maximumDate().isValid() && day > m_calendar->maximumDate())
+        day = m_calendar->maximumDate();
+    m_calendar->setSelectedDate(day);
 }
 
 QDateTime DatePicker::date() const

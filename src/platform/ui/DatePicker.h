@@ -12,6 +12,12 @@ class QCalendarWidget;
 // mode (the only mode the screens use) it shows and returns days; the time of day
 // of the date it is given is kept as it was and plays no part. The texts follow the
 // picker's locale (zh_CN: "一月", weeks starting on Monday as the phone shows them).
+//
+// As on a phone's wheels, the date is always on the month shown: choosing another
+// month or year (the arrows, the month menu, the year field) moves the date to the
+// same day there, or to the month's last day when it has fewer. Return in the year
+// field takes the year typed and stays in the picker; it does not reach the dialog
+// around it.
 class DatePicker : public QWidget
 {
     Q_OBJECT
@@ -38,7 +44,12 @@ public:
 signals:
     void dateChanged(const QDateTime &date);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void followShownPage(int year, int month);
+
     Mode m_mode = ModeDate;
     QLocale m_locale;
     QTime m_time;

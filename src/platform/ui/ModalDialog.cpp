@@ -46,7 +46,8 @@ void ModalDialog::setDelegate(ModalDialogDelegate *delegate)
 void ModalDialog::show(QWidget *host)
 {
     if (numberOfButtons() == 0 && !m_titles.isEmpty()) {
-        addButtons(m_titles, -1, QStringLiteral("dialogButton"), [](int) {
+        const int cancel = m_cancelIndex < m_titles.size() ? m_cancelIndex : -1;
+        addButtons(m_titles, cancel, QStringLiteral("dialogButton"), [](int) {
             return QStringLiteral("QPushButton { border: none; color: %1; font-size: 17px; font-weight: bold; }"
                                   "QPushButton:pressed { background: rgba(0,0,0,0.06); }")
                 .arg(SystemColors::buttonBlue().name());
@@ -71,6 +72,12 @@ void ModalDialog::reportToDelegate(int index)
     giveBackContainer();
     if (m_delegate && delegateAlive())
         m_delegate->modalDialogButtonTouchUpInside(this, index);
+}
+
+void ModalDialog::veilTapped()
+{
+    if (cancelButtonIndex() >= 0)
+        clickButtonAtIndex(cancelButtonIndex());
 }
 
 void ModalDialog::giveBackContainer()

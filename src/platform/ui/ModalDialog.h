@@ -20,7 +20,9 @@ public:
 // container view: it borrows it while shown and gives it back to the parent it had
 // (hidden) when it closes, so a screen can keep one view, such as a date picker,
 // for all the dialogs it shows. A tap on a button closes the dialog and reports the
-// button's index; a tap on the veil does nothing. Never blocks.
+// button's index. A dialog with a cancel button can be left the usual ways: a tap on
+// the veil and Escape press the cancel button; without one a tap on the veil does
+// nothing. Never blocks.
 class ModalDialog : public PopupView
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
     // Set before show(); at least one title gives a button row.
     QStringList buttonTitles() const { return m_titles; }
     void setButtonTitles(const QStringList &titles);
+    // Set before show(): the index of the button that leaves the dialog unchanged,
+    // -1 (the default) for none.
+    void setCancelButtonIndex(int index) { m_cancelIndex = index; }
 
     // The delegate is not owned; one that is a QObject is not called after its end.
     void setDelegate(ModalDialogDelegate *delegate);
@@ -53,6 +58,7 @@ public:
 protected:
     QRect boxRect() const override;
     void reportToDelegate(int index) override;
+    void veilTapped() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -65,4 +71,5 @@ private:
     QStringList m_titles;
     ModalDialogDelegate *m_delegate = nullptr;
     bool m_motionEffects = false;
+    int m_cancelIndex = -1;
 };
