@@ -1,5 +1,7 @@
 #include "util/IPhoneDeviceModel.h"
 
+#include "platform/Logging.h"
+
 #include <QDebug>
 
 #include <sys/utsname.h>
@@ -45,6 +47,6 @@ QString IPhoneDeviceModel::deviceModelForIdentifier(const QString &identifier)
         if (identifier == QLatin1String(entry.identifier))
             return QString::fromLatin1(entry.name);
     }
-    qDebug().noquote() << "my device ->" << identifier;
+    qCInfo(lcKelvura).noquote() << "my device ->" << identifier;
     return identifier;
 }

@@ -7,7 +7,8 @@ class IPhoneDeviceModel
 {
 public:
     // The marketing name of this device; an identifier that the name table lacks is
-    // returned itself, after the debug line "my device -> <identifier>".
+    // returned itself, after the informational line "my device -> <identifier>"
+    // (category "kelvura", off unless asked for).
     static QString currentDeviceModel();
 
     // The hardware identifier: the machine field of uname(), e.g. "x86_64".

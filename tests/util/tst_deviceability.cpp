@@ -2,10 +2,35 @@
 #include "util/IPhoneDeviceModel.h"
 
 #include <QCameraDevice>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QTest>
 
 #include <sys/utsname.h>
+
+namespace {
+// Every line written while it exists, whatever its kind (what would reach the terminal).
+class MessagesSeen
+{
+public:
+    MessagesSeen() { m_previous = qInstallMessageHandler(&MessagesSeen::record); }
+    ~MessagesSeen()
+    {
+        qInstallMessageHandler(m_previous);
+        store().clear();
+    }
+    QStringList lines() const { return store(); }
+
+private:
+    static QStringList &store()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void record(QtMsgType, const QMessageLogContext &, const QString &message) { store().append(message); }
+    QtMessageHandler m_previous = nullptr;
+};
+} // namespace
 
 class TestDeviceAbility : public QObject
 {
@@ -53,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(IPhoneDeviceModel::deviceModelForIdentifier(identifier), name);
     }
 
-    void unknownIdentifiersComeBackWithADebugLine_data()
+    void unknownIdentifiersComeBackWithAnInformationalLine_data()
     {
         QTest::addColumn<QString>("identifier");
         QTest::newRow("later model") << "iPhone9,1";
@@ -64,11 +89,21 @@ private Q_SLOTS:
         QTest::newRow("this machine") << "x86_64";
     }
 
-    void unknownIdentifiersComeBackWithADebugLine()
+    // The line is one of the application's informational lines: nothing reaches the
+    // terminal unless "kelvura.info" is asked for, and then the line does.
+    void unknownIdentifiersComeBackWithAnInformationalLine()
     {
         QFETCH(QString, identifier);
-        QTest::ignoreMessage(QtDebugMsg, qPrintable("my device -> " + identifier));
+        const QString line = "my device -> " + identifier;
+        {
+            const MessagesSeen seen;
+            QCOMPARE(IPhoneDeviceModel::deviceModelForIdentifier(identifier), identifier);
+            QVERIFY2(!seen.lines().contains(line), qPrintable(seen.lines().join('\n')));
+        }
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvura.info=true"));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
         QCOMPARE(IPhoneDeviceModel::deviceModelForIdentifier(identifier), identifier);
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void platformIsTheMachineOfUname()
@@ -77,8 +112,9 @@ private Q_SLOTS:
         QCOMPARE(uname(&info), 0);
         QCOMPARE(IPhoneDeviceModel::platform(), QString::fromUtf8(info.machine));
         QVERIFY(!IPhoneDeviceModel::platform().isEmpty());
-        QTest::ignoreMessage(QtDebugMsg, qPrintable("my device -> " + IPhoneDeviceModel::platform()));
+        const MessagesSeen seen;
         QCOMPARE(IPhoneDeviceModel::currentDeviceModel(), IPhoneDeviceModel::platform());
+        QVERIFY2(seen.lines().isEmpty(), qPrintable(seen.lines().join('\n')));
     }
 
     void cameraAbilityFollowsTheVideoInputs()
