@@ -82,7 +82,7 @@ void InformationDetailViewController::shareStateChanged(ShareService::ResponseSt
         (new AlertView(QStringLiteral("分享成功"), QString(), nullptr, QStringLiteral("确定")))->show(window());
         break;
     case ShareService::StateFail:
-        (new AlertView(QStringLiteral("分享失败"), error, nullptr, QStringLiteral("OK")))->show(window());
+        (new AlertView(QStringLiteral("分享失败"), error, nullptr, QStringLiteral("确定")))->show(window());
         break;
     default:
         // Begun or cancelled: nothing to show.

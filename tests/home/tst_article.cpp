@@ -294,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(alert);
         QCOMPARE(alert->title(), QStringLiteral("分享失败"));
         QCOMPARE(alert->message(), ShareService::unavailableText(ShareService::WeChat));
-        QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+        // In Chinese, as every other dialog's button.
+        QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
     }
 
     void pageArrivingAfterCloseIsDropped()
