@@ -211,6 +211,47 @@ private slots:
         QTRY_COMPARE(stack.nav->topViewController(), owner);
     }
 
+    void keysSendOrLeaveTheForm_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Return sends the name") << "我的姓名" << "Wang Ming" << int(Qt::Key_Return)
+                                               << QStringList {"Wang Ming"} << true;
+        QTest::newRow("Enter sends the e-mail") << "邮箱地址" << "ming@mail.cn" << int(Qt::Key_Enter)
+                                                << QStringList {"ming@mail.cn"} << true;
+        QTest::newRow("Return on a wrong e-mail keeps the form") << "邮箱地址" << "ming" << int(Qt::Key_Return)
+                                                                 << QStringList() << false;
+        QTest::newRow("Escape leaves without sending") << "我的姓名" << "Wang Ming" << int(Qt::Key_Escape)
+                                                       << QStringList() << true;
+    }
+    // As a user types into the form and presses a key: Return is its 确定, Escape its
+    // back arrow.
+    void keysSendOrLeaveTheForm()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, closes);
+        auto *owner = new FormOwner;
+        Stack stack(owner);
+        auto *form = CommonSettingInputViewController::initWithTitle(title);
+        form->setDelegate(owner);
+        stack.nav->pushViewController(form, true);
+        stack.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stack.window));
+        QTest::mouseClick(form->textField(), Qt::LeftButton);
+        QTRY_VERIFY(form->textField()->hasFocus());
+        QTest::keyClicks(form->textField(), typed);
+        QTest::keyClick(stack.window.windowHandle(), Qt::Key(key));
+        QCOMPARE(owner->answers, answers);
+        QCOMPARE(stack.nav->topViewController(), closes ? static_cast<ViewController *>(owner) : form);
+        QCOMPARE(AlertView::topAlert() != nullptr, !closes);
+    }
+
     void withoutADelegateAValidEntryStillCloses()
     {
         auto *owner = new FormOwner;

@@ -1,16 +1,25 @@
 // Screen kit: appearance order of screens in navigation stacks, tab bars, windows
-// and modal presentation.
+// and modal presentation; the keys that go back.
 #include "platform/UIAnimations.h"
+#include "platform/ui/DesktopKeys.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -52,6 +61,95 @@ void showAsRoot(Window &window, ViewController *root)
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What holds the focus on a pushed screen when a key comes.
+enum class Focus { Nothing, TextField, Page, WideList, EscapeTaker, CompletionList };
+
+// A widget that has a use for Escape of its own.
+class EscapeTaker : public QWidget
+{
+public:
+    EscapeTaker() { setFocusPolicy(Qt::StrongFocus); }
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+// A pushed screen holding the kind of widget that has the focus, and focused.
+Screen *screenFocusing(Focus focus)
+{
+    auto *screen = new Screen("detail");
+    auto *layout = new QVBoxLayout(screen);
+    QWidget *focused = nullptr;
+    switch (focus) {
+    case Focus::Nothing:
+        break;
+    case Focus::TextField:
+        focused = new QLineEdit(QStringLiteral("张三"));
+        break;
+    case Focus::Page: {
+        auto *page = new QTextBrowser;
+        page->setHtml(QStringLiteral("<p>正文</p>").repeated(200));
+        focused = page;
+        break;
+    }
+    case Focus::WideList: {
+        auto *area = new QScrollArea;
+        auto *content = new QLabel(QStringLiteral("很宽的一行").repeated(40));
+        area->setWidget(content);
+        focused = area;
+        break;
+    }
+    case Focus::EscapeTaker:
+        focused = new EscapeTaker;
+        break;
+    case Focus::CompletionList: {
+        auto *field = new QLineEdit;
+        field->setCompleter(new QCompleter(QStringList({"beijing", "beihai", "bei'an"}), field));
+        focused = field;
+        break;
+    }
+    }
+    if (focused) {
+        focused->setObjectName(QStringLiteral("focused"));
+        layout->addWidget(focused);
+    }
+    return screen;
+}
+
+// The window made active, the screen's widget given the focus (a completion list
+// opened), as a user's click and typing would leave them.
+bool focusOn(Window &window, Screen *screen, Focus focus)
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    auto *focused = screen->findChild<QWidget *>(QStringLiteral("focused"));
+    if (!focused)
+        return true;
+    focused->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([&] { return focused->hasFocus(); }))
+        return false;
+    if (focus == Focus::CompletionList) {
+        QTest::keyClicks(focused, QStringLiteral("bei"));
+        auto *field = static_cast<QLineEdit *>(focused);
+        return QTest::qWaitFor([&] { return field->completer()->popup()->isVisible(); });
+    }
+    return true;
+}
+
+// A key as the window system delivers it: to whatever has the focus.
+void press(Window &window, int key, int modifiers)
+{
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 }
 } // namespace
 
@@ -406,6 +504,144 @@ private slots:
         QCOMPARE(g_log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear", "B:didAppear"}));
         flushDeletes();
         QVERIFY(old.isNull());
+    }
+
+    void backKeysGoBackAsTheArrowDoes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("focus");
+        const struct
+        {
+            const char *name;
+            int key;
+            int modifiers;
+        } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Alt+Left", Qt::Key_Left, Qt::AltModifier}};
+        const struct
+        {
+            const char *name;
+            Focus focus;
+        } places[] = {{"no focus", Focus::Nothing},
+                      {"text field", Focus::TextField},
+                      {"page that has a history of its own", Focus::Page},
+                      {"list that scrolls sideways", Focus::WideList}};
+        for (const auto &k : keys)
+            for (const auto &p : places)
+                QTest::addRow("%s, %s", k.name, p.name) << k.key << k.modifiers << int(p.focus);
+    }
+    // The pushed screen of the tab in front goes, as with its back arrow; the stack
+    // of the other tab keeps its pushed screen.
+    void backKeysGoBackAsTheArrowDoes()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, focus);
+        Window window;
+        auto *tabs = new TabBarController;
+        auto *home = new Screen("home");
+        auto *homeNav = new NavigationController(home);
+        auto *info = new Screen("info");
+        auto *infoNav = new NavigationController(info);
+        tabs->setViewControllers({homeNav, infoNav});
+        infoNav->pushViewController(new Screen("other"), false);
+        showAsRoot(window, tabs);
+        Screen *detail = screenFocusing(Focus(focus));
+        homeNav->pushViewController(detail, false);
+        QVERIFY(focusOn(window, detail, Focus(focus)));
+
+        QSignalSpy arrow(homeNav->navigationBar(), &NavigationBar::backRequested);
+        press(window, key, modifiers);
+        QCOMPARE(arrow.count(), 1);
+        QCOMPARE(homeNav->viewControllers(), QList<ViewController *>({home}));
+        QVERIFY(!homeNav->navigationBar()->backButton()->isVisible());
+        QCOMPARE(infoNav->viewControllers().size(), 2);
+        // Once at the root, the keys do nothing more.
+        press(window, key, modifiers);
+        QCOMPARE(arrow.count(), 1);
+        QCOMPARE(homeNav->viewControllers(), QList<ViewController *>({home}));
+    }
+
+    void backKeysLeaveTheScreenWhereSomethingElseHasThem_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *situation : {"alert", "left button"}) {
+            QTest::addRow("%s, Escape", situation) << situation << int(Qt::Key_Escape) << int(Qt::NoModifier);
+            QTest::addRow("%s, Alt+Left", situation) << situation << int(Qt::Key_Left) << int(Qt::AltModifier);
+        }
+        QTest::newRow("widget that takes Escape") << "escape taker" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("completion list, Escape") << "completions" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("completion list, Alt+Left") << "completions" << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    // The pushed screen stays while a popup or a pop-up list has the keys, where the
+    // bar shows no back arrow, and where a widget uses Escape.
+    void backKeysLeaveTheScreenWhereSomethingElseHasThem()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Window window;
+        auto *home = new Screen("home");
+        auto *nav = new NavigationController(home);
+        showAsRoot(window, nav);
+        const Focus focus = situation == "escape taker"  ? Focus::EscapeTaker
+                            : situation == "completions" ? Focus::CompletionList
+                                                         : Focus::Nothing;
+        Screen *detail = screenFocusing(focus);
+        bool cancelled = false;
+        if (situation == "left button")
+            detail->navigationItem()->setLeftBarButtonItem(
+                NavigationItem::textButton(QStringLiteral("取消"), [&] { cancelled = true; }));
+        nav->pushViewController(detail, false);
+        QVERIFY(focusOn(window, detail, focus));
+        QPointer<AlertView> alert;
+        if (situation == "alert") {
+            alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定删除吗？"), nullptr, QStringLiteral("取消"),
+                                  {QStringLiteral("删除")});
+            alert->show(&window);
+        }
+
+        QSignalSpy arrow(nav->navigationBar(), &NavigationBar::backRequested);
+        press(window, key, modifiers);
+        QCOMPARE(arrow.count(), 0);
+        QCOMPARE(nav->topViewController(), detail);
+        QVERIFY(!cancelled);
+        if (situation == "escape taker")
+            QCOMPARE(detail->findChild<EscapeTaker *>()->escapes, 1);
+        if (alert && key == Qt::Key_Escape) // Escape was the alert's cancel button
+            QTRY_VERIFY(!alert || !alert->isShown());
+        if (situation == "completions" && key == Qt::Key_Escape)
+            QTRY_VERIFY(!detail->findChild<QLineEdit *>()->completer()->popup()->isVisible());
+    }
+
+    // Over the tab bar a presented stack is in front: its pushed screen goes back,
+    // and at its root the keys leave both stacks alone.
+    void backKeysGoBackInThePresentedStack()
+    {
+        Window window;
+        auto *tabs = new TabBarController;
+        auto *home = new Screen("home");
+        auto *homeNav = new NavigationController(home);
+        tabs->setViewControllers({homeNav, new NavigationController(new Screen("info"))});
+        homeNav->pushViewController(new Screen("detail"), false);
+        showAsRoot(window, tabs);
+        auto *login = new Screen("login");
+        auto *modal = new NavigationController(login);
+        home->presentViewController(modal, false);
+        modal->pushViewController(new Screen("register"), false);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(DesktopKeys::frontStack(&window), modal);
+
+        press(window, Qt::Key_Escape, Qt::NoModifier);
+        QCOMPARE(modal->viewControllers(), QList<ViewController *>({login}));
+        QCOMPARE(homeNav->viewControllers().size(), 2);
+        press(window, Qt::Key_Escape, Qt::NoModifier);
+        press(window, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(modal->viewControllers(), QList<ViewController *>({login}));
+        QCOMPARE(homeNav->viewControllers().size(), 2);
+        QCOMPARE(tabs->presentedViewController(), modal);
     }
 
     void windowReportsReturnsButNotTheFirstActivation()

@@ -36,6 +36,14 @@ QWidget *PopupView::defaultHost()
     return nullptr;
 }
 
+bool PopupView::isShownOver(const QWidget *window)
+{
+    for (PopupView *popup : shownPopupViews())
+        if (popup->window() == window)
+            return true;
+    return false;
+}
+
 void PopupView::addButtons(const QStringList &titles, int cancelIndex, const QString &namePrefix,
                            const std::function<QString(int)> &styleSheetOf)
 {

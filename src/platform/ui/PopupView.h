@@ -26,6 +26,8 @@ public:
     // The widget a popup covers when nothing better is given: the key window, else
     // the active window, else the first visible top-level widget; may be null.
     static QWidget *defaultHost();
+    // Whether a popup is shown over that window (or as that window).
+    static bool isShownOver(const QWidget *window);
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/DesktopKeys.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/ViewController.h"
 
@@ -15,6 +16,7 @@ Window::Window(QWidget *parent)
     : QWidget(parent)
 {
     FocusRing::install();
+    DesktopKeys::install();
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -1,0 +1,34 @@
+#pragma once
+
+class NavigationController;
+class QWidget;
+
+// The keys a desktop user expects of every screen, answered in one place for the
+// whole application:
+//
+// - Back: Escape and Alt+Left on a pushed screen do what the navigation bar's back
+//   arrow does, in the stack in front (the selected tab's, or the one presented
+//   over everything). Escape goes to the widget with the focus first and goes back
+//   only when no widget used it; Alt+Left goes back before a widget scrolls sideways
+//   or steps through a page's history with it. Nothing happens while a popup
+//   (alert, action sheet, dialog) or a pop-up list (a text field's completions, a
+//   menu) is up, on the root of a stack, or where the bar shows no back arrow (a
+//   screen with a left button of its own).
+// - Return and Enter on a button with the focus press it, as Space does. Buttons of
+//   a popup are left to the popup, which answers Return itself, and so are the
+//   default buttons of a dialog.
+// - Return in the only text field of a screen with exactly one push button presses
+//   that button, as a one-field form is sent with its 确定. A field whose Return the
+//   screen answers itself (a form that moves from field to field) is left to it.
+//
+// The kit's window installs it, as it installs the focus ring.
+namespace DesktopKeys {
+
+// Once per application; later calls do nothing.
+void install();
+
+// The navigation stack in front in the window of widget, or null when the screen in
+// front is not in a stack.
+NavigationController *frontStack(QWidget *widget);
+
+} // namespace DesktopKeys
