@@ -6,11 +6,12 @@ class WebView;
 
 // The explanation of one test item in one state, built in code: the account/content
 // server's HTML page for itemType (the item's number in the server's numbering, -1
-// when unknown) and itemState (3 severe, 2 mild, 1 otherwise), fetched once when the
+// when unknown) and itemState (3 severe, 2 mild, 1 otherwise), fetched when the
 // screen loads, shown in a web view that loads pictures only over http(s) and never
-// a local file. "正在加载" shows while it loads. When the fetch fails while the
-// network is not reachable (or not yet known), "无网络访问" shows for 2 s; otherwise
-// the page stays empty. The caller sets the title.
+// a local file. "正在加载" shows while it loads. A failed fetch shows its notice for
+// 2 s ("无网络访问" while the network is not reachable or not yet known, else the
+// failure's text) and leaves it on the page with a button that loads it again
+// (ServerPageLoad). The caller sets the title.
 class DetectInstructionViewController : public ViewController
 {
     Q_OBJECT

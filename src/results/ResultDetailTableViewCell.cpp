@@ -7,11 +7,6 @@
 
 namespace {
 
-// Columns of the table's header: item 0-92, value 92-212, normal range 212-308,
-// department from 308.
-constexpr int kValueX = 92;
-constexpr int kNormalX = 212;
-constexpr int kDepartmentX = 308;
 constexpr int kChipY = 4;
 constexpr int kChipHeight = 27;
 
@@ -20,9 +15,7 @@ RoundedLabel *chip(QWidget *parent, const char *name)
     auto *l = new RoundedLabel(parent);
     l->setObjectName(QLatin1String(name));
     l->setAlignment(Qt::AlignCenter);
-    QFont f = l->font();
-    f.setPixelSize(12);
-    l->setFont(f);
+    l->setFont(ResultDetailColumns::chipFont());
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(p);
@@ -132,6 +125,14 @@ void ResultDetailTableViewCell::setShowButtomLine(bool show)
     m_rightLine->setHidden(!show);
 }
 
+void ResultDetailTableViewCell::setColumnNeeds(const std::array<int, ResultDetailColumns::kCount> &needs)
+{
+    if (needs == m_columnNeeds)
+        return;
+    m_columnNeeds = needs;
+    layoutRow();
+}
+
 void ResultDetailTableViewCell::resizeEvent(QResizeEvent *event)
 {
     TableViewCell::resizeEvent(event);
@@ -141,12 +142,19 @@ void ResultDetailTableViewCell::resizeEvent(QResizeEvent *event)
 void ResultDetailTableViewCell::layoutRow()
 {
     const int w = contentView()->width();
-    m_detectionItemLabel->setGeometry(4, kChipY, 66, kChipHeight);
-    m_questionMarkButton->setGeometry(72, kChipY + 5, 17, 17);
-    m_detectionBackView->setGeometry(kValueX + 4, kChipY, kNormalX - kValueX - 8, kChipHeight);
+    const ResultDetailColumns columns = ResultDetailColumns::forWidth(w, m_columnNeeds);
+    const int m = ResultDetailColumns::kChipMargin;
+    const auto chipIn = [&](int column) {
+        return QRect(columns.x[column] + m, kChipY, qMax(0, columns.width[column] - 2 * m), kChipHeight);
+    };
+    const int box = qMax(0, columns.width[0] - ResultDetailColumns::kItemBoxTrail);
+    m_detectionItemLabel->setGeometry(m, kChipY, box, kChipHeight);
+    m_questionMarkButton->setGeometry(m + box + 2, kChipY + 5, ResultDetailColumns::kQuestionMarkSize,
+                                      ResultDetailColumns::kQuestionMarkSize);
+    m_detectionBackView->setGeometry(chipIn(1));
     m_detectionValueLabel->setGeometry(m_detectionBackView->geometry());
-    m_normalValueLabel->setGeometry(kNormalX + 4, kChipY, kDepartmentX - kNormalX - 8, kChipHeight);
-    m_departmentLabel->setGeometry(kDepartmentX + 4, kChipY, qMax(0, w - kDepartmentX - 8), kChipHeight);
+    m_normalValueLabel->setGeometry(chipIn(2));
+    m_departmentLabel->setGeometry(chipIn(3));
     // The group-end lines, in the 15 points a group's last row has below its chips.
     const int y = kRowHeight + 7;
     m_leftLine->setGeometry(15, y, qMax(0, w / 2 - 25), 1);

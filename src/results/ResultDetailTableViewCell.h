@@ -2,8 +2,10 @@
 
 #include "model/ResultValue.h"
 #include "platform/ui/TableViewCell.h"
+#include "results/ResultDetailColumns.h"
 
 #include <QColor>
+#include <array>
 
 class CircleButton;
 class QLabel;
@@ -14,6 +16,8 @@ class RoundedLabel;
 // range and the department ("---" for a normal item) on chips in the degree's
 // colour: red for "重症", light red for "中症" and "轻症", green otherwise. The last
 // row of a degree group (but not of the table) shows a line at each side below it.
+// The columns follow the row's width (ResultDetailColumns), given what the table's
+// texts need.
 class ResultDetailTableViewCell : public TableViewCell
 {
     Q_OBJECT
@@ -35,6 +39,9 @@ public:
     bool showButtomLine() const { return m_showButtomLine; }
     void setShowButtomLine(bool show);
 
+    // What the table's texts need of each column (ResultDetailColumns::needs).
+    void setColumnNeeds(const std::array<int, ResultDetailColumns::kCount> &needs);
+
     QLabel *detectionItemLabel() const;
     QLabel *detectionValueLabel() const { return m_detectionValueLabel; }
     QLabel *normalValueLabel() const;
@@ -54,6 +61,7 @@ private:
     ResultValue m_cellModel;
     QColor m_cellColor;
     bool m_showButtomLine = false;
+    std::array<int, ResultDetailColumns::kCount> m_columnNeeds {};
     RoundedLabel *m_detectionItemLabel = nullptr;
     QLabel *m_detectionValueLabel = nullptr;
     RoundedLabel *m_normalValueLabel = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "results/CircleButton.h"
 #include "results/DetectInstructionViewController.h"
+#include "results/ResultDetailColumns.h"
 #include "results/ResultDetailTableViewCell.h"
 #include "results/ResultRows.h"
 #include "results/SingleIndexViewController.h"
@@ -27,34 +28,34 @@
 
 namespace {
 
-QLabel *headerLabel(QWidget *parent, const QString &text, int x, int width)
+QLabel *headerLabel(QWidget *parent, const QString &text)
 {
     auto *l = new PlainTextLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(13);
-    l->setFont(f);
+    l->setFont(ResultDetailColumns::headerFont());
     l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(x, 0, width, ResultDetailsViewController::kHeaderHeight);
+    // A title longer than its column takes a second line.
+    l->setWordWrap(true);
     return l;
 }
 
-// The white header of the item table: its width follows the table's.
+// The white header of the item table: its width follows the table's, and its titles
+// stand over the rows' columns.
 class DetailHeaderView : public QWidget
 {
 public:
-    explicit DetailHeaderView(QWidget *parent = nullptr)
+    explicit DetailHeaderView(const std::array<int, ResultDetailColumns::kCount> &needs, QWidget *parent = nullptr)
         : QWidget(parent)
+        , m_needs(needs)
     {
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
-        headerLabel(this, QStringLiteral("检测项"), 0, 92);
-        headerLabel(this, QStringLiteral("检测值"), 92, 120);
-        headerLabel(this, QStringLiteral("正常值"), 212, 96);
-        headerLabel(this, QStringLiteral("建议就诊科室"), 308, 117);
+        for (const QString &title : {QStringLiteral("检测项"), QStringLiteral("检测值"), QStringLiteral("正常值"),
+                                     QStringLiteral("建议就诊科室")})
+            m_titles.append(headerLabel(this, title));
         // Beyond the right edge of a phone-wide table, as laid out.
-        headerLabel(this, QStringLiteral("RGB值"), 425, 117);
+        m_rgb = headerLabel(this, QStringLiteral("RGB值"));
         m_line = new QWidget(this);
         m_line->setObjectName(QStringLiteral("headerLine"));
         m_line->setAutoFillBackground(true);
@@ -64,9 +65,24 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(0, 39, qMax(0, width() - 15), 1); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int h = ResultDetailsViewController::kHeaderHeight;
+        const ResultDetailColumns columns = ResultDetailColumns::forWidth(width(), m_needs);
+        for (int i = 0; i < m_titles.size(); ++i) {
+            // The department's title keeps its laid-out width where its column reaches the edge.
+            const int w = i + 1 == m_titles.size() ? std::min(columns.width[i], ResultDetailColumns::kLaidOut[i])
+                                                   : columns.width[i];
+            m_titles[i]->setGeometry(columns.x[i], 0, w, h);
+        }
+        m_rgb->setGeometry(ResultDetailColumns::kLaidOutWidth, 0, 117, h);
+        m_line->setGeometry(0, 39, qMax(0, width() - 15), 1);
+    }
 
 private:
+    std::array<int, ResultDetailColumns::kCount> m_needs;
+    QList<QLabel *> m_titles;
+    QLabel *m_rgb = nullptr;
     QWidget *m_line = nullptr;
 };
 
@@ -225,6 +241,11 @@ void ResultDetailsViewController::showUploadState()
     m_uploadPendingLabel->setVisible(m_resultInfo && m_resultInfo->uploadPending);
 }
 
+std::array<int, ResultDetailColumns::kCount> ResultDetailsViewController::columnNeeds() const
+{
+    return ResultDetailColumns::needs(m_resultInfo ? m_resultInfo->detailResults : QList<ResultValue>());
+}
+
 int ResultDetailsViewController::itemCount() const
 {
     return m_resultInfo ? int(m_resultInfo->detailResults.size()) : 0;
@@ -290,7 +311,7 @@ qreal ResultDetailsViewController::heightForHeaderInSection(TableView *, int)
 
 QWidget *ResultDetailsViewController::viewForHeaderInSection(TableView *, int)
 {
-    return new DetailHeaderView;
+    return new DetailHeaderView(columnNeeds());
 }
 
 qreal ResultDetailsViewController::heightForRowAtIndexPath(TableView *, const IndexPath &indexPath)
@@ -305,6 +326,7 @@ TableViewCell *ResultDetailsViewController::cellForRowAtIndexPath(TableView *tab
         static_cast<ResultDetailTableViewCell *>(tableView->dequeueReusableCell(ResultDetailTableViewCell::reuseID()));
     cell->setCellModel(m_resultInfo->detailResults.at(indexPath.row));
     cell->setShowButtomLine(isCurrentCellButtom(indexPath) && indexPath.row + 1 < itemCount());
+    cell->setColumnNeeds(columnNeeds());
     CircleButton *button = cell->questionMarkButton();
     button->setProperty("tag", indexPath.row);
     connect(button, &QAbstractButton::clicked, this, &ResultDetailsViewController::questionMarkTapped,

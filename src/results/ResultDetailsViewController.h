@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QStringList>
+#include <array>
 #include <optional>
 
 class QAbstractButton;
@@ -90,6 +91,8 @@ private:
     void questionMarkTapped();
     void showUploadState();
     int itemCount() const;
+    // What the items' texts need of the table's columns.
+    std::array<int, 4> columnNeeds() const;
 
     DetectResultModelPtr m_resultInfo;
     bool m_newDetection = false;

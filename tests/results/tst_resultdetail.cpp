@@ -36,6 +36,20 @@ using ResultScreens::Phone;
 
 namespace {
 
+// The most severe standard of each of the twelve items: every row names a department.
+QList<qint64> severeStandards()
+{
+    QList<qint64> ids;
+    for (int item = 1; item <= 12; ++item) {
+        qint64 worst = item * 10 + 1;
+        for (const KXDetectItemStandardModel &s : KXDBManager::getItemStandardArrayWithItemID(item))
+            if (s.determine == QStringLiteral("重症"))
+                worst = s.ID;
+        ids << worst;
+    }
+    return ids;
+}
+
 // A product-A card printed with the standards of mixedStandards(): two "重症" items
 // and one shown "轻症" away from the first patches, so the table's order is not the
 // patch order.
@@ -300,15 +314,31 @@ private Q_SLOTS:
         }
     }
 
-    void headerColumns()
+    void columnsReadWholeAtEveryWindowSize_data()
     {
-        const DetectResultModelPtr detection = stored(normalStandards());
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("smallest window") << QSize(320, 480);
+        QTest::newRow("phone") << QSize(375, 667);
+        QTest::newRow("wide") << QSize(500, 700);
+    }
+    // Every title and every chip's text shows whole inside the table at every window
+    // size: a title may take two lines, nothing reaches past the right edge, columns
+    // do not overlap. From 425 points on, the columns are those laid out for the phone.
+    void columnsReadWholeAtEveryWindowSize()
+    {
+        QFETCH(QSize, window);
+        const DetectResultModelPtr detection = stored(severeStandards());
         Phone phone;
+        phone.window().resize(window);
         ResultDetailsViewController *detail = showDetail(phone, detection);
-        QWidget *header = detail->detailListTableView()->headerViewForSection(0);
+        QCoreApplication::processEvents();
+        TableView *table = detail->detailListTableView();
+        const int edge = table->viewport()->width();
+        QVERIFY(edge <= window.width());
+        QWidget *header = table->headerViewForSection(0);
         QVERIFY(header);
         QCOMPARE(header->height(), 40);
-        QCOMPARE(header->width(), detail->detailListTableView()->viewport()->width());
+        QCOMPARE(header->width(), edge);
         QStringList titles;
         QList<QRect> frames;
         for (QLabel *label : header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
@@ -316,11 +346,52 @@ private Q_SLOTS:
             frames << label->geometry();
         }
         QCOMPARE(titles, QStringList({"检测项", "检测值", "正常值", "建议就诊科室", "RGB值"}));
-        QCOMPARE(frames, QList<QRect>({QRect(0, 0, 92, 40), QRect(92, 0, 120, 40), QRect(212, 0, 96, 40),
-                                       QRect(308, 0, 117, 40), QRect(425, 0, 117, 40)}));
+        // "RGB值" stays beyond the edge of a phone-wide table, as laid out.
+        QCOMPARE(frames.last(), QRect(425, 0, 117, 40));
+        if (edge >= 425) {
+            QCOMPARE(frames.mid(0, 4), QList<QRect>({QRect(0, 0, 92, 40), QRect(92, 0, 120, 40),
+                                                     QRect(212, 0, 96, 40), QRect(308, 0, 117, 40)}));
+        } else {
+            QCOMPARE(frames.first().left(), 0);
+            for (int i = 1; i < 4; ++i)
+                QCOMPARE(frames.at(i).left(), frames.at(i - 1).right() + 1);
+            QCOMPARE(frames.at(3).right(), edge - 1);
+        }
+        const auto fitsWhole = [](const QLabel *label) {
+            const QRect needed = QFontMetrics(label->font()).boundingRect(
+                QRect(0, 0, label->width(), 1000), Qt::AlignCenter | Qt::TextWordWrap, label->text());
+            return needed.width() <= label->width() && needed.height() <= label->height();
+        };
+        for (int i = 0; i < 4; ++i) {
+            QLabel *title = header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(i);
+            QVERIFY2(fitsWhole(title), qPrintable(title->text() + " in " + QString::number(title->width())));
+        }
         QWidget *line = header->findChild<QWidget *>(QStringLiteral("headerLine"));
         QVERIFY(line);
         QCOMPARE(line->geometry(), QRect(0, 39, header->width() - 15, 1));
+
+        // Each row, scrolled to as a user does.
+        for (int row = 0; row < 12; ++row) {
+            table->scrollToRowAtIndexPath(IndexPath(0, row));
+            QCoreApplication::processEvents();
+            auto *cell = qobject_cast<ResultDetailTableViewCell *>(table->cellForRowAtIndexPath(IndexPath(0, row)));
+            QVERIFY(cell);
+            const QList<QWidget *> inOrder = {cell->detectionItemLabel(), cell->questionMarkButton(),
+                                              cell->detectionValueLabel(), cell->normalValueLabel(),
+                                              cell->departmentLabel()};
+            for (int i = 0; i < inOrder.size(); ++i) {
+                const QRect r = inOrder.at(i)->geometry();
+                QVERIFY2(r.right() < edge, qPrintable(QString("row %1, part %2").arg(row).arg(i)));
+                if (i > 0)
+                    QVERIFY(r.left() > inOrder.at(i - 1)->geometry().right());
+            }
+            for (QLabel *chip : {cell->detectionItemLabel(), cell->detectionValueLabel(), cell->normalValueLabel(),
+                                 cell->departmentLabel()}) {
+                QVERIFY(!chip->text().isEmpty());
+                QVERIFY2(QFontMetrics(chip->font()).horizontalAdvance(chip->text()) <= chip->width(),
+                         qPrintable(QString("row %1: %2 in %3").arg(row).arg(chip->text()).arg(chip->width())));
+            }
+        }
     }
 
     // A picture of the table with mixed degrees: red, light red and green chips.
