@@ -10,8 +10,9 @@ class WebView;
 // The article page: the page that the customer/detection server renders for an
 // article ("/news/showNews?id=N") in a web view, and a share button that offers
 // the link to that page through the sharing service's sheet. The article is loaded
-// once, when the view loads; a failure leaves the page empty and, while the network
-// is not reachable (or not known yet), shows "无网络访问" for 2 s.
+// when the view loads; a failure shows its notice for 2 s ("无网络访问" while the
+// network is not reachable or not known yet, else the failure's text) and leaves
+// that text on the page with a button that loads the article again.
 class InformationDetailViewController : public ViewController
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
+#include "util/ui/FailureNotice.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -144,15 +145,19 @@ void InformationViewController::loadDataWithTableView(TableView *tableView, bool
     QPointer<InformationViewController> self(this);
     QPointer<TableView> table(tableView);
     InformationLoad::load(specOf(tableView), *list, fromHead,
-                          [self, table, fromHead](const std::optional<BriefInformationList> &reply, const QString &) {
+                          [self, table, fromHead](const std::optional<BriefInformationList> &reply, const QString &failure) {
                               if (!self || !table)
                                   return;
                               ProgressHUD::hideHUDForView(self, true);
                               RefreshControl *control = fromHead ? table->refreshHeader() : table->loadMoreFooter();
                               if (control)
                                   control->endRefreshing();
-                              if (!reply)
+                              if (!reply) {
+                                  // Said, not silent: the list stays as it was.
+                                  if (self->isVisible())
+                                      FailureNotice::show(self, failure);
                                   return;
+                              }
                               if (QList<BriefInformationModel> *items = self->listOf(table))
                                   InformationLoad::apply(*items, *reply, fromHead);
                               table->reloadData();

@@ -5,6 +5,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
+#include "util/ui/FailureNotice.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -48,7 +49,7 @@ void MedicalKnowledgeTableViewController::loadDataWithFromHead(bool fromHead)
     hud->setLabelText(QStringLiteral("正在获取资讯"));
     QPointer<MedicalKnowledgeTableViewController> self(this);
     InformationLoad::load(InformationLoad::knowledge(m_type), m_medicalKnowledgeData, fromHead,
-                          [self, fromHead](const std::optional<BriefInformationList> &reply, const QString &) {
+                          [self, fromHead](const std::optional<BriefInformationList> &reply, const QString &failure) {
                               if (!self)
                                   return;
                               ProgressHUD::hideHUDForView(self, true);
@@ -56,8 +57,12 @@ void MedicalKnowledgeTableViewController::loadDataWithFromHead(bool fromHead)
                                   fromHead ? self->m_tableView->refreshHeader() : self->m_tableView->loadMoreFooter();
                               if (control)
                                   control->endRefreshing();
-                              if (!reply)
+                              if (!reply) {
+                                  // Said, not silent: the list stays as it was.
+                                  if (self->isVisible())
+                                      FailureNotice::show(self, failure);
                                   return;
+                              }
                               InformationLoad::apply(self->m_medicalKnowledgeData, *reply, fromHead);
                               self->m_tableView->reloadData();
                           });

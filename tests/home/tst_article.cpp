@@ -25,6 +25,8 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -122,7 +124,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         QTest::newRow("flight mode") << int(Reachability::NotReachable) << QStringLiteral("无网络访问");
         QTest::newRow("not yet determined") << int(Reachability::NotDetermined) << QStringLiteral("无网络访问");
-        QTest::newRow("reachable: silent") << int(Reachability::ReachableViaWiFi) << QString();
+        QTest::newRow("reachable: the failure's own text")
+            << int(Reachability::ReachableViaWiFi) << HttpClient::describe(HttpError::TimedOut);
     }
     void failedLoadOverlays()
     {
@@ -137,14 +140,52 @@ private Q_SLOTS:
         QCOMPARE(hudText(page), QStringLiteral("正在加载"));
         QTRY_VERIFY(hudText(page) != QStringLiteral("正在加载"));
         QCOMPARE(hudText(page), notice);
-        if (!notice.isEmpty()) {
-            QCOMPARE(ProgressHUD::HUDForView(page)->mode(), ProgressHUD::Text);
-            QTRY_VERIFY(!ProgressHUD::HUDForView(page));
-        }
+        QCOMPARE(ProgressHUD::HUDForView(page)->mode(), ProgressHUD::Text);
+        QTRY_VERIFY(!ProgressHUD::HUDForView(page));
         QVERIFY(page->webView()->plainText().trimmed().isEmpty());
+        // The page says so, and offers to load the article again.
+        auto *failure = page->findChild<QLabel *>(QStringLiteral("pageFailureText"));
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->text(), notice);
+        QVERIFY(page->findChild<QAbstractButton *>(QStringLiteral("retryButton")));
         // The share button still works.
         shareButton(page)->click();
         QCOMPARE(ActionSheet::visibleSheets().size(), 1);
+    }
+
+    // The server is down while the network is up: the page says the server could not
+    // be reached; once it is back, the button on the page loads the article, and the
+    // back keys leave it as the back arrow does.
+    void articleOfAServerThatIsDownLoadsAgainFromThePage()
+    {
+        QTcpServer nobody;
+        QVERIFY(nobody.listen(QHostAddress::LocalHost));
+        const quint16 port = nobody.serverPort();
+        nobody.close();
+        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        InformationDetailViewController *page = open(7);
+        QTRY_COMPARE_WITH_TIMEOUT(hudText(page), HttpClient::describe(HttpError::CannotConnect), 20000);
+        auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("重新加载"));
+        QTRY_VERIFY(!ProgressHUD::HUDForView(page));
+
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(ScriptedHttpPeer::Reply::make(200, "text/html", "<p>文章正文</p>"));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(hudText(page), QStringLiteral("正在加载"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->webView()->plainText().trimmed(), QStringLiteral("文章正文"), 20000);
+        QCOMPARE(peer.requests().size(), 1);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("pageFailure")));
+
+        // Reading the page (the focus in it), Alt+Left goes back to the list.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::mouseClick(page->webView()->viewport(), Qt::LeftButton);
+        QTRY_VERIFY(page->webView()->hasFocus());
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(m_nav->viewControllers().size(), 1);
     }
 
     // A page that never ends is cut off at the page limit and fails as a transport

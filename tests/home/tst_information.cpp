@@ -9,6 +9,7 @@
 #include "home/SummaryTableViewCell.h"
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
+#include "platform/Reachability.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -111,6 +112,24 @@ QString hudText(QWidget *view)
     ProgressHUD *hud = ProgressHUD::HUDForView(view);
     return hud ? hud->labelText() : QString();
 }
+
+// The texts of the overlays and notices shown while it exists, each read as it
+// goes (so a short notice is not missed).
+class OverlaysSeen : public QObject
+{
+public:
+    OverlaysSeen() { qApp->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto *hud = qobject_cast<ProgressHUD *>(watched))
+                texts << hud->labelText();
+        return false;
+    }
+};
 } // namespace
 
 class TestInformation : public QObject
@@ -220,8 +239,7 @@ private Q_SLOTS:
 
     // A summary of 14 MB (just within the largest JSON reply) shows as its first
     // lines, the last cut with an ellipsis: its label is handed only the characters
-    // its lines can hold. A reply past the limit fails as a transport failure does,
-    // which a list keeps silent.
+    // its lines can hold. A reply past the limit fails as a transport failure does.
     void hugeSummaryShowsItsFirstLines()
     {
         QString summary;
@@ -261,7 +279,7 @@ private Q_SLOTS:
             QVERIFY2(grownMb < 400, qPrintable(QString::number(grownMb)));
         }
 
-        // Past the limit: the list stays as it was, silently.
+        // Past the limit: the list stays as it was, and a notice says so.
         peer.enqueue(ScriptedHttpPeer::Reply::endless("application/json",
                                                       "{\"code\":\"200\",\"result\":{\"news.list\":[{\"id\":8,\"content\":\"",
                                                       "很长的摘要"));
@@ -269,7 +287,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!table->refreshHeader()->isRefreshing(), 20000);
         QCOMPARE(idsOf(screen->popularData()), QList<qint64> {7});
         QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
-        QVERIFY(!ProgressHUD::HUDForView(screen));
+        QTRY_VERIFY(!ProgressHUD::HUDForView(screen));
     }
 
     // A server whose article ids are not numbers: every load of the end asks from the
@@ -423,6 +441,55 @@ private Q_SLOTS:
             Scrolling::turn(table->viewport(), middle, QPoint(-Scrolling::kNotch, 0), t += 40);
             QTRY_COMPARE(screen->currentPageIndex(), page + 1);
         }
+    }
+
+    void failedPullSaysSo_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("knowledge");
+        QTest::addColumn<QString>("notice");
+        const QString serverError = HttpClient::describe(HttpError::BadStatus, 500);
+        QTest::newRow("news, server failing while online") << int(Reachability::ReachableViaWiFi) << false << serverError;
+        QTest::newRow("news, offline") << int(Reachability::NotReachable) << false << QStringLiteral("无网络访问");
+        QTest::newRow("knowledge list, server failing while online")
+            << int(Reachability::ReachableViaWiFi) << true << serverError;
+    }
+    // A pull whose request fails says why, as the article page does; the list stays.
+    void failedPullSaysSo()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, knowledge);
+        QFETCH(QString, notice);
+        const int statusBefore = Reachability::sharedInstance()->status();
+        Reachability::sharedInstance()->setStatus(status);
+        cache(0, {50});
+        cache(2, {20});
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({}));
+        InformationViewController *screen = showInformation(knowledge ? 1 : 0);
+        ViewController *shown = screen;
+        TableView *table = screen->popularNewsTableView();
+        if (knowledge) {
+            QTest::mouseClick(screen->medicalKnowledgeTableView()->cellForRowAtIndexPath({0, 2}), Qt::LeftButton);
+            QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+            auto *list = qobject_cast<MedicalKnowledgeTableViewController *>(m_nav->topViewController());
+            QVERIFY(list);
+            shown = list;
+            table = list->tableView();
+        }
+        QTRY_COMPARE(peer.requests().size(), 1);
+        QTRY_VERIFY(!ProgressHUD::HUDForView(shown));
+        const int rows = table->numberOfRowsInSection(0);
+        QCOMPARE(rows, 1);
+
+        OverlaysSeen seen;
+        peer.enqueue(ScriptedHttpPeer::Reply::make(500, "text/html", "oops"));
+        table->refreshHeader()->beginRefreshing();
+        QTRY_VERIFY(!table->refreshHeader()->isRefreshing());
+        QTRY_VERIFY2(seen.texts.contains(notice), qPrintable(seen.texts.join('|')));
+        QCOMPARE(table->numberOfRowsInSection(0), rows);
+        Reachability::sharedInstance()->setStatus(statusBefore);
     }
 
     void knowledgeCategoryOpensItsList()
