@@ -885,7 +885,15 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
         scene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()));
     if (detail)
         detail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
-    ok &= shootStack(window, directory, tabs, kHomeTab, {detail}, QStringLiteral("result-detail"), noAlerts);
+    ok &= shootStack(window, directory, tabs, kHomeTab, {detail}, QStringLiteral("result-detail"), noAlerts,
+                     [window, directory] {
+                         // The same table in the smallest window the application allows.
+                         const QSize size = window->size();
+                         window->resize(320, 480);
+                         const bool shot = shoot(window, directory, QStringLiteral("result-detail-smallest-window"));
+                         window->resize(size);
+                         return shot;
+                     });
     auto *trend = qobject_cast<SingleIndexViewController *>(
         scene(QStringLiteral("Others"), SingleIndexViewController::storyboardID()));
     if (trend)

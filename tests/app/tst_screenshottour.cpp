@@ -65,6 +65,7 @@ private slots:
             "profile-settings.png",
             "registration.png",
             "result-detail-scanned.png",
+            "result-detail-smallest-window.png",
             "result-detail.png",
             "result-explanation.png",
             "result-summary.png",
