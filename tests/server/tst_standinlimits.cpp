@@ -38,11 +38,11 @@ public:
         if (!from.isEmpty())
             m_socket.bind(QHostAddress(from));
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_socket.waitForConnected(5000);
+        m_socket.waitForConnected(TestWaits::kMinimumTryMs);
     }
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     // Writes as much as the peer takes within the time; false once it stopped taking.
-    bool send(const QByteArray &bytes, int ms = 5000)
+    bool send(const QByteArray &bytes, int ms = TestWaits::kMinimumTryMs)
     {
         if (!connected() || m_socket.write(bytes) != bytes.size())
             return false;
@@ -52,7 +52,7 @@ public:
         return m_socket.bytesToWrite() == 0 && connected();
     }
     // What came back within the time (until the header block and its declared body are in).
-    QByteArray reply(int ms = 5000)
+    QByteArray reply(int ms = TestWaits::kMinimumTryMs)
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
@@ -164,7 +164,7 @@ private Q_SLOTS:
         // Whatever the client goes on sending is not kept.
         const QByteArray megabyte(1024 * 1024, 'a');
         for (int i = 0; i < 200 && raw.send(megabyte, 2000); ++i) { }
-        QVERIFY(raw.closedWithin(5000));
+        QVERIFY(raw.closedWithin(TestWaits::kMinimumTryMs));
         QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
         QVERIFY(answers(m_server->accountPort()));
     }
@@ -197,7 +197,7 @@ private Q_SLOTS:
         }
         const QByteArray reply = raw.reply();
         QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(200).constData());
-        QVERIFY(raw.closedWithin(5000));
+        QVERIFY(raw.closedWithin(TestWaits::kMinimumTryMs));
         QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
         QVERIFY(answers(m_server->detectPort()));
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(answers(capped.detectPort()));
         Raw over(capped.accountPort());
         QVERIFY2(over.reply().startsWith("HTTP/1.1 503"), over.reply().constData());
-        QVERIFY(over.closedWithin(5000));
+        QVERIFY(over.closedWithin(TestWaits::kMinimumTryMs));
 
         held.clear();
         QTRY_VERIFY(answers(capped.accountPort()));
@@ -404,7 +404,7 @@ private Q_SLOTS:
         const QByteArray reply = raw.reply();
         QVERIFY2(reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.1 404"), reply.constData());
         if (closes) {
-            QVERIFY(raw.closedWithin(5000));
+            QVERIFY(raw.closedWithin(TestWaits::kMinimumTryMs));
             QVERIFY2(reply.toLower().contains("\r\nconnection: close\r\n"), reply.constData());
             return;
         }
