@@ -53,6 +53,7 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "util/QWUtils.h"
+#include "util/ServerConfig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -367,6 +368,29 @@ void storeTourDetections(qint64 userID)
         }
         KXDBManager::setScannedResultWithModel(card, nullptr);
     }
+    DetectionHistory::sharedInstance()->restore();
+}
+
+// A detection of the user read today on the phone whose upload the server has not yet
+// acknowledged, stored as the scan stores one.
+void storeNotUploadedTourDetection(qint64 userID)
+{
+    const QList<qint64> standards = {12, 21, 31, 42, 52, 61, 72, 81, 91, 102, 111, 121};
+    KXDetectTableModel row;
+    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
+                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
+                       &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
+    for (int i = 0; i < 12; ++i)
+        *ids[i] = KXDBManager::addItemValueWithStandardID(standards.at(i), 180, 170, 120);
+    row.user_id = userID;
+    row.home_id = 1;
+    row.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);
+    row.detect_age_month = 420;
+    row.qrcode = QStringLiteral("A2026TOURNOTSENT");
+    row.product_id = 1;
+    row.score = 84;
+    row.upload_flag = KXDBManager::kUploadPending;
+    KXDBManager::addDetectValueWithModel(row);
     DetectionHistory::sharedInstance()->restore();
 }
 } // namespace
@@ -947,5 +971,29 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
             }
             return ok;
         });
+
+    // A result read while the detection server does not answer: marked in the history
+    // and on its details as not yet uploaded. Nothing listens on port 9 of this machine.
+    const QString detectServer = ServerConfig::detectServer();
+    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:9"));
+    storeNotUploadedTourDetection(userID);
+    auto *pendingHistory = qobject_cast<HistoryTableViewController *>(
+        scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
+    auto pendingSynchronised = std::make_shared<bool>(false);
+    if (pendingHistory)
+        QObject::connect(pendingHistory, &HistoryTableViewController::synchronised,
+                         [pendingSynchronised] { *pendingSynchronised = true; });
+    ok &= shootStack(window, directory, tabs, kPersonalCentreTab, {pendingHistory},
+                     QStringLiteral("history-not-uploaded"), [pendingSynchronised, noAlerts] {
+                         waitFor([pendingSynchronised] { return *pendingSynchronised; }, 3000);
+                         noAlerts();
+                     });
+    auto *pendingDetail = qobject_cast<ResultDetailsViewController *>(
+        scene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()));
+    if (pendingDetail)
+        pendingDetail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
+    ok &= shootStack(window, directory, tabs, kHomeTab, {pendingDetail}, QStringLiteral("result-detail-not-uploaded"),
+                     noAlerts);
+    ServerConfig::setDetectServer(detectServer);
     return ok;
 }
