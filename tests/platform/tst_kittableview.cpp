@@ -431,6 +431,8 @@ private slots:
             {"王小明", "女", "1985-06-15", ""},
             {QString(30, QChar(0x660E)), "男", "", "13912345678"},
             {"", "女", "1990-01-14", "138"},
+            // Fields of a megabyte, as a hostile server can send them.
+            {QString(1 << 20, QChar(0x660E)), QString(1 << 20, QLatin1Char('w')), "1990-01-14", "138"},
         };
         TableView table(TableView::Grouped);
         table.resize(375, 400);
@@ -450,6 +452,19 @@ private slots:
                         || details.at(r).isEmpty());
             }
         }
+        // Only the beginning of a megabyte is measured, however the cell lays it out.
+        model.details = rounds.at(4);
+        table.reloadData();
+        (void)table.grab();
+        for (int r = 0; r < 2; ++r) {
+            const auto *field = qobject_cast<ElidedLabel *>(table.cellForRowAtIndexPath(IndexPath(0, r))->detailTextLabel());
+            QVERIFY(field->shownText().endsWith(QChar(0x2026)));
+            QVERIFY2(field->charactersMeasured() <= qMax<qsizetype>(ElidedLabel::kHintCharacters, field->width() + 3),
+                     qPrintable(QString::number(field->charactersMeasured())));
+            (void)field->sizeHint();
+            QCOMPARE(field->charactersMeasured(), qsizetype(ElidedLabel::kHintCharacters));
+        }
+
         // The long name is elided, not cut at an edge.
         model.details = rounds.at(2);
         table.reloadData();
