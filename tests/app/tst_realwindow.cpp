@@ -40,7 +40,8 @@ private slots:
         for (const QString &file : files) {
             const QImage picture(QDir(out.path()).filePath(file));
             QVERIFY2(!picture.isNull(), qPrintable(file));
-            QCOMPARE(picture.size(), QSize(375, 667));
+            // Every screen at the phone's size, but the one taken in the smallest window.
+            QCOMPARE(picture.size(), file.contains(QStringLiteral("smallest-window")) ? QSize(320, 480) : QSize(375, 667));
             // Not one colour all over: something was drawn.
             const QImage small = picture.scaled(25, 45, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_RGB32);

@@ -28,6 +28,7 @@ KXDetectTableModel newDetection(qint64 userID, const QString &qrcode)
     row.product_id = 1;
     row.detail = QStringLiteral("PellundDetail");
     row.score = 61;
+    row.upload_flag = 1; // the server has it: clearing the cache may take it
     return row;
 }
 
