@@ -403,24 +403,28 @@ void ScriptedHttpPeer::sendEndless(QTcpSocket *socket, const Reply &reply)
     m_endlessBytes += reply.body.size();
     ++m_endlessRunning;
 
-    // Keeps about a megabyte queued on the socket, topped up as the client reads, so
-    // the peer itself stays small however long the client goes on.
+    // Sends at most kEndlessPieceBytes every kEndlessPeriodMs (about 64 MB/s, a fast
+    // network, never faster), keeping no more than a megabyte queued on the socket,
+    // so the peer itself stays small however long the client goes on. At loopback
+    // speed the network layer, on its own thread, would take a chunked body faster
+    // than any event loop hands it on: what piles up then is in the network layer,
+    // and the client's limits are what is being tried here.
     QByteArray chunk;
-    while (chunk.size() < 64 * 1024)
+    while (chunk.size() < kEndlessPieceBytes)
         chunk += reply.filler;
-    auto topUp = [this, socket, chunk] {
-        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024) {
+    auto *pace = new QTimer(socket);
+    connect(pace, &QTimer::timeout, socket, [this, socket, chunk] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024) {
             socket->write(chunk);
             m_endlessBytes += chunk.size();
         }
-    };
-    connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         socket->disconnect(this);
         --m_endlessRunning;
         socket->deleteLater();
     });
-    topUp();
+    pace->start(kEndlessPeriodMs);
 }
 
 void ScriptedHttpPeer::sendTrickle(QTcpSocket *socket, const Reply &reply)

@@ -53,8 +53,9 @@ public:
         // The reply, sent msec after the request arrived.
         static Reply later(int msec, Reply reply);
         // A reply that never ends: the status line, the content type and the start of
-        // a body, then the filler over and over, as fast as the client takes it, until
-        // the client closes the connection. With declaredLength > 0 the headers
+        // a body, then the filler over and over, as fast as the client takes it up to a
+        // fast network's pace (kEndlessPieceBytes every kEndlessPeriodMs), until the
+        // client closes the connection. With declaredLength > 0 the headers
         // announce that many bytes; otherwise the body has no declared end.
         static Reply endless(const QByteArray &contentType, const QByteArray &start, const QByteArray &filler,
                              qint64 declaredLength = 0);
@@ -136,6 +137,9 @@ public:
     // Connections open now, and the most that were open at one time.
     int openConnections() const { return m_open; }
     int mostOpenConnections() const { return m_mostOpen; }
+
+    static constexpr int kEndlessPieceBytes = 128 * 1024;
+    static constexpr int kEndlessPeriodMs = 2;
 
 private:
     void onNewConnection();
