@@ -13,6 +13,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/TestWaits.h"
 #include "util/QWUtils.h"
 
 #include <QAbstractButton>

@@ -17,6 +17,7 @@
 #include "platform/VideoDataOutput.h"
 #include "store/KXDBManager.h"
 #include "support/TestHome.h"
+#include "support/TestWaits.h"
 #include "util/QWImageExtension.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #pragma once
-// Every test includes this first (tests/CMakeLists.txt passes it with -include).
+// Every test source includes this first (tests/CMakeLists.txt passes it with -include).
 //
 // A QTRY_* check waits for something that is going to happen: a reply, a repaint, a
 // thread's result. How long that takes depends on the machine and on what else it is
