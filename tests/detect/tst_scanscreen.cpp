@@ -240,12 +240,10 @@ private slots:
         scan->capture()->setDelegate(scan);
 
         scan->captureResult(scan->capture(), recorder.results.at(0));
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         QElapsedTimer sinceLater;
         sinceLater.start();
         scan->captureResult(scan->capture(), recorder.results.at(1));
-        QTest::qWait(300);
-        QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0)); // the first wait was cancelled
         QTRY_COMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
         QVERIFY(sinceLater.elapsed() >= ScanViewController::kResultDelayMs);
         QCOMPARE(ScanRoad::newestDetect().qrcode, QStringLiteral("A2024121200000002"));

@@ -399,7 +399,6 @@ private slots:
         QStringList done;
         auto *m = new Screen("M");
         a->presentViewController(m, true, [&] { done << QStringLiteral("presented"); });
-        QTest::qWait(30);
         QVERIFY(done.isEmpty());
         g_log.clear();
         m->dismissViewController(true, [&] { done << QStringLiteral("dismissed"); });

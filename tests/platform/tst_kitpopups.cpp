@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -324,14 +325,17 @@ private slots:
         QWidget view;
         view.resize(375, 600);
         view.show();
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         QPointer<ProgressHUD> notice =
             ProgressHUD::showText(&view, QStringLiteral("网络连接丢失"), 2000, ProgressHUD::kMaxOffset);
         QCOMPARE(notice->mode(), ProgressHUD::Text);
         QCOMPARE(notice->labelText(), QStringLiteral("网络连接丢失"));
         QVERIFY(notice->boxRect().bottom() > view.height() - 60); // at the bottom edge
-        QTest::qWait(UIAnimations::timerInterval(2000) / 4);
+        QCoreApplication::processEvents();
         QVERIFY(notice && notice->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull() || !notice->isVisible(), 2000);
+        QTRY_VERIFY(notice.isNull() || !notice->isVisible());
+        QVERIFY(sinceShown.elapsed() >= UIAnimations::timerInterval(2000)); // not before its time
         QVERIFY(!ProgressHUD::HUDForView(&view));
     }
 
