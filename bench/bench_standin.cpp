@@ -181,6 +181,8 @@ public:
 
     int uploadsSent = 0;
     int uploadsAcknowledged = 0;
+    // The session the client signed in to last; an account keeps only its 20 newest.
+    const QString &token() const { return m_token; }
     int failures = 0; // answered, but not with success
     int lost = 0;     // no answer in time
     bool done = false;
@@ -433,7 +435,7 @@ int main(int argc, char *argv[])
     soakWall.start();
     for (int i = 0; i < clients; ++i) {
         soaking.push_back(std::make_unique<Client>(i, server->accountPort(), server->detectPort(), accounts.at(i).first,
-                                                   accounts.at(i).second, tokens.at(i), soakDeadline, soakSamples,
+                                                   accounts.at(i).second, running.at(i)->token(), soakDeadline, soakSamples,
                                                    [&] { ++finished; }, true));
     }
     while (finished < clients)
