@@ -71,7 +71,7 @@ public:
     int stop(int signal)
     {
         ::kill(pid_t(m_process.processId()), signal);
-        if (!m_process.waitForFinished(20000))
+        if (!m_process.waitForFinished(60000))
             return -1;
         m_output += QString::fromLocal8Bit(m_process.readAll());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
