@@ -67,6 +67,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -739,6 +740,24 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
     article->shareArticle();
     ok &= shoot(window, directory, QStringLiteral("article-share-sheet"));
     closeSheets();
+    nav->popViewController(false);
+    // The same article while its server does not answer (nothing listens on port 9 of
+    // this machine): the failure's text stays in place of the page, with the button
+    // that loads it again.
+    const QString detectServer = ServerConfig::detectServer();
+    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:9"));
+    InformationDetailViewController::pushArticle(list, articleID);
+    auto *failed = qobject_cast<InformationDetailViewController *>(nav->topViewController());
+    if (failed) {
+        waitFor([failed] {
+            for (const QPushButton *button : failed->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("重新加载") && button->isVisible())
+                    return true;
+            return false;
+        });
+        ok &= shoot(window, directory, QStringLiteral("article-failed"));
+    }
+    ServerConfig::setDetectServer(detectServer);
     nav->popToRootViewController(false);
     info->moveToPage(0, false);
 

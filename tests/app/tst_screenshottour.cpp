@@ -32,6 +32,7 @@ private slots:
             "06-tab-personal-centre-signed-in.png",
             "06-tab-personal-centre.png",
             "about.png",
+            "article-failed.png",
             "article-share-sheet.png",
             "article.png",
             "disclaimer.png",
