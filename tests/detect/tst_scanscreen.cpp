@@ -632,8 +632,10 @@ private slots:
         QCOMPARE(animation->startValue().toPoint(), QPoint(63, 152));
         QCOMPARE(animation->endValue().toPoint(), QPoint(63, 402));
         QCOMPARE(view.scanLineImageView()->size(), QSize(250, 3));
-        QTest::qWait(300);
-        QVERIFY(animation->currentLoopTime() >= 200);
+        // A quarter of the way down, as half a second of a quiet machine's clock takes it
+        // (a busy one's may take it anywhere), then back in the foreground: from the top.
+        animation->setCurrentTime(500);
+        QCOMPARE(animation->currentLoopTime(), 500);
         NotificationCenter::defaultCenter()->postNotification(AppKeys::kEnterForegroundNotification);
         QVERIFY(animation->currentLoopTime() < 100);
         QCOMPARE(view.scanLineAnimation(), animation); // the same animation, from the top
