@@ -78,11 +78,8 @@ bool fillTo(const QString &path, qint64 total, const QList<qint64> &standards)
 void storeOneDetection(qint64 serial, const QList<qint64> &standards)
 {
     KXDetectTableModel row;
-    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
-                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
-                       &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
-    for (int i = 0; i < 12; ++i)
-        *ids[i] = KXDBManager::addItemValueWithStandardID(standards.at(i % standards.size()), 120, 130, 140);
+    for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
+        row.valueID(i) = KXDBManager::addItemValueWithStandardID(standards.at(i % standards.size()), 120, 130, 140);
     row.user_id = kUser;
     row.home_id = 3;
     row.detect_date = QStringLiteral("2024-07-22 08:00:00");

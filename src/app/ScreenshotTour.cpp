@@ -378,11 +378,8 @@ void storeNotUploadedTourDetection(qint64 userID)
 {
     const QList<qint64> standards = {12, 21, 31, 42, 52, 61, 72, 81, 91, 102, 111, 121};
     KXDetectTableModel row;
-    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
-                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
-                       &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
-    for (int i = 0; i < 12; ++i)
-        *ids[i] = KXDBManager::addItemValueWithStandardID(standards.at(i), 180, 170, 120);
+    for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
+        row.valueID(i) = KXDBManager::addItemValueWithStandardID(standards.at(i), 180, 170, 120);
     row.user_id = userID;
     row.home_id = 1;
     row.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);

@@ -106,14 +106,8 @@ bool ScanPointModel::save2DetectTable()
     m_detectTableModel.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);
     m_detectTableModel.detail = QStringLiteral("PellundDetail");
 
-    qint64 *const valueIDs[12] = {
-        &m_detectTableModel.value_id1,  &m_detectTableModel.value_id2,  &m_detectTableModel.value_id3,
-        &m_detectTableModel.value_id4,  &m_detectTableModel.value_id5,  &m_detectTableModel.value_id6,
-        &m_detectTableModel.value_id7,  &m_detectTableModel.value_id8,  &m_detectTableModel.value_id9,
-        &m_detectTableModel.value_id10, &m_detectTableModel.value_id11, &m_detectTableModel.value_id12,
-    };
-    for (int i = 0; i < 12; ++i)
-        *valueIDs[i] = i < m_points.size() ? m_points.at(i).detectItemValueID() : -1;
+    for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
+        m_detectTableModel.valueID(i) = i < m_points.size() ? m_points.at(i).detectItemValueID() : -1;
 
     m_detectTableModel.upload_flag = 0;
     // An unreadable birthday counts as born now: 0 months.

@@ -927,10 +927,8 @@ qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model)
     stmt.bind(i++, model.qrcode);
     stmt.bind(i++, model.product_id);
     stmt.bind(i++, model.detail);
-    for (qint64 valueID :
-         {model.value_id1, model.value_id2, model.value_id3, model.value_id4, model.value_id5, model.value_id6,
-          model.value_id7, model.value_id8, model.value_id9, model.value_id10, model.value_id11, model.value_id12})
-        stmt.bind(i++, valueID);
+    for (int value = 0; value < KXDetectTableModel::kValueCount; ++value)
+        stmt.bind(i++, model.valueID(value));
     stmt.bind(i++, model.qualified);
     stmt.bind(i++, model.score);
     stmt.bind(i++, model.upload_flag);

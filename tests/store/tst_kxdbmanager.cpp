@@ -93,11 +93,8 @@ class TestKXDBManager : public QObject
                           const QString &detail = QStringLiteral("PellundDetail"))
     {
         KXDetectTableModel row;
-        qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
-                           &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
-                           &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
-        for (int i = 0; i < 12; ++i)
-            *ids[i] = KXDBManager::addItemValueWithStandardID(standardIDs.value(i, 9001), 10 + i, 20 + i, 30 + i);
+        for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
+            row.valueID(i) = KXDBManager::addItemValueWithStandardID(standardIDs.value(i, 9001), 10 + i, 20 + i, 30 + i);
         row.user_id = userID;
         row.home_id = 5;
         row.detect_date = QStringLiteral("2024-07-21 23:30:00");

@@ -66,12 +66,9 @@ bool store(const ScannedResult &record)
 qint64 storeScanned(const ScannedResult &record)
 {
     KXDetectTableModel row;
-    qint64 *ids[12] = {&row.value_id1, &row.value_id2,  &row.value_id3,  &row.value_id4,
-                       &row.value_id5, &row.value_id6,  &row.value_id7,  &row.value_id8,
-                       &row.value_id9, &row.value_id10, &row.value_id11, &row.value_id12};
-    for (int i = 0; i < 12 && i < record.detailValues.size(); ++i) {
+    for (int i = 0; i < KXDetectTableModel::kValueCount && i < record.detailValues.size(); ++i) {
         const DetailValue &v = record.detailValues.at(i);
-        *ids[i] = KXDBManager::addItemValueWithStandardID(v.standard_id, v.value_r, v.value_g, v.value_b);
+        row.valueID(i) = KXDBManager::addItemValueWithStandardID(v.standard_id, v.value_r, v.value_g, v.value_b);
     }
     row.user_id = record.user_id;
     row.home_id = record.home_id;
