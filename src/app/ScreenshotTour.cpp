@@ -372,6 +372,24 @@ void storeTourDetections(qint64 userID)
     DetectionHistory::sharedInstance()->restore();
 }
 
+// While it lives, the detection server is an address where nothing answers (nothing
+// listens on port 9 of this machine); the configured one comes back when it goes.
+class DetectServerDown
+{
+public:
+    DetectServerDown()
+        : m_configured(ServerConfig::detectServer())
+    {
+        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:9"));
+    }
+    ~DetectServerDown() { ServerConfig::setDetectServer(m_configured); }
+    DetectServerDown(const DetectServerDown &) = delete;
+    DetectServerDown &operator=(const DetectServerDown &) = delete;
+
+private:
+    const QString m_configured;
+};
+
 // A detection of the user read today on the phone whose upload the server has not yet
 // acknowledged, stored as the scan stores one.
 void storeNotUploadedTourDetection(qint64 userID)
@@ -738,23 +756,22 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
     ok &= shoot(window, directory, QStringLiteral("article-share-sheet"));
     closeSheets();
     nav->popViewController(false);
-    // The same article while its server does not answer (nothing listens on port 9 of
-    // this machine): the failure's text stays in place of the page, with the button
-    // that loads it again.
-    const QString detectServer = ServerConfig::detectServer();
-    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:9"));
-    InformationDetailViewController::pushArticle(list, articleID);
-    auto *failed = qobject_cast<InformationDetailViewController *>(nav->topViewController());
-    if (failed) {
-        waitFor([failed] {
-            for (const QPushButton *button : failed->findChildren<QPushButton *>())
-                if (button->text() == QStringLiteral("重新加载") && button->isVisible())
-                    return true;
-            return false;
-        });
-        ok &= shoot(window, directory, QStringLiteral("article-failed"));
+    // The same article while its server does not answer: the failure's text stays in
+    // place of the page, with the button that loads it again.
+    {
+        const DetectServerDown down;
+        InformationDetailViewController::pushArticle(list, articleID);
+        auto *failed = qobject_cast<InformationDetailViewController *>(nav->topViewController());
+        if (failed) {
+            waitFor([failed] {
+                for (const QPushButton *button : failed->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("重新加载") && button->isVisible())
+                        return true;
+                return false;
+            });
+            ok &= shoot(window, directory, QStringLiteral("article-failed"));
+        }
     }
-    ServerConfig::setDetectServer(detectServer);
     nav->popToRootViewController(false);
     info->moveToPage(0, false);
 
@@ -989,9 +1006,8 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
         });
 
     // A result read while the detection server does not answer: marked in the history
-    // and on its details as not yet uploaded. Nothing listens on port 9 of this machine.
-    const QString detectServer = ServerConfig::detectServer();
-    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:9"));
+    // and on its details as not yet uploaded.
+    const DetectServerDown down;
     storeNotUploadedTourDetection(userID);
     auto *pendingHistory = qobject_cast<HistoryTableViewController *>(
         scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
@@ -1010,6 +1026,5 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
         pendingDetail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
     ok &= shootStack(window, directory, tabs, kHomeTab, {pendingDetail}, QStringLiteral("result-detail-not-uploaded"),
                      noAlerts);
-    ServerConfig::setDetectServer(detectServer);
     return ok;
 }
