@@ -1,6 +1,6 @@
 #include "detect/analysis/Four2Twelve.h"
 #include "detect/analysis/KXQRPosition.h"
-#include "detect/analysis/ZXPerspectiveTransform_vqe.h"
+#include "detect/analysis/ZXPerspectiveTransform.h"
 
 #include <QTest>
 

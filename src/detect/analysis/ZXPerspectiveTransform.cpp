@@ -1,4 +1,4 @@
-#include "detect/analysis/ZXPerspectiveTransform_vqe.h"
+#include "detect/analysis/ZXPerspectiveTransform.h"
 
 using Transform = ZXPerspectiveTransform_vqe;
 
