@@ -139,6 +139,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Requests still on their way end here, answered or failed, and a failure's alert
+        // is closed with the others: it must not come up over the next test's page.
+        RequestsInFlight::waitUntilAnswered();
         closeAlerts();
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

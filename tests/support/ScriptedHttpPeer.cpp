@@ -227,6 +227,10 @@ ScriptedHttpPeer::~ScriptedHttpPeer()
     const auto sockets = m_buffers.keys();
     for (QTcpSocket *s : sockets) {
         s->disconnect(this);
+        // A reply already written goes out before the connection ends: a test that saw
+        // its request may end before the event loop has handed the reply to the network,
+        // and the client would then fail on a reply the test meant it to have.
+        s->flush();
         s->abort();
     }
 }
