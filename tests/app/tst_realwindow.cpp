@@ -33,7 +33,11 @@ private slots:
                                 app, QStringLiteral("--screenshot-tour"), out.path()});
         QVERIFY2(process.waitForFinished(120000), "the tour did not end within two minutes");
         const QByteArray output = process.readAll();
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
+        // The end of the output: a failure message is cut off after about a kilobyte.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 (QByteArray("exit code ") + QByteArray::number(process.exitCode()) + ", output ending: "
+                  + output.right(700))
+                     .constData());
 
         const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
         QVERIFY2(files.size() >= 6, output.constData());
