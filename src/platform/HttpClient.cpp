@@ -1,17 +1,14 @@
 #include "platform/HttpClient.h"
 
 #include <QCoreApplication>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace {
 constexpr int kStandardTimeout = 60 * 1000;
@@ -98,11 +95,7 @@ HttpClient::HttpClient(QObject *parent)
 
 HttpClient::~HttpClient()
 {
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    // A transfer still running is a child: it goes with its connection, silently.
 }
 
 void HttpClient::setAcceptableContentTypes(const QStringList &types)
@@ -230,18 +223,12 @@ QString HttpClient::describe(HttpError::Kind kind, int statusCode, const QString
     return QStringLiteral("发生了未知错误。");
 }
 
-QNetworkAccessManager *HttpClient::manager()
+QNetworkCookieJar *HttpClient::cookieJar()
 {
-    // One manager for the main thread, owned by the application object.
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-        // Each redirect is looked at before it is followed (onRedirected): the
-        // network layer would otherwise send the request's cookies and body on to
-        // wherever a server points.
-        shared->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-        shared->setCookieJar(new ServerCookieJar(shared));
-    }
+    // One jar for the process, owned by the application object.
+    static QPointer<ServerCookieJar> shared;
+    if (!shared)
+        shared = new ServerCookieJar(QCoreApplication::instance());
     return shared;
 }
 
@@ -296,164 +283,95 @@ void HttpClient::start(Method method, const QUrl &url, const QVariantMap &parame
 
 void HttpClient::send(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files)
 {
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0
+            && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)) {
         fail({HttpError::CannotConnect, 0, describe(HttpError::CannotConnect)});
         return;
     }
-    QNetworkAccessManager *nam = manager();
-    QNetworkReply *reply = nullptr;
-    m_url = url;
+    HttpTransfer::Request request;
+    request.url = url;
+    request.maxBodyBytes = maxReplyBytes();
+    request.cookies = cookieJar();
+    // Each redirect is looked at before it is followed: nothing of this request
+    // (cookies, parameters, body) goes to another server.
+    request.mayRedirect = [](const QUrl &from, const QUrl &to) { return sameOrigin(from, to); };
     const QByteArray encoded = encodeParameters(parameters);
 
     switch (method) {
-    case Method::Get: {
-        QUrl target = url;
+    case Method::Get:
         if (!encoded.isEmpty()) {
-            QByteArray query = target.query(QUrl::FullyEncoded).toLatin1();
+            QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
             if (!query.isEmpty())
                 query += '&';
             query += encoded;
-            target.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+            request.url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
         }
-        QNetworkRequest request(target);
-        reply = nam->get(request);
         break;
-    }
-    case Method::PostForm: {
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = nam->post(request, encoded);
+    case Method::PostForm:
+        request.post = true;
+        request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+        request.body = encoded;
         break;
-    }
     case Method::PostMultipart: {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        request.post = true;
+        const QByteArray boundary = "boundary_.oOo._" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        request.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
+        const auto quoted = [](QString text) {
+            text.replace(QLatin1Char('"'), QLatin1String("%22"));
+            text.replace(QLatin1Char('\r'), QLatin1String("%0D"));
+            text.replace(QLatin1Char('\n'), QLatin1String("%0A"));
+            return '"' + text.toUtf8() + '"';
+        };
+        QByteArray &body = request.body;
         for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
             const QString text = parameterText(it.value());
             if (text.isNull())
                 continue;
-            QHttpPart part;
-            QString name = it.key();
-            name.replace(QLatin1Char('"'), QLatin1String("%22"));
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + name.toUtf8() + "\"");
-            part.setBody(text.toUtf8());
-            multi->append(part);
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(it.key()) + "\r\n\r\n";
+            body += text.toUtf8() + "\r\n";
         }
         for (const HttpFilePart &file : files) {
-            QHttpPart part;
-            QString name = file.name;
-            QString fileName = file.fileName;
-            name.replace(QLatin1Char('"'), QLatin1String("%22"));
-            fileName.replace(QLatin1Char('"'), QLatin1String("%22"));
-            part.setRawHeader("Content-Disposition",
-                              "form-data; name=\"" + name.toUtf8() + "\"; filename=\"" + fileName.toUtf8() + "\"");
-            part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
-            part.setBody(file.data);
-            multi->append(part);
+            QByteArray type = file.contentType.toLatin1();
+            type.replace('\r', "").replace('\n', "");
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(file.name)
+                + "; filename=" + quoted(file.fileName) + "\r\nContent-Type: " + type + "\r\n\r\n";
+            body += file.data + "\r\n";
         }
-        QNetworkRequest request(url);
-        reply = nam->post(request, multi);
-        multi->setParent(reply);
+        body += "--" + boundary + "--\r\n";
         break;
     }
     }
 
-    m_reply = reply;
-    // The network layer hands over no more than this before the client has taken
-    // it, and the client takes every piece as it comes (onReadyRead), counting: a
-    // body is cut off as soon as it passes the limit, however it is framed and
-    // however fast it comes, and what it costs in memory is bounded.
-    reply->setReadBufferSize(kReadBufferBytes);
-    connect(reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
-    connect(reply, &QNetworkReply::downloadProgress, this, &HttpClient::onDownloadProgress);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
-    connect(reply, &QNetworkReply::redirected, this, &HttpClient::onRedirected);
+    m_transfer = new HttpTransfer(this);
+    m_transfer->start(request, [this](HttpTransfer::Reply &reply) { onFinished(reply); });
     m_timer.start(timeout());
-    if (reply->isFinished()) // failed before we could listen
-        QMetaObject::invokeMethod(this, &HttpClient::onFinished, Qt::QueuedConnection);
 }
 
 void HttpClient::onTimeout()
 {
-    if (m_done || !m_reply)
+    if (m_done || !m_transfer)
         return;
-    m_timedOut = true;
-    if (m_reply->isFinished())
-        onFinished();
-    else
-        m_reply->abort(); // finishes the reply with OperationCanceledError
+    m_received = 0;
+    m_transfer->abort();
+    fail({HttpError::TimedOut, 0, describe(HttpError::TimedOut)});
 }
 
-void HttpClient::onDownloadProgress(qint64 received, qint64 total)
+void HttpClient::onFinished(HttpTransfer::Reply &reply)
 {
-    // The declared length (total, -1 when unknown) is refused before the body is
-    // read; onReadyRead() cuts off a body that passes the limit as it comes.
-    const qint64 limit = maxReplyBytes();
-    if (m_done || m_tooLarge || !m_reply || (received <= limit && total <= limit))
-        return;
-    m_tooLarge = true;
-    m_body.clear();
-    m_reply->abort(); // finishes the reply with OperationCanceledError
-}
-
-void HttpClient::onReadyRead()
-{
-    if (m_reply)
-        take(m_reply);
-}
-
-void HttpClient::take(QNetworkReply *reply)
-{
-    if (m_done || m_tooLarge)
-        return;
-    const QByteArray piece = reply->readAll();
-    m_received += piece.size();
-    if (m_received > maxReplyBytes()) {
-        m_tooLarge = true;
-        m_body.clear();
-        if (!reply->isFinished())
-            reply->abort();
-        return;
-    }
-    m_body += piece;
-}
-
-void HttpClient::onRedirected(const QUrl &target)
-{
-    if (m_done || !m_reply)
-        return;
-    if (sameOrigin(m_url, m_url.resolved(target))) {
-        emit m_reply->redirectAllowed();
-        return;
-    }
-    // Elsewhere: nothing of this request goes there.
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_refusedRedirect = status > 0 ? status : 302;
-    m_reply->abort();
-}
-
-void HttpClient::onFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply || m_done)
+    if (m_done)
         return;
     m_timer.stop();
-    m_reply = nullptr;
-    reply->deleteLater();
+    m_received = reply.received;
+    const int status = reply.status;
 
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    const QNetworkReply::NetworkError netError = reply->error();
-
-    if (m_timedOut) {
-        fail({HttpError::TimedOut, status, describe(HttpError::TimedOut)});
+    using Outcome = HttpTransfer::Outcome;
+    if (reply.outcome == Outcome::RedirectRefused) {
+        const int redirect = status > 0 ? status : 302;
+        fail({HttpError::BadStatus, redirect, describe(HttpError::BadStatus, redirect)});
         return;
     }
-    if (m_refusedRedirect > 0) {
-        fail({HttpError::BadStatus, m_refusedRedirect, describe(HttpError::BadStatus, m_refusedRedirect)});
-        return;
-    }
-    take(reply); // what came with the end of the reply
-    if (m_tooLarge) {
+    if (reply.outcome == Outcome::TooLarge) {
         fail({HttpError::TooLarge, status, describe(HttpError::TooLarge)});
         return;
     }
@@ -461,34 +379,21 @@ void HttpClient::onFinished()
         fail({HttpError::BadStatus, status, describe(HttpError::BadStatus, status)});
         return;
     }
-    if (netError != QNetworkReply::NoError || status == 0) {
+    if (reply.outcome != Outcome::Done || status == 0) {
         HttpError::Kind kind = HttpError::Other;
-        switch (netError) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProtocolUnknownError: // an address this client cannot reach
+        switch (reply.outcome) {
+        case Outcome::CannotConnect:
             kind = HttpError::CannotConnect;
             break;
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            kind = HttpError::TimedOut;
-            break;
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-            kind = HttpError::ConnectionLost;
-            break;
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case Outcome::NotConnected:
             kind = HttpError::NotConnected;
             break;
-        case QNetworkReply::OperationCanceledError:
-            kind = HttpError::Cancelled;
+        case Outcome::TimedOut:
+            kind = HttpError::TimedOut;
             break;
-        case QNetworkReply::NoError:
-            kind = HttpError::ConnectionLost; // no status line at all
+        case Outcome::ConnectionLost:
+        case Outcome::Done: // no status line at all
+            kind = HttpError::ConnectionLost;
             break;
         default:
             break;
@@ -499,9 +404,8 @@ void HttpClient::onFinished()
 
     HttpResponse response;
     response.statusCode = status;
-    response.contentType = mediaType(reply->rawHeader("Content-Type"));
-    response.body = std::move(m_body);
-    m_body = QByteArray();
+    response.contentType = mediaType(reply.contentType);
+    response.body = std::move(reply.body);
 
     if (!m_accepted.isEmpty() && !response.body.isEmpty() && !m_accepted.contains(response.contentType)) {
         fail({HttpError::UnacceptableContentType, status,
@@ -536,7 +440,6 @@ void HttpClient::fail(HttpError error)
         return;
     m_done = true;
     error.bytesReceived = m_received;
-    m_body = QByteArray();
     FailureHandler handler = std::move(m_failure);
     m_success = nullptr;
     deleteLater();

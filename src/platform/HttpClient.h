@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpTransfer.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -13,9 +15,7 @@
 #include <QVariantMap>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+class QNetworkCookieJar;
 
 // One file of a multipart form-data upload.
 struct HttpFilePart
@@ -70,11 +70,12 @@ struct HttpError
 //
 // A reply counts only with a status code from 200 to 299, where the client
 // restricts them, a content type it accepts (an empty body is not checked), and a
-// size within maxReplyBytes(): a reply that declares or sends more is cut off as it
-// passes the limit and fails (HttpError::TooLarge), so a server that never stops
-// sending costs no more memory than the limit. The body is taken out of the
-// network layer as it comes, in pieces of at most kReadBufferBytes, whatever its
-// framing (a declared length, chunks of any declared size, or none).
+// size within maxReplyBytes() (counted after gzip decoding): a reply that declares or
+// sends more is cut off at the byte that passes the limit and fails
+// (HttpError::TooLarge). The body is taken from the socket only as the client reads
+// it, whatever its framing (a declared length, chunks of any declared size, or
+// none) and however fast it comes, so a server that never stops sending costs no
+// more memory than the limit.
 //
 // A redirect is followed only within the address's own scheme, host and port: a
 // redirect elsewhere fails the request (HttpError::BadStatus with the redirect's
@@ -108,8 +109,8 @@ public:
     static constexpr qint64 kMaxJsonReplyBytes = 16LL * 1024 * 1024;
     static constexpr qint64 kMaxRawReplyBytes = 1LL * 1024 * 1024;
     // What the network layer holds of a reply for the client at most before the
-    // client has taken it.
-    static constexpr qint64 kReadBufferBytes = 256LL * 1024;
+    // client has taken it: libcurl's read buffer and a decoded piece of it.
+    static constexpr qint64 kReadBufferBytes = 64LL * 1024;
 
     // The size limit of the reply; 0 or less means the limit of the serializer's kind.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
@@ -151,16 +152,12 @@ private:
     void start(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files,
                SuccessHandler success, FailureHandler failure);
     void send(Method method, const QUrl &url, const QVariantMap &parameters, const QList<HttpFilePart> &files);
-    void onFinished();
+    void onFinished(HttpTransfer::Reply &reply);
     void onTimeout();
-    void onDownloadProgress(qint64 received, qint64 total);
-    void onReadyRead();
-    // Takes what the reply holds into the body, cutting the reply off past the limit.
-    void take(QNetworkReply *reply);
-    void onRedirected(const QUrl &target);
     void fail(HttpError error);
     void succeed(const HttpResponse &response);
-    static QNetworkAccessManager *manager();
+    // The cookie jar of all client objects.
+    static QNetworkCookieJar *cookieJar();
 
     ReplySerializer m_serializer = ReplySerializer::Json;
     QSet<QString> m_accepted;
@@ -168,14 +165,9 @@ private:
     qint64 m_maxReplyBytes = 0;
     bool m_used = false;
     bool m_done = false;
-    bool m_timedOut = false;
-    bool m_tooLarge = false;
-    int m_refusedRedirect = 0; // the status of a redirect elsewhere
-    QUrl m_url;
-    QByteArray m_body;
     qint64 m_received = 0;
     SuccessHandler m_success;
     FailureHandler m_failure;
-    QPointer<QNetworkReply> m_reply;
+    HttpTransfer *m_transfer = nullptr;
     QTimer m_timer;
 };
