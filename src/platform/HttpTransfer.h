@@ -74,6 +74,8 @@ public:
     // Closes the exchange; finished does not run.
     void abort();
     bool isRunning() const { return m_running; }
+    // Body bytes of the current response taken from the network so far.
+    qint64 bytesReceived() const { return m_received; }
 
     // Reply body bytes that running transfers hold now, and the most they held at one
     // time since resetMostBytesHeld().

@@ -9,12 +9,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QThread>
 #include <QTimer>
@@ -27,15 +22,6 @@ qsizetype costOf(const QImage &image)
 {
     return qMax<qsizetype>(1, image.sizeInBytes());
 }
-
-// Keeps no cookie and gives none: picture servers are not ours to keep state for.
-class NoCookieJar : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
 
 // Decoder pools that were still at work when their loader went: kept here, out of
 // the way, so that nothing waits for them and nothing counts them as lost.
@@ -75,15 +61,8 @@ ImageLoader::ImageLoader(QObject *parent)
 ImageLoader::~ImageLoader()
 {
     // Completions of running downloads are dropped with the loader.
-    const QList<QString> keys = m_downloads.keys();
-    for (const QString &key : keys) {
-        QPointer<QNetworkReply> reply = m_downloads.value(key).reply;
-        if (reply) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
+    for (const Download &entry : std::as_const(m_downloads))
+        delete entry.transfer.data();
     m_downloads.clear();
     // Pictures not yet begun are dropped; one being decoded is not waited for (the
     // application quits at once): its pool is left to finish it and nobody takes
@@ -178,7 +157,7 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
         return;
     }
 
-    ensureManager();
+    ensureDisk();
     Download entry;
     entry.waiters.append(waiter);
     entry.serial = m_nextSerial++;
@@ -210,55 +189,30 @@ void ImageLoader::download(const QString &key, const QUrl &url)
 
 void ImageLoader::send(const QString &key, const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(HttpClient::defaultTimeout());
-    QNetworkReply *reply = m_manager->get(request);
-    // The network layer holds no more than this for us; take() empties it as it
-    // comes and cuts the download off past its limit, whatever the framing.
-    reply->setReadBufferSize(HttpClient::kReadBufferBytes);
+    HttpTransfer::Request request;
+    request.url = url;
+    // Cut off at the socket at the byte past the limit, whatever the framing. No
+    // cookie jar: picture servers are not ours to keep state for.
+    request.maxBodyBytes = m_maxDownloadBytes;
+    // A picture may move to another server, but not from https to http.
+    request.mayRedirect = [](const QUrl &from, const QUrl &to) {
+        return isLoadableURL(to)
+            && (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+                || to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+    };
+    auto *transfer = new HttpTransfer(this);
     ++m_downloadsStarted;
     ++m_serverDownloads[serverOf(url)];
     Download &entry = m_downloads[key];
-    entry.reply = reply;
+    entry.transfer = transfer;
     entry.waitingTurn = false;
     startLimit(key, url);
-
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, key, reply](qint64, qint64 total) {
-        if (total <= m_maxDownloadBytes)
-            return;
-        auto it = m_downloads.find(key);
-        if (it != m_downloads.end() && it->reply == reply && !it->tooLarge) {
-            it->tooLarge = true;
-            it->bytes.clear();
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, key, reply] { take(key, reply); });
-    // Every reply finishes once, also when aborted: its turn goes back here.
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply, url] {
+    // Every transfer ends once, in finished() or in expire(): its turn goes back there.
+    transfer->start(request, [this, key, transfer, url](HttpTransfer::Reply &reply) {
+        m_bytesReceived += reply.received;
         releaseTurn(url);
-        finished(key, reply);
+        finished(key, transfer, url, reply);
     });
-}
-
-void ImageLoader::take(const QString &key, QNetworkReply *reply)
-{
-    auto it = m_downloads.find(key);
-    if (it == m_downloads.end() || it->reply != reply || it->tooLarge)
-        return;
-    const QByteArray piece = reply->readAll();
-    m_bytesReceived += piece.size();
-    it->received += piece.size();
-    if (it->received > m_maxDownloadBytes) {
-        it->tooLarge = true;
-        it->bytes.clear();
-        if (!reply->isFinished())
-            reply->abort();
-        return;
-    }
-    it->bytes += piece;
 }
 
 void ImageLoader::releaseTurn(const QUrl &url)
@@ -301,30 +255,25 @@ void ImageLoader::expire(const QString &key, quint64 serial, const QUrl &url)
         return;
     // Out of time, downloading or decoding: the picture fails now, its connection
     // is closed, and a decode still at work is ignored when it ends.
-    QPointer<QNetworkReply> reply = it->reply;
-    it->reply = nullptr;
+    QPointer<HttpTransfer> transfer = it->transfer;
+    it->transfer = nullptr;
     complete(key, url, QImage());
-    if (reply)
-        reply->abort();
+    if (transfer) {
+        m_bytesReceived += transfer->bytesReceived();
+        delete transfer.data();
+        releaseTurn(url);
+    }
 }
 
-void ImageLoader::finished(const QString &key, QNetworkReply *reply)
+void ImageLoader::finished(const QString &key, HttpTransfer *transfer, const QUrl &url, HttpTransfer::Reply &reply)
 {
-    reply->deleteLater();
+    transfer->deleteLater();
     auto it = m_downloads.find(key);
-    if (it == m_downloads.end() || it->reply != reply)
+    if (it == m_downloads.end() || it->transfer != transfer)
         return;
-    take(key, reply); // what came with the end of the reply
-    it = m_downloads.find(key);
-    if (it == m_downloads.end())
-        return;
-    const QUrl url = reply->request().url();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    it->reply = nullptr;
-    const QByteArray bytes = std::move(it->bytes);
-    it->bytes = QByteArray();
-    if (reply->error() == QNetworkReply::NoError && !it->tooLarge && status >= 200 && status <= 299)
-        decode(key, url, bytes, false);
+    it->transfer = nullptr;
+    if (reply.outcome == HttpTransfer::Outcome::Done && reply.status >= 200 && reply.status <= 299)
+        decode(key, url, reply.body, false);
     else
         complete(key, url, QImage());
 }
@@ -521,23 +470,20 @@ QString ImageLoader::diskCachePath() const
     return QDir(AppEnvironment::homePath()).filePath(QStringLiteral("Library/Caches/ImageCache"));
 }
 
-void ImageLoader::ensureManager()
+void ImageLoader::ensureDisk()
 {
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
-        m_manager->setCookieJar(new NoCookieJar(m_manager));
-    }
     const QString path = diskCachePath();
     if (m_disk && m_diskPath == path)
         return;
     // Another application home is another installation: its pictures only.
-    if (m_disk)
+    if (m_disk) {
         m_memory.clear();
-    m_disk = new QNetworkDiskCache(m_manager);
+        delete m_disk;
+    }
+    m_disk = new QNetworkDiskCache(this);
     m_disk->setCacheDirectory(path);
     m_disk->setMaximumCacheSize(kDefaultDiskBudget);
     m_diskPath = path;
-    m_manager->setCache(m_disk);
 }
 
 qint64 ImageLoader::diskCacheSize() const
@@ -547,6 +493,6 @@ qint64 ImageLoader::diskCacheSize() const
 
 void ImageLoader::clearDisk()
 {
-    ensureManager();
+    ensureDisk();
     m_disk->clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpTransfer.h"
+
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -12,9 +14,7 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkDiskCache;
-class QNetworkReply;
 class QTimer;
 
 // Remote pictures for the screens: downloads a picture once, keeps it decoded in a
@@ -29,9 +29,10 @@ class QTimer;
 // bytes are not a picture of a known raster format fails: the completion receives
 // a null image and nothing is kept in either cache. Pictures larger than
 // maxPixelSize() on a side are scaled down while they are decoded, and downloads
-// larger than maxDownloadBytes() are cut off as failures. A picture that declares
-// more than kMaxPicturePixels pixels fails the same way, on its declared size,
-// before anything of it is decoded.
+// larger than maxDownloadBytes() are cut off at the socket as failures (a picture's
+// bytes are taken from the network only as the loader reads them, see
+// HttpTransfer). A picture that declares more than kMaxPicturePixels pixels fails
+// the same way, on its declared size, before anything of it is decoded.
 //
 // Pictures are decoded on worker threads (two at a time), never on the main thread:
 // a large or slow picture holds no screen. A JPEG of more scans than kMaxJpegScans
@@ -72,8 +73,7 @@ public:
     static constexpr qint64 kMaxPicturePixels = 4096LL * 4096;
     // The most scans a JPEG may have: a progressive picture has about ten.
     static constexpr int kMaxJpegScans = 100;
-    // Downloads running at a time to one server (scheme, host and port), below the
-    // network layer's six connections to it.
+    // Downloads running at a time to one server (scheme, host and port).
     static constexpr int kMaxDownloadsPerHost = 4;
     // The time a picture may take from the start of its download (or of reading it
     // from disk) to its decoded pixels: 30 s.
@@ -157,11 +157,8 @@ private:
     };
     struct Download
     {
-        QPointer<QNetworkReply> reply;
+        QPointer<HttpTransfer> transfer;
         QList<Waiter> waiters;
-        QByteArray bytes;
-        qint64 received = 0;
-        bool tooLarge = false;
         bool waitingTurn = false; // queued behind the downloads of its server
         quint64 serial = 0;       // tells this download from a later one of the same address
         QTimer *limit = nullptr;  // the picture's time limit
@@ -172,8 +169,7 @@ private:
     void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
     void download(const QString &key, const QUrl &url);
     void send(const QString &key, const QUrl &url);
-    void take(const QString &key, QNetworkReply *reply);
-    void finished(const QString &key, QNetworkReply *reply);
+    void finished(const QString &key, HttpTransfer *transfer, const QUrl &url, HttpTransfer::Reply &reply);
     void releaseTurn(const QUrl &url);
     void startLimit(const QString &key, const QUrl &url);
     void expire(const QString &key, quint64 serial, const QUrl &url);
@@ -182,7 +178,7 @@ private:
     void decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk);
     void complete(const QString &key, const QUrl &url, const QImage &image);
     void store(const QUrl &url, const QByteArray &bytes);
-    void ensureManager();
+    void ensureDisk();
     void forgetTarget(QObject *target);
     static QString keyOf(const QUrl &url);
 
@@ -190,7 +186,6 @@ private:
     std::shared_ptr<DecodeState> m_decodeState;
     QHash<QString, int> m_serverDownloads;   // downloads running per server
     QList<QPair<QString, QUrl>> m_queued;    // downloads waiting their turn, in order
-    QNetworkAccessManager *m_manager = nullptr;
     QNetworkDiskCache *m_disk = nullptr;
     QString m_diskPath;
     QCache<QString, QImage> m_memory;
