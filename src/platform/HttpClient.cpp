@@ -352,7 +352,7 @@ void HttpClient::onTimeout()
 {
     if (m_done || !m_transfer)
         return;
-    m_received = 0;
+    m_received = m_transfer->bytesReceived();
     m_transfer->abort();
     fail({HttpError::TimedOut, 0, describe(HttpError::TimedOut)});
 }

@@ -428,7 +428,6 @@ void HttpTransfer::hopDone(int result)
         reply.outcome = Outcome::Done;
     } else {
         switch (code) {
-        case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
