@@ -1,4 +1,5 @@
 #include "platform/HttpClient.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QJsonObject>
@@ -337,9 +338,50 @@ private Q_SLOTS:
         QCOMPARE(o.error.description, HttpClient::describe(HttpError::TooLarge));
         // The client read no further than the limit and one piece of the network
         // layer's buffer, and closed the connection.
-        QVERIFY2(o.error.bytesReceived <= max + HttpClient::kReadBufferBytes,
+        QVERIFY2(o.error.bytesReceived <= max,
                  qPrintable(QString::number(o.error.bytesReceived)));
         QTRY_COMPARE_WITH_TIMEOUT(peer.endlessRepliesRunning(), 0, 20000);
+    }
+
+    // A peer on a thread of its own sends as fast as loopback allows while this thread
+    // is kept busy, as a hostile server would against a slow main thread: the reply is
+    // taken from the socket only as the client reads it, so the client never holds more
+    // than the limit, the process grows by no more than the limit and a small margin,
+    // and the reply fails as too large.
+    void floodsAreHeldBackByTheConnection_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        using Reply = ScriptedHttpPeer::Reply;
+        const QByteArray json = "application/json";
+        QTest::newRow("one enormous chunk")
+            << Reply::flooding(Reply::endlessChunk(json, "4000000000000000", "{\"id\":1},"));
+        QTest::newRow("no declared length") << Reply::flooding(Reply::endless(json, "[", "{\"id\":1},"));
+        QTest::newRow("declared length") << Reply::flooding(Reply::endless(json, "[", "{\"id\":1},", 8LL << 30));
+    }
+    void floodsAreHeldBackByTheConnection()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        constexpr qint64 limit = 4LL * 1024 * 1024;
+        constexpr qint64 marginMb = 24;
+        ScriptedHttpPeerThread peer(reply);
+        HttpTransfer::resetMostBytesHeld();
+        const qint64 before = Responsiveness::residentMegabytes();
+        Outcome o;
+        auto *client = jsonClient();
+        client->setMaxReplyBytes(limit);
+        client->GET(QUrl(peer.url("/flood")), {}, onSuccess(&o), onFailure(&o));
+        const qint64 most = Responsiveness::busyUntil([&o] { return o.done; });
+        QVERIFY(o.done);
+        QCOMPARE(o.calls, 1);
+        QCOMPARE(o.error.kind, HttpError::TooLarge);
+        QCOMPARE(o.error.description, HttpClient::describe(HttpError::TooLarge));
+        QVERIFY2(o.error.bytesReceived <= limit, qPrintable(QString::number(o.error.bytesReceived)));
+        QVERIFY2(HttpTransfer::mostBytesHeld() <= limit, qPrintable(QString::number(HttpTransfer::mostBytesHeld())));
+        QCOMPARE(HttpTransfer::bytesHeld(), 0);
+        if (Responsiveness::memoryMeasured())
+            QVERIFY2(most - before <= limit / (1024 * 1024) + marginMb,
+                     qPrintable(QStringLiteral("%1 MB before, %2 MB at most").arg(before).arg(most)));
+        QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
     }
 
     // A redirect is followed within the address's own server only. Sent elsewhere

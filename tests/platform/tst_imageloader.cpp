@@ -4,6 +4,7 @@
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -422,9 +423,58 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QVERIFY(got.isNull());
-        QVERIFY2(m_loader->bytesReceived() <= m_loader->maxDownloadBytes() + HttpClient::kReadBufferBytes,
+        QVERIFY2(m_loader->bytesReceived() <= m_loader->maxDownloadBytes(),
                  qPrintable(QString::number(m_loader->bytesReceived())));
         QTRY_COMPARE_WITH_TIMEOUT(peer.endlessRepliesRunning(), 0, 20000);
+    }
+
+    // The same from a peer on a thread of its own that sends as fast as loopback
+    // allows while this thread is kept busy: the loader never holds more than the
+    // limit, the process grows by no more than the limit and a small margin, and the
+    // picture fails where it passes the limit (or on its declared length).
+    void floodedPicturesAreHeldBackByTheConnection_data()
+    {
+        QTest::addColumn<ScriptedHttpPeer::Reply>("reply");
+        QTest::addColumn<bool>("declared");
+        using Reply = ScriptedHttpPeer::Reply;
+        const QByteArray start = png(Qt::red).left(64);
+        QTest::newRow("one enormous chunk")
+            << Reply::flooding(Reply::endlessChunk("image/png", "4000000000000000", "\x01\x02\x03")) << false;
+        QTest::newRow("no declared length") << Reply::flooding(Reply::endless("image/png", start, "\x01\x02\x03"))
+                                            << false;
+        QTest::newRow("declared length")
+            << Reply::flooding(Reply::endless("image/png", start, "\x01\x02\x03", 8LL << 30)) << true;
+    }
+    void floodedPicturesAreHeldBackByTheConnection()
+    {
+        QFETCH(ScriptedHttpPeer::Reply, reply);
+        QFETCH(bool, declared);
+        constexpr qint64 limit = 4LL * 1024 * 1024;
+        constexpr qint64 marginMb = 24;
+        ScriptedHttpPeerThread peer(reply);
+        m_loader->setMaxDownloadBytes(limit);
+        HttpTransfer::resetMostBytesHeld();
+        const qint64 before = Responsiveness::residentMegabytes();
+        QObject context;
+        bool done = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        m_loader->fetchImage(&context, QUrl(peer.url("/flood.png")), [&](const QImage &i, const QUrl &) {
+            got = i;
+            done = true;
+        });
+        const qint64 most = Responsiveness::busyUntil([&done] { return done; });
+        QVERIFY(done);
+        QVERIFY(got.isNull());
+        const qint64 received = m_loader->bytesReceived();
+        QVERIFY2(received <= limit, qPrintable(QString::number(received)));
+        if (!declared) // cut off at the limit, not on its time limit
+            QVERIFY2(received > limit - HttpClient::kReadBufferBytes, qPrintable(QString::number(received)));
+        QVERIFY2(HttpTransfer::mostBytesHeld() <= limit, qPrintable(QString::number(HttpTransfer::mostBytesHeld())));
+        QCOMPARE(HttpTransfer::bytesHeld(), 0);
+        if (Responsiveness::memoryMeasured())
+            QVERIFY2(most - before <= limit / (1024 * 1024) + marginMb,
+                     qPrintable(QStringLiteral("%1 MB before, %2 MB at most").arg(before).arg(most)));
+        QTRY_COMPARE(peer.endlessRepliesRunning(), 0);
     }
 
     void diskCacheServesARestartWithoutTheServer()

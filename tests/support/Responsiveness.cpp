@@ -1,6 +1,9 @@
 #include "support/Responsiveness.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 EventLoopWatch::EventLoopWatch(QObject *parent)
     : QObject(parent)
@@ -37,6 +40,18 @@ bool memoryMeasured()
 #else
     return true;
 #endif
+}
+
+qint64 busyUntil(const std::function<bool()> &done, int busyMs)
+{
+    qint64 most = residentMegabytes();
+    const QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired()) {
+        QThread::msleep(ulong(busyMs));
+        most = qMax(most, residentMegabytes());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return qMax(most, residentMegabytes());
 }
 
 } // namespace Responsiveness

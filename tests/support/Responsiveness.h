@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 // Watches the event loop of the process it lives in: a timer meant to fire every
 // 50 ms notes the longest time between two of its firings. A loop that answers
@@ -31,5 +32,11 @@ qint64 residentMegabytes(qint64 pid = 0);
 // False in the sanitizer build: its quarantine keeps freed memory resident, so
 // there is nothing to measure there (the plain build does).
 bool memoryMeasured();
+
+// Keeps this thread busy for busyMs at a time, running its event loop only for short
+// turns between, until done() holds or 30 s have passed, as a main thread that is
+// slow to read its network would. Returns the most resident memory (MB) seen after a
+// busy stretch.
+qint64 busyUntil(const std::function<bool()> &done, int busyMs = 200);
 
 } // namespace Responsiveness

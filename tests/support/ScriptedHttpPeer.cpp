@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -74,6 +75,12 @@ ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::endlessChunk(const QByteArray &
     Reply r = endless(contentType, chunkSizeHex + "\r\n", filler);
     r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
     return r;
+}
+
+ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::flooding(Reply endlessReply)
+{
+    endlessReply.flood = true;
+    return endlessReply;
 }
 
 ScriptedHttpPeer::Reply ScriptedHttpPeer::Reply::redirect(int status, const QByteArray &location)
@@ -416,18 +423,26 @@ void ScriptedHttpPeer::sendEndless(QTcpSocket *socket, const Reply &reply)
     QByteArray chunk;
     while (chunk.size() < kEndlessPieceBytes)
         chunk += reply.filler;
-    auto *pace = new QTimer(socket);
-    connect(pace, &QTimer::timeout, socket, [this, socket, chunk] {
+    const auto more = [this, socket, chunk] {
         if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024) {
             socket->write(chunk);
             m_endlessBytes += chunk.size();
         }
-    });
+    };
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         socket->disconnect(this);
         --m_endlessRunning;
         socket->deleteLater();
     });
+    if (reply.flood) {
+        // Whenever the connection has taken some: as fast as the client's side
+        // of the connection has room, whatever the client does.
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
+    auto *pace = new QTimer(socket);
+    connect(pace, &QTimer::timeout, socket, more);
     pace->start(kEndlessPeriodMs);
 }
 
@@ -446,4 +461,44 @@ void ScriptedHttpPeer::sendTrickle(QTcpSocket *socket, const Reply &reply)
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     timer->start(reply.periodMs);
+}
+
+ScriptedHttpPeerThread::ScriptedHttpPeerThread(const ScriptedHttpPeer::Reply &reply)
+    : m_thread(new QThread)
+    , m_context(new QObject)
+{
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, reply] {
+            m_peer = new ScriptedHttpPeer;
+            m_peer->setDefaultReply(reply);
+            m_baseUrl = m_peer->baseUrl();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ScriptedHttpPeerThread::~ScriptedHttpPeerThread()
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            delete m_peer;
+            delete m_context;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+qint64 ScriptedHttpPeerThread::endlessBytesSent() const
+{
+    return m_peer->endlessBytesSent();
+}
+
+int ScriptedHttpPeerThread::endlessRepliesRunning() const
+{
+    return m_peer->endlessRepliesRunning();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 
 class QTcpServer;
@@ -44,6 +45,7 @@ public:
         int delayMs = 0;   // the reply waits this long after the request is in
         QByteArray filler; // Endless: repeated after the body while the client reads
         int periodMs = 0;  // Trickle: the time between two bytes
+        bool flood = false; // Endless: as fast as the connection takes it, at no pace
 
         static Reply make(int status, const QByteArray &contentType, const QByteArray &body);
         static Reply json(const QByteArray &body, int status = 200);
@@ -63,6 +65,9 @@ public:
         // as on the wire), followed by the filler for ever, as endless() sends it.
         static Reply endlessChunk(const QByteArray &contentType, const QByteArray &chunkSizeHex,
                                   const QByteArray &filler);
+        // The endless reply sent as fast as the connection takes it (loopback speed),
+        // never more than a megabyte queued on the socket.
+        static Reply flooding(Reply endlessReply);
         // A redirect (301, 302, 303, 307, 308) to location.
         static Reply redirect(int status, const QByteArray &location);
         // A reply that declares declaredLength bytes and sends one of them every
@@ -156,9 +161,30 @@ private:
     QHash<QString, Reply> m_pathDefaults;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
-    qint64 m_endlessBytes = 0;
-    int m_endlessRunning = 0;
+    std::atomic<qint64> m_endlessBytes {0};
+    std::atomic<int> m_endlessRunning {0};
     int m_open = 0;
     int m_mostOpen = 0;
 };
 Q_DECLARE_METATYPE(ScriptedHttpPeer::Reply)
+
+class QThread;
+
+// A scripted peer on a thread of its own, answering every request with one reply: it
+// goes on sending while the test's thread is busy, as a server on another machine
+// would. Its counts may be read from the test's thread.
+class ScriptedHttpPeerThread
+{
+public:
+    explicit ScriptedHttpPeerThread(const ScriptedHttpPeer::Reply &reply);
+    ~ScriptedHttpPeerThread();
+    QString url(const QString &pathAndQuery) const { return m_baseUrl + pathAndQuery; }
+    qint64 endlessBytesSent() const;
+    int endlessRepliesRunning() const;
+
+private:
+    QThread *m_thread;
+    QObject *m_context; // lives on the thread
+    ScriptedHttpPeer *m_peer = nullptr;
+    QString m_baseUrl;
+};
