@@ -12,10 +12,16 @@
 //     set its article and paint it, and to paint it again, side by side in the same
 //     run; target the 14 MB one within twice the 1 KB one;
 //  5. hostile article pages (nested tables, wide spans, many cells, deep lists and
-//     emphasis) in a web view: from loading the page to its first painted frame.
+//     emphasis) in a web view: from loading the page to its first painted frame;
+//  6. a peer on a thread of its own sending a JSON reply, then a picture, in one chunk
+//     declared larger than any memory as fast as loopback allows, for 10 s each,
+//     while the main thread is busy 200 ms at a time (each reply cut off is asked
+//     for again): the process's resident memory before and at most. A process that
+//     passes 2 GB is stopped there and says so.
 // Offscreen.
 //
 //   bench_content [runs]     (default 21 showings of the home page)
+//   bench_content flood      (section 6 only)
 #include "BenchTiming.h"
 #include "app/AppScenes.h"
 #include "home/MainPageTableViewController.h"
@@ -23,6 +29,7 @@
 #include "home/SummaryTableViewCell.h"
 #include "model/UserInfoModel.h"
 #include "platform/AppEnvironment.h"
+#include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/Reachability.h"
 #include "platform/UIAnimations.h"
@@ -33,6 +40,7 @@
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -42,7 +50,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -350,13 +361,78 @@ int benchHostilePages()
 
 } // namespace
 
+// Section 6. A watchdog thread samples the resident memory every 5 ms; past 2 GB it
+// ends the process, so a network layer that piles up what the peer sends cannot take
+// the machine with it.
+int benchFloodMemory()
+{
+    std::atomic<bool> stop {false};
+    std::atomic<qint64> peakMb {0};
+    std::thread watchdog([&stop, &peakMb] {
+        QElapsedTimer since;
+        since.start();
+        while (!stop) {
+            const qint64 mb = Responsiveness::residentMegabytes();
+            peakMb = qMax(peakMb.load(), mb);
+            if (mb > 2048) {
+                std::printf("flood: resident memory passed 2 GB (%lld MB) after %.1f s; stopped\n", qlonglong(mb),
+                            since.elapsed() / 1000.0);
+                std::fflush(stdout);
+                std::_Exit(3);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto flood = [&peakMb](const char *name, const QByteArray &type,
+                                 const std::function<void(const QUrl &, std::shared_ptr<bool>)> &ask) {
+        ScriptedHttpPeerThread peer(ScriptedHttpPeer::Reply::flooding(
+            ScriptedHttpPeer::Reply::endlessChunk(type, "4000000000000000", "\x01\x02\x03{\"id\":1},")));
+        const qint64 before = Responsiveness::residentMegabytes();
+        peakMb = before;
+        QElapsedTimer clock;
+        clock.start();
+        int asked = 0;
+        auto done = std::make_shared<bool>(true);
+        while (clock.elapsed() < 10000) {
+            if (*done) {
+                done = std::make_shared<bool>(false);
+                ask(QUrl(peer.url(QStringLiteral("/flood?n=%1").arg(++asked))), done);
+            }
+            QThread::msleep(200);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        std::printf("flood of %s for 10 s: resident %lld MB before, %lld MB at most; %lld MB sent by the peer, %d "
+                    "replies asked for\n",
+                    name, qlonglong(before), qlonglong(peakMb.load()), qlonglong(peer.endlessBytesSent() >> 20),
+                    asked);
+        std::fflush(stdout);
+        // What is still running ends with the peer.
+    };
+    flood("a JSON reply", "application/json", [](const QUrl &url, std::shared_ptr<bool> done) {
+        auto *client = new HttpClient;
+        client->setAcceptableContentTypes({QStringLiteral("application/json")});
+        client->GET(
+            url, {}, [done](const HttpResponse &) { *done = true; }, [done](const HttpError &) { *done = true; });
+    });
+    QObject context;
+    flood("a picture", "image/png", [&context](const QUrl &url, std::shared_ptr<bool> done) {
+        ImageLoader::sharedLoader()->fetchImage(&context, url, [done](const QImage &, const QUrl &) { *done = true; });
+    });
+    stop = true;
+    watchdog.join();
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 21;
+    bool floodOnly = false;
     for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "flood")
+            floodOnly = true;
         bool number = false;
         const int n = QString::fromLocal8Bit(argv[i]).toInt(&number);
         if (number && n > 0)
@@ -367,6 +443,8 @@ int main(int argc, char *argv[])
     Reachability::sharedInstance()->setStatus(Reachability::ReachableViaWiFi);
     TestHome home;
     home.installSeedDatabase();
+    if (floodOnly)
+        return benchFloodMemory();
     int failed = 0;
     // The memory first, while the process is small.
     failed += benchImageMemory();
@@ -374,5 +452,6 @@ int main(int argc, char *argv[])
     failed += benchLongList();
     failed += benchSummaryCell(runs);
     failed += benchHostilePages();
+    failed += benchFloodMemory();
     return failed ? 1 : 0;
 }
