@@ -17,6 +17,12 @@ namespace {
 qint64 g_bytesHeld = 0;
 qint64 g_mostBytesHeld = 0;
 
+QSet<HttpTransfer *> &running()
+{
+    static QSet<HttpTransfer *> transfers;
+    return transfers;
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -218,6 +224,14 @@ HttpTransfer::~HttpTransfer()
     abort();
 }
 
+QList<QUrl> HttpTransfer::runningTransfers()
+{
+    QList<QUrl> urls;
+    for (const HttpTransfer *transfer : std::as_const(running()))
+        urls.append(transfer->m_hop ? transfer->m_hop->url : transfer->m_request.url);
+    return urls;
+}
+
 qint64 HttpTransfer::bytesHeld()
 {
     return g_bytesHeld;
@@ -247,6 +261,7 @@ void HttpTransfer::start(const Request &request, Finished finished)
         return;
     m_started = true;
     m_running = true;
+    running().insert(this);
     m_request = request;
     m_finished = std::move(finished);
     sendHop(request.url, request.post);
@@ -469,6 +484,7 @@ void HttpTransfer::finish(Reply &reply)
     reply.received = m_received;
     release();
     m_running = false;
+    running().remove(this);
     Finished finished = std::move(m_finished);
     m_finished = nullptr;
     if (finished)
@@ -493,5 +509,6 @@ void HttpTransfer::abort()
         return;
     release();
     m_running = false;
+    running().remove(this);
     m_finished = nullptr;
 }

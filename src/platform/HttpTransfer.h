@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QUrl>
 #include <functional>
@@ -76,6 +77,10 @@ public:
     bool isRunning() const { return m_running; }
     // Body bytes of the current response taken from the network so far.
     qint64 bytesReceived() const { return m_received; }
+
+    // The addresses of the transfers running now, over the process (for tests that
+    // let the requests on their way end first).
+    static QList<QUrl> runningTransfers();
 
     // Reply body bytes that running transfers hold now, and the most they held at one
     // time since resetMostBytesHeld().

@@ -1,29 +1,15 @@
 #include "support/RequestsInFlight.h"
 
+#include "platform/HttpTransfer.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QNetworkReply>
 #include <QTest>
-
-namespace {
-QList<QNetworkReply *> openReplies()
-{
-    QList<QNetworkReply *> open;
-    if (!qApp)
-        return open;
-    // The application's network managers are children of the application object.
-    for (QNetworkReply *reply : qApp->findChildren<QNetworkReply *>())
-        if (!reply->isFinished())
-            open.append(reply);
-    return open;
-}
-} // namespace
 
 int RequestsInFlight::count()
 {
-    return qMax(0, int(openReplies().size()) - ScriptedHttpPeer::unansweredRequests());
+    return qMax(0, int(HttpTransfer::runningTransfers().size()) - ScriptedHttpPeer::unansweredRequests());
 }
 
 bool RequestsInFlight::waitUntilAnswered(int timeoutMsec)
@@ -37,8 +23,8 @@ bool RequestsInFlight::waitUntilAnswered(int timeoutMsec)
         if (count() == 0)
             return true;
         if (!QTest::qWaitFor([] { return count() == 0; }, int(qMax<qint64>(1, deadline.remainingTime())))) {
-            for (QNetworkReply *reply : openReplies())
-                qWarning("RequestsInFlight: still unanswered: %s", qPrintable(reply->url().path()));
+            for (const QUrl &url : HttpTransfer::runningTransfers())
+                qWarning("RequestsInFlight: still unanswered: %s", qPrintable(url.path()));
             return false;
         }
     }
