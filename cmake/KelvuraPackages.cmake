@@ -4,8 +4,7 @@
 # kelvura_require_qt(<component>...) and kelvura_require(<package> <debian-package>)
 # wrap find_package(... REQUIRED) with that message.
 
-# Qt component -> Debian package. Qt6HttpServer's CMake files need Qt6WebSockets,
-# which Debian's qt6-httpserver-dev does not pull in.
+# Qt component -> Debian package.
 set(KELVURA_QT_PACKAGE_Core       qt6-base-dev)
 set(KELVURA_QT_PACKAGE_Gui        qt6-base-dev)
 set(KELVURA_QT_PACKAGE_Widgets    qt6-base-dev)
@@ -13,8 +12,6 @@ set(KELVURA_QT_PACKAGE_Network    qt6-base-dev)
 set(KELVURA_QT_PACKAGE_Test       qt6-base-dev)
 set(KELVURA_QT_PACKAGE_Multimedia qt6-multimedia-dev)
 set(KELVURA_QT_PACKAGE_Svg        qt6-svg-dev)
-set(KELVURA_QT_PACKAGE_WebSockets qt6-websockets-dev)
-set(KELVURA_QT_PACKAGE_HttpServer "qt6-httpserver-dev and qt6-websockets-dev")
 
 function(kelvura_missing what package)
   message(FATAL_ERROR

@@ -5,6 +5,7 @@
 #include "SmsService.h"
 #include "Validation.h"
 #include "Workers.h"
+#include "WriteGate.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ AccountFlows::Outcome failure(const QString &text)
 
 } // namespace
 
-AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns)
+AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns,
+                           WriteGate &writes)
     : m_store(store)
     , m_sms(sms)
     , m_workers(workers)
     , m_signIns(signIns)
+    , m_writes(writes)
 { }
 
 void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
@@ -51,22 +54,35 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
     const bool queued = m_workers.run(
         client, [password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
         [this, login, client, id, stored = *stored, done](bool matches) {
-            // A password reset while the password was checked ended every session of
-            // the account: the old password opens none that starts after it.
-            const auto current = matches ? m_store.passwordHashOf(id) : std::nullopt;
-            if (!current || current->salt != stored.salt || current->hash != stored.hash) {
+            if (!matches) {
                 m_signIns.failed(login, client);
                 done(failure(kBadLogin));
                 return;
             }
-            m_signIns.succeeded(login, client);
-            const auto account = m_store.accountById(id);
-            const QString token = account ? m_store.createSession(id) : QString();
-            if (token.isEmpty()) {
-                done(failure(kBusy));
-                return;
-            }
-            done(Outcome {QString(), account, token});
+            // The new session is written once the write lock is free.
+            m_writes.whenFree([this, login, client, id, stored, done](bool free) {
+                if (!free) {
+                    m_signIns.abandoned(login, client);
+                    done(failure(kBusy));
+                    return;
+                }
+                // A password reset while the password was checked ended every session
+                // of the account: the old password opens none that starts after it.
+                const auto current = m_store.passwordHashOf(id);
+                if (!current || current->salt != stored.salt || current->hash != stored.hash) {
+                    m_signIns.failed(login, client);
+                    done(failure(kBadLogin));
+                    return;
+                }
+                m_signIns.succeeded(login, client);
+                const auto account = m_store.accountById(id);
+                const QString token = account ? m_store.createSession(id) : QString();
+                if (token.isEmpty()) {
+                    done(failure(kBusy));
+                    return;
+                }
+                done(Outcome {QString(), account, token});
+            });
         });
     if (!queued) {
         m_signIns.abandoned(login, client);
@@ -93,6 +109,11 @@ void AccountFlows::registerAccount(const QString &login, const QString &password
     const bool queued = m_workers.run(
         client, [password] { return Credentials::hashPassword(password); },
         [this, login, proof, session, done](const Credentials::PasswordHash &hash) {
+            m_writes.whenFree([this, login, proof, session, done, hash](bool free) {
+            if (!free) {
+                done(failure(kBusy));
+                return;
+            }
             // Looked at again: the state may have changed meanwhile (the proof spent by
             // another request).
             if (const QString refusal = registrationRefusal(login, proof); !refusal.isEmpty()) {
@@ -108,6 +129,7 @@ void AccountFlows::registerAccount(const QString &login, const QString &password
             }
             m_sms.spendProof(login, proof);
             done(Outcome {QString(), account, token});
+            });
         });
     if (!queued)
         done(failure(kBusy));
@@ -132,6 +154,11 @@ void AccountFlows::resetPassword(const QString &login, const QString &password, 
     const qint64 id = account->id;
     const bool queued = m_workers.run(client, [password] { return Credentials::hashPassword(password); },
                                       [this, login, proof, id, done](const Credentials::PasswordHash &hash) {
+                                          m_writes.whenFree([this, login, proof, id, done, hash](bool free) {
+                                          if (!free) {
+                                              done(failure(kBusy));
+                                              return;
+                                          }
                                           if (!m_sms.spendProof(login, proof)) {
                                               done(failure(kNotVerified));
                                               return;
@@ -142,6 +169,7 @@ void AccountFlows::resetPassword(const QString &login, const QString &password, 
                                           }
                                           m_signIns.clear(login);
                                           done(Outcome {QString(), m_store.accountById(id), QString()});
+                                          });
                                       });
     if (!queued)
         done(failure(kBusy));

@@ -8,15 +8,17 @@
 class SignInGuard;
 class SmsService;
 class Workers;
+class WriteGate;
 
 // Sign-in, registration and password reset as both servers run them. Passwords are
 // hashed and checked on the workers, never on the event loop; failed sign-ins back
-// off (SignInGuard). Each outcome comes back once, on the event loop, with the
+// off (SignInGuard); what they write waits for the write lock off the event loop
+// (WriteGate). Each outcome comes back once, on the event loop, with the
 // failure text both servers show (empty on success).
 class AccountFlows
 {
 public:
-    AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns);
+    AccountFlows(StandinStore &store, SmsService &sms, Workers &workers, SignInGuard &signIns, WriteGate &writes);
 
     struct Outcome
     {
@@ -47,4 +49,5 @@ private:
     SmsService &m_sms;
     Workers &m_workers;
     SignInGuard &m_signIns;
+    WriteGate &m_writes;
 };

@@ -74,10 +74,10 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
     routeAsync(QStringLiteral("/index/UserReg"), "POST", keyed(&AccountServer::registerAccount));
     route(QStringLiteral("/index/VeriPhoneExist"), "POST", keyed(&AccountServer::verifyPhone));
     routeAsync(QStringLiteral("/index/FindPass"), "POST", keyed(&AccountServer::resetPassword));
-    route(QStringLiteral("/index/OutLogin"), "POST", keyed(&AccountServer::logout));
+    route(QStringLiteral("/index/OutLogin"), "POST", keyed(&AccountServer::logout), Access::Writes);
     route(QStringLiteral("/index/FindHomeItem"), "POST", keyed(&AccountServer::findPerson));
-    route(QStringLiteral("/index/InsertPerson"), "POST", keyed(&AccountServer::insertPerson));
-    route(QStringLiteral("/index/EditUserAvatar"), "POST", keyed(&AccountServer::editAvatar));
+    route(QStringLiteral("/index/InsertPerson"), "POST", keyed(&AccountServer::insertPerson), Access::Writes);
+    route(QStringLiteral("/index/EditUserAvatar"), "POST", keyed(&AccountServer::editAvatar), Access::Writes);
     route(QStringLiteral("/index/IndexV1"), "POST", keyed(&AccountServer::banners));
     route(QStringLiteral("/index/IndexNews"), "POST", keyed(&AccountServer::homeNews));
     route(QStringLiteral("/index/LoadAdvert"), "POST", keyed(&AccountServer::launchAdvert));
@@ -87,6 +87,7 @@ AccountServer::AccountServer(StandinContext context, QObject *parent)
     route(QStringLiteral("/index/FindTestNotes"), "GET", keyed(&AccountServer::testNotes));
 
     ServedFiles::route(*this, m_context);
+    setWriteGate(m_context.writes, [](const Request &) { return fail(QStringLiteral("服务器繁忙，请稍后再试")); });
     setNotFoundReply([](const Request &) {
         Reply reply = fail(QStringLiteral("接口不存在"));
         reply.status = 404;

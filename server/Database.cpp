@@ -22,12 +22,31 @@ bool Database::open(const QString &path)
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    setBusyTimeout(2000);
     exec("PRAGMA foreign_keys = ON");
     // History reads touch a few hundred pages each: keep more of them at hand than
     // the default 2 MB.
     exec("PRAGMA cache_size = -8000");
     return true;
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    sqlite3_busy_timeout(m_db, ms);
+}
+
+bool Database::tryWriteLock()
+{
+    if (!m_db || inTransaction())
+        return false;
+    sqlite3_busy_timeout(m_db, 0);
+    const bool free = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    abandonTransaction();
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    return free;
 }
 
 QString Database::lastError() const

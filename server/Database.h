@@ -29,6 +29,12 @@ public:
     // Runs statements without values (schema, pragmas).
     bool exec(const char *sql);
 
+    // How long a statement waits for a lock another connection holds (2 s at first).
+    void setBusyTimeout(int ms);
+    // True when the write lock is free now: taken and given back at once, without
+    // waiting (outside a transaction only).
+    bool tryWriteLock();
+
     qint64 lastInsertId() const;
     int changes() const;
 
@@ -52,6 +58,7 @@ private:
     qint64 m_logLimit = 0;
     qint64 m_frameBytes = 0; // a page and its frame header
     int m_writeDepth = 0;    // WriteTransactions open, the outermost first
+    int m_busyTimeoutMs = 0;
 };
 
 // One write, all of it or nothing: the outermost is a transaction that takes the write

@@ -97,15 +97,15 @@ DetectServer::DetectServer(StandinContext context, QObject *parent)
                 (this->*handler)(r, respond);
         };
     };
-    route(QStringLiteral("/customer/customerEdit"), "GET,POST", bind(&DetectServer::customerEdit));
+    route(QStringLiteral("/customer/customerEdit"), "GET,POST", bind(&DetectServer::customerEdit), Access::Writes);
     route(QStringLiteral("/customer/customerGetRecord"), "GET,POST", bind(&DetectServer::medicalRecords));
     route(QStringLiteral("/news/getNews"), "GET,POST", bind(&DetectServer::newsList));
     route(QStringLiteral("/news/showNews"), "GET", bind(&DetectServer::showNews));
-    route(QStringLiteral("/detect/receiveDetect"), "GET,POST", bind(&DetectServer::receiveDetect));
+    route(QStringLiteral("/detect/receiveDetect"), "GET,POST", bind(&DetectServer::receiveDetect), Access::Writes);
     route(QStringLiteral("/detect/getDetect"), "GET,POST", bind(&DetectServer::getDetect));
-    route(QStringLiteral("/index/InsertRecord"), "GET,POST", bind(&DetectServer::insertRecord));
+    route(QStringLiteral("/index/InsertRecord"), "GET,POST", bind(&DetectServer::insertRecord), Access::Writes);
     routeAsync(QStringLiteral("/index/login"), "GET,POST", bindAsync(&DetectServer::login));
-    route(QStringLiteral("/index/logout"), "GET,POST", bind(&DetectServer::logout));
+    route(QStringLiteral("/index/logout"), "GET,POST", bind(&DetectServer::logout), Access::Writes);
     route(QStringLiteral("/customer/customerView"), "GET,POST", bind(&DetectServer::customerView));
     routeAsync(QStringLiteral("/customer/customerCreate"), "GET,POST", bindAsync(&DetectServer::customerCreate));
     routeAsync(QStringLiteral("/customer/customerResetPassword"), "GET,POST", bindAsync(&DetectServer::resetPassword));
@@ -113,6 +113,7 @@ DetectServer::DetectServer(StandinContext context, QObject *parent)
     routeAsync(QStringLiteral("/customer/customerSetFace"), "POST", bindAsync(&DetectServer::setAvatar));
 
     ServedFiles::route(*this, m_context);
+    setWriteGate(m_context.writes, [](const Request &) { return envelope(kRefusedCode, kBusy); });
     setNotFoundReply([](const Request &) {
         Reply reply = envelope(QStringLiteral("404"), QStringLiteral("接口不存在"));
         reply.status = 404;

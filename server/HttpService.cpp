@@ -1,52 +1,17 @@
 #include "HttpService.h"
 
+#include "WriteGate.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
-#include <QPointer>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <memory>
 
 namespace {
 
-constexpr qsizetype kMaxBody = 8 * 1024 * 1024;
 constexpr qsizetype kLoggedPath = 100;
-
-QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
-{
-    const auto headers = request.headers();
-    for (const auto &header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return {};
-}
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "OTHER";
-    }
-}
 
 QString decodeComponent(QByteArray part, bool plusIsSpace)
 {
@@ -176,19 +141,29 @@ bool parseMultipart(const QByteArray &body, const QByteArray &boundary, QMap<QSt
 }
 
 HttpService::HttpService(QString name, QObject *parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_name(std::move(name))
 { }
 
-void HttpService::route(const QString &path, const QByteArray &methods, Handler handler)
+// The engine's thread ends first: nothing is handed over afterwards.
+HttpService::~HttpService() = default;
+
+void HttpService::route(const QString &path, const QByteArray &methods, Handler handler, Access access)
 {
-    routeAsync(path, methods,
-               [handler = std::move(handler)](const Request &r, const Respond &respond) { respond(handler(r)); });
+    routeAsync(
+        path, methods, [handler = std::move(handler)](const Request &r, const Respond &respond) { respond(handler(r)); },
+        access);
 }
 
-void HttpService::routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler)
+void HttpService::routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler, Access access)
 {
-    m_routes.insert(path, Route {methods, std::move(handler)});
+    m_routes.insert(path, Route {methods, std::move(handler), access});
+}
+
+void HttpService::setWriteGate(WriteGate *gate, std::function<Reply(const Request &)> busy)
+{
+    m_writeGate = gate;
+    m_busy = std::move(busy);
 }
 
 void HttpService::routePrefix(const QString &prefix, Handler handler)
@@ -199,26 +174,26 @@ void HttpService::routePrefix(const QString &prefix, Handler handler)
 quint16 HttpService::start(const QHostAddress &address, quint16 port, const ConnectionLimits &limits)
 {
     const QString name = m_name;
-    auto *server = new GuardedTcpServer(
+    // Each framed request comes over to this object's thread, in turn.
+    auto engine = std::make_unique<HttpEngine>(
         limits,
+        [this](FramedRequest request, HttpEngine::Answer answer) {
+            QMetaObject::invokeMethod(
+                this, [this, request = std::move(request), answer = std::move(answer)] { handle(request, answer); },
+                Qt::QueuedConnection);
+        },
         [name](int status, const QByteArray &reason) {
             qInfo().noquote() << name << "refused" << status << QString::fromLatin1(reason);
-        },
-        this);
-    // Connections waiting to be accepted: as many as may be open, so that a burst of
-    // them is not dropped by the system and tried again a second later.
-    server->setListenBacklogSize(limits.maxConnections);
-    if (!server->listen(address, port)) {
-        delete server;
+        });
+    const quint16 bound = engine->listen(address, port);
+    if (bound == 0)
         return 0;
-    }
-    bind(server);
-    m_port = server->serverPort();
+    m_engine = std::move(engine);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                              : address.toString();
-    m_base = QStringLiteral("http://%1:%2").arg(host).arg(m_port);
-    return m_port;
+    m_base = QStringLiteral("http://%1:%2").arg(host).arg(bound);
+    return bound;
 }
 
 void HttpService::dispatch(const Request &request, const Respond &respond)
@@ -228,6 +203,15 @@ void HttpService::dispatch(const Request &request, const Respond &respond)
         const QList<QByteArray> allowed = it->methods.split(',');
         if (!allowed.contains(request.method)) {
             respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
+            return;
+        }
+        if (it->access == Access::Writes && m_writeGate) {
+            m_writeGate->whenFree([handler = it->handler, busy = m_busy, request, respond](bool free) {
+                if (free)
+                    handler(request, respond);
+                else
+                    respond(busy(request));
+            });
             return;
         }
         it->handler(request, respond);
@@ -263,76 +247,27 @@ QString loggablePath(const QString &path)
     return shown;
 }
 
-bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+void HttpService::handle(const FramedRequest &framed, const HttpEngine::Answer &answer)
 {
     Request request;
-    request.method = methodName(httpRequest.method());
-    request.path = httpRequest.url().path();
+    request.method = framed.method;
+    const qsizetype queryAt = framed.target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(queryAt < 0 ? framed.target : framed.target.left(queryAt));
     request.base = m_base;
-    request.client = httpRequest.remoteAddress().toString();
-    request.params = parseFormEncoded(httpRequest.url().query(QUrl::FullyEncoded).toLatin1(), true);
-    request.cookies = parseCookies(headerValue(httpRequest, "cookie"));
+    request.client = QString::fromLatin1(framed.client);
+    if (queryAt >= 0)
+        request.params = parseFormEncoded(framed.target.mid(queryAt + 1), true);
+    request.cookies = parseCookies(framed.cookie);
 
-    // The reply may come later: it is written only while the client is still there, and
-    // only after the replies of the requests before it on the connection.
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
-    const QPointer<QTcpSocket> connection(socket);
-    std::shared_ptr<ReplyOrder> &order = m_replyOrders[socket];
-    if (!order) {
-        order = std::make_shared<ReplyOrder>();
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_replyOrders.remove(socket); });
-    }
-    const std::weak_ptr<ReplyOrder> queue = order;
-    const quint64 position = order->requests++;
-    QElapsedTimer taken;
-    taken.start();
-    // A client that asks for the connection to be closed has it closed after the reply.
-    bool closeAfterReply = false;
-    for (const QByteArray &option : headerValue(httpRequest, "connection").split(','))
-        closeAfterReply = closeAfterReply || option.trimmed().compare("close", Qt::CaseInsensitive) == 0;
-    const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), responder,
-                             connection, queue, position, taken, closeAfterReply](const Reply &reply) {
+    const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), answer,
+                             taken = framed.framed, close = framed.close](const Reply &reply) {
         qInfo().noquote() << name << method << path << "->" << reply.status
                           << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
-        const std::shared_ptr<ReplyOrder> order = queue.lock();
-        if (!order || !connection || connection->state() != QAbstractSocket::ConnectedState)
-            return;
-        order->ready.emplace(position, [reply, responder, closeAfterReply] {
-            const auto status = QHttpServerResponder::StatusCode(reply.status);
-            if (reply.headers.isEmpty() && !closeAfterReply) {
-                responder->write(reply.body, reply.contentType, status);
-                return;
-            }
-            responder->writeStatusLine(status);
-            responder->writeHeader("Content-Type", reply.contentType);
-            responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-            for (const auto &header : reply.headers)
-                responder->writeHeader(header.first, header.second);
-            if (closeAfterReply)
-                responder->writeHeader("Connection", "close");
-            responder->writeBody(reply.body);
-        });
-        // The replies that are next in turn go out; one that closes the connection is
-        // the last.
-        while (!order->closed && !order->ready.empty() && order->ready.begin()->first == order->written) {
-            auto next = order->ready.extract(order->ready.begin());
-            next.mapped()();
-            ++order->written;
-            if (next.key() == order->closeAt) {
-                order->closed = true;
-                connection->disconnectFromHost(); // once the reply is out
-            }
-        }
+        answer(FramedReply {reply.status, reply.contentType, reply.body, reply.headers});
     };
-    if (closeAfterReply && order->closeAt > position)
-        order->closeAt = position;
 
-    const QByteArray body = httpRequest.body();
-    if (body.size() > kMaxBody) {
-        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("request too large")}}, 413));
-        return true;
-    }
-    const QByteArray contentType = headerValue(httpRequest, "content-type");
+    const QByteArray &body = framed.body;
+    const QByteArray &contentType = framed.contentType;
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
     if (request.method == "POST" && mime == "multipart/form-data") {
         QMap<QString, QString> fields;
@@ -351,10 +286,4 @@ bool HttpService::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocke
         request.malformedBody = true;
     }
     dispatch(request, respond);
-    return true;
-}
-
-void HttpService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "ConnectionGuard.h"
+#include "HttpEngine.h"
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <functional>
-#include <limits>
-#include <map>
 #include <memory>
+
+class WriteGate;
 
 // One uploaded file of a multipart/form-data request.
 struct UploadedFile
@@ -60,9 +60,11 @@ struct Reply
 // only: query strings and bodies carry tokens and passwords. Addresses in replies are built from the
 // address the server listens on, never from the request's Host header.
 //
-// Connections are guarded (ConnectionGuard.h): limits of the request line, the header
-// block and the body, time-outs, and a cap on open connections.
-class HttpService : public QAbstractHttpServer
+// The connections are the HTTP engine's (HttpEngine.h), on a thread of its own, with
+// its limits of the request line, the header block and the body, its time-outs and a
+// cap on open connections; each request it frames is handled here, on this object's
+// thread (the event loop), where the state is touched, and its reply handed back.
+class HttpService : public QObject
 {
 public:
     using Handler = std::function<Reply(const Request &)>;
@@ -70,13 +72,23 @@ public:
     using Respond = std::function<void(const Reply &)>;
     using AsyncHandler = std::function<void(const Request &, Respond)>;
 
+    // A handler that writes to the state is run once the write lock is free (see
+    // setWriteGate).
+    enum class Access { Reads, Writes };
+
     explicit HttpService(QString name, QObject *parent = nullptr);
+    ~HttpService() override;
 
     // Methods: "GET", "POST" or "GET,POST".
-    void route(const QString &path, const QByteArray &methods, Handler handler);
+    void route(const QString &path, const QByteArray &methods, Handler handler, Access access = Access::Reads);
     // A handler that answers later (work off the event loop); it calls Respond once.
-    void routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler);
+    void routeAsync(const QString &path, const QByteArray &methods, AsyncHandler handler,
+                    Access access = Access::Reads);
     void routePrefix(const QString &prefix, Handler handler); // GET only
+
+    // The requests of routes that write wait for the write lock off the event loop;
+    // one whose lock does not come free in time is answered `busy` without its handler.
+    void setWriteGate(WriteGate *gate, std::function<Reply(const Request &)> busy);
 
     // The port listened on, or 0 when listening failed.
     quint16 start(const QHostAddress &address, quint16 port, const ConnectionLimits &limits = {});
@@ -86,36 +98,24 @@ public:
     // The reply a handler gives when no route matches; the services set their own envelope.
     void setNotFoundReply(std::function<Reply(const Request &)> reply) { m_notFound = std::move(reply); }
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
+    void handle(const FramedRequest &framed, const HttpEngine::Answer &answer);
     void dispatch(const Request &request, const Respond &respond);
-
-    // The replies of one connection, written in the order of its requests: a reply
-    // that is ready waits for those of the requests before it.
-    struct ReplyOrder
-    {
-        quint64 requests = 0; // requests taken so far; the next one's position
-        quint64 written = 0;  // the position of the next reply to write
-        quint64 closeAt = std::numeric_limits<quint64>::max(); // the first request asking for the close
-        bool closed = false;
-        std::map<quint64, std::function<void()>> ready;
-    };
-    QHash<QTcpSocket *, std::shared_ptr<ReplyOrder>> m_replyOrders;
 
     struct Route
     {
         QByteArray methods;
         AsyncHandler handler;
+        Access access = Access::Reads;
     };
     QString m_name;
-    quint16 m_port = 0;
     QString m_base;
     QHash<QString, Route> m_routes;
     QList<QPair<QString, Handler>> m_prefixes;
     std::function<Reply(const Request &)> m_notFound;
+    WriteGate *m_writeGate = nullptr;
+    std::function<Reply(const Request &)> m_busy;
+    std::unique_ptr<HttpEngine> m_engine;
 };
 
 // The path as a log line shows it: control characters replaced, long ones cut.

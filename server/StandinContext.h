@@ -7,6 +7,7 @@ class HttpService;
 class SmsService;
 class StandinStore;
 class Uploads;
+class WriteGate;
 struct Reply;
 struct Request;
 struct UploadedFile;
@@ -19,6 +20,7 @@ struct StandinContext
     SmsService *sms = nullptr;
     AccountFlows *accounts = nullptr;
     Uploads *uploads = nullptr;
+    WriteGate *writes = nullptr;
     QString postKey;
     QString mediaDir; // generated pictures, served under /media/
     QString faceDir;  // uploaded avatars, served under /p/FacePic/

@@ -21,6 +21,9 @@ constexpr qsizetype kMaxUploadBytes = 4 * 1024 * 1024;
 constexpr int kMaxSide = 4096;
 constexpr qint64 kMaxPixels = qint64(4096) * 4096;
 constexpr int kStoredSide = 1024;
+// A picture weighs on the workers one and one more for each of these pixels (a
+// password check weighs one).
+constexpr qint64 kPixelsPerWeight = 2 * 1024 * 1024;
 constexpr qint64 kWaitSeconds = 3600; // for an account to adopt an upload
 constexpr int kMaxWaitingPerClient = 20;
 constexpr qint64 kMaxWaitingBytesPerClient = 8 * 1024 * 1024;
@@ -42,19 +45,51 @@ QByteArray formatOf(const QByteArray &data)
     return {};
 }
 
-// Decodes and stores the picture as JPEG at path (on a worker thread); the failure
-// text, or an empty one.
-QString decodeAndStore(QByteArray data, const QByteArray &format, const QString &path)
+// True when the picture ends as its format ends: a PNG's chunks lead, each within the
+// data, to its closing chunk; a JPEG ends with its end-of-picture marker. Read from
+// the bytes as they are, before anything decodes them: a picture cut short costs no
+// decoding.
+bool isWhole(const QByteArray &data, const QByteArray &format)
+{
+    if (format == "jpeg") {
+        const QByteArray end = data.right(1024);
+        return end.contains(QByteArrayLiteral("\xFF\xD9"));
+    }
+    qsizetype at = 8; // after the signature
+    while (at + 12 <= data.size()) {
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData() + at);
+        const quint32 length = (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
+        if (length > quint32(data.size()))
+            return false;
+        if (data.mid(at + 4, 4) == "IEND")
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+// The picture's size as its header declares it, read without decoding it; an
+// invalid size when there is none.
+QSize declaredSize(const QByteArray &data, const QByteArray &format)
+{
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
+
+// Decodes the picture, of the size its header declared, and stores it as JPEG at path
+// (on a worker thread); the failure text, or an empty one.
+QString decodeAndStore(QByteArray data, const QByteArray &format, const QSize &size, const QString &path)
 {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    if (reader.size() != size)
         return kBadFormat;
-    if (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels)
-        return QStringLiteral("图片尺寸过大");
     if (size.width() > kStoredSide || size.height() > kStoredSide)
         reader.setScaledSize(size.scaled(kStoredSide, kStoredSide, Qt::KeepAspectRatio));
     const QImage image = reader.read();
@@ -92,10 +127,22 @@ void Uploads::store(const UploadedFile &file, const QString &client, qint64 acco
         return;
     }
     const QByteArray format = formatOf(file.data);
-    if (format.isEmpty()) {
+    if (format.isEmpty() || !isWhole(file.data, format)) {
         done({QString(), kBadFormat});
         return;
     }
+    // Its size is known before any work: one over the bound is refused here, and the
+    // decoding weighs on the client's share of the workers by its pixels.
+    const QSize size = declaredSize(file.data, format);
+    if (!size.isValid() || size.isEmpty()) {
+        done({QString(), kBadFormat});
+        return;
+    }
+    if (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels) {
+        done({QString(), QStringLiteral("图片尺寸过大")});
+        return;
+    }
+    const int weight = 1 + int(qint64(size.width()) * size.height() / kPixelsPerWeight);
     sweep();
     auto [waiting, bytes] = m_store.waitingUploadsOf(client);
     waiting += m_inFlight.value(client);
@@ -106,7 +153,7 @@ void Uploads::store(const UploadedFile &file, const QString &client, qint64 acco
     const QString name = Credentials::randomHex(16) + QStringLiteral(".jpg");
     const QString path = m_dir + QLatin1Char('/') + name;
     ++m_inFlight[client];
-    const bool queued = m_workers.run(client, [data = file.data, format, path] { return decodeAndStore(data, format, path); },
+    const bool queued = m_workers.run(client, weight, [data = file.data, format, size, path] { return decodeAndStore(data, format, size, path); },
                                       [this, client, name, path, done](const QString &failure) {
                                           if (--m_inFlight[client] <= 0)
                                               m_inFlight.remove(client);

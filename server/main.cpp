@@ -20,6 +20,7 @@
 #include "StandinStore.h"
 #include "Uploads.h"
 #include "Workers.h"
+#include "WriteGate.h"
 
 #include "KelvuraConfig.h"
 
@@ -180,15 +181,20 @@ int main(int argc, char *argv[])
     SmsService sms(parser.isSet(smsKeyOption) ? parser.value(smsKeyOption) : QStringLiteral(KELVURA_SMS_APP_KEY),
                    parser.isSet(hooksOption));
     Checkpoints checkpoints(dataDir + QStringLiteral("/standin.sqlite"));
+    // Writes wait for the write lock off the event loop (WriteGate); the event loop's
+    // own connection waits only a moment, for a lock that was free just before.
+    WriteGate writes(store.database(), dataDir + QStringLiteral("/standin.sqlite"));
+    store.database().setBusyTimeout(250);
     // Two threads for password hashing and pictures: the event loop stays free.
     Workers workers(2, 64);
     SignInGuard signIns;
-    AccountFlows accounts(store, sms, workers, signIns);
+    AccountFlows accounts(store, sms, workers, signIns, writes);
     Uploads uploads(store, workers, context.faceDir);
     context.store = &store;
     context.sms = &sms;
     context.accounts = &accounts;
     context.uploads = &uploads;
+    context.writes = &writes;
 
     AccountServer account(context);
     DetectServer detect(context);
