@@ -944,10 +944,13 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
         detail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
     ok &= shootStack(window, directory, tabs, kHomeTab, {detail}, QStringLiteral("result-detail"), noAlerts,
                      [window, directory] {
-                         // The same table in the smallest window the application allows.
+                         // The same table in the smallest window the application allows,
+                         // and in a wide one: the titles over their columns either way.
                          const QSize size = window->size();
                          window->resize(320, 480);
-                         const bool shot = shoot(window, directory, QStringLiteral("result-detail-smallest-window"));
+                         bool shot = shoot(window, directory, QStringLiteral("result-detail-smallest-window"));
+                         window->resize(700, size.height());
+                         shot &= shoot(window, directory, QStringLiteral("result-detail-wide-window"));
                          window->resize(size);
                          return shot;
                      });

@@ -61,15 +61,6 @@ ResultDetailColumns ResultDetailColumns::forWidth(int tableWidth, const std::arr
 {
     ResultDetailColumns c;
     const int total = std::max(0, tableWidth);
-    if (total >= kLaidOutWidth) {
-        int at = 0;
-        for (int i = 0; i < kCount; ++i) {
-            c.x[i] = at;
-            c.width[i] = i + 1 < kCount ? kLaidOut[i] : total - at;
-            at += kLaidOut[i];
-        }
-        return c;
-    }
     // Columns that need more than their share keep what they need; the others share
     // the rest in the laid-out proportions, until no share falls short of a need.
     std::array<bool, kCount> fixed {};

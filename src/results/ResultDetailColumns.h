@@ -9,17 +9,16 @@
 // The four columns of the result detail table (item, value, normal range,
 // department), shared by its header and its rows, for a table of a given width.
 //
-// A table of 425 points or more keeps the columns laid out for the phone: 92, 120
-// and 96 points, the department from 308 to the edge. A narrower one (the window
-// goes down to 320) first gives each column what its texts need whole, on their
-// chips and under the item's question mark, then shares what is left in the
-// laid-out proportions; a header title longer than its column wraps onto a second
-// line. Only texts that cannot fit side by side at all are cut.
+// One rule at every width: each column first gets what its texts need whole, on
+// their chips and under the item's question mark, then what is left is shared in the
+// laid-out proportions (92, 120, 96 and 117 points), so a table of 425 points has the
+// laid-out columns and a wider one widens all four alike; the columns fill the
+// table, the last one to its edge. A header title longer than its column wraps onto
+// a second line. Only texts that cannot fit side by side at all are cut.
 struct ResultDetailColumns
 {
     static constexpr int kCount = 4;
     static constexpr std::array<int, kCount> kLaidOut = {92, 120, 96, 117};
-    static constexpr int kLaidOutWidth = 425; // the four laid-out columns side by side
     static constexpr int kChipMargin = 4;     // between a chip and its column's edges
     static constexpr int kQuestionMarkSize = 17;
     // From the item's box to its column's right edge: a gap, the question mark, a margin.

@@ -54,8 +54,6 @@ public:
         for (const QString &title : {QStringLiteral("检测项"), QStringLiteral("检测值"), QStringLiteral("正常值"),
                                      QStringLiteral("建议就诊科室")})
             m_titles.append(headerLabel(this, title));
-        // Beyond the right edge of a phone-wide table, as laid out.
-        m_rgb = headerLabel(this, QStringLiteral("RGB值"));
         m_line = new QWidget(this);
         m_line->setObjectName(QStringLiteral("headerLine"));
         m_line->setAutoFillBackground(true);
@@ -69,20 +67,15 @@ protected:
     {
         const int h = ResultDetailsViewController::kHeaderHeight;
         const ResultDetailColumns columns = ResultDetailColumns::forWidth(width(), m_needs);
-        for (int i = 0; i < m_titles.size(); ++i) {
-            // The department's title keeps its laid-out width where its column reaches the edge.
-            const int w = i + 1 == m_titles.size() ? std::min(columns.width[i], ResultDetailColumns::kLaidOut[i])
-                                                   : columns.width[i];
-            m_titles[i]->setGeometry(columns.x[i], 0, w, h);
-        }
-        m_rgb->setGeometry(ResultDetailColumns::kLaidOutWidth, 0, 117, h);
+        // Each title over its own column, whatever the width.
+        for (int i = 0; i < m_titles.size(); ++i)
+            m_titles[i]->setGeometry(columns.x[i], 0, columns.width[i], h);
         m_line->setGeometry(0, 39, qMax(0, width() - 15), 1);
     }
 
 private:
     std::array<int, ResultDetailColumns::kCount> m_needs;
     QList<QLabel *> m_titles;
-    QLabel *m_rgb = nullptr;
     QWidget *m_line = nullptr;
 };
 

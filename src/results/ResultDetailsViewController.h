@@ -73,7 +73,7 @@ public:
     qint32 itemTypeForItem(const QString &detectionItem);
     static qint32 itemStateForDegree(const QString &degree);
 
-    // The table's header: five column titles and a line under them.
+    // The table's header: the four column titles and a line under them.
     static constexpr int kHeaderHeight = 40;
 
     int numberOfSectionsInTableView(TableView *tableView) override;

@@ -69,6 +69,7 @@ private slots:
             "result-detail-not-uploaded.png",
             "result-detail-scanned.png",
             "result-detail-smallest-window.png",
+            "result-detail-wide-window.png",
             "result-detail.png",
             "result-explanation.png",
             "result-summary.png",

@@ -317,13 +317,17 @@ private Q_SLOTS:
     void columnsReadWholeAtEveryWindowSize_data()
     {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("smallest window") << QSize(320, 480);
-        QTest::newRow("phone") << QSize(375, 667);
-        QTest::newRow("wide") << QSize(500, 700);
+        QTest::newRow("320, the smallest window") << QSize(320, 480);
+        QTest::newRow("375, the phone") << QSize(375, 667);
+        QTest::newRow("450") << QSize(450, 700);
+        QTest::newRow("500") << QSize(500, 700);
+        QTest::newRow("700") << QSize(700, 700);
+        QTest::newRow("1000") << QSize(1000, 700);
     }
-    // Every title and every chip's text shows whole inside the table at every window
-    // size: a title may take two lines, nothing reaches past the right edge, columns
-    // do not overlap. From 425 points on, the columns are those laid out for the phone.
+    // At every window size the four titles stand over their own columns and nothing
+    // stands over no column; every title and every chip's text shows whole inside the
+    // table (a title may take two lines), nothing reaches past the right edge, columns
+    // do not overlap.
     void columnsReadWholeAtEveryWindowSize()
     {
         QFETCH(QSize, window);
@@ -340,32 +344,21 @@ private Q_SLOTS:
         QCOMPARE(header->height(), 40);
         QCOMPARE(header->width(), edge);
         QStringList titles;
-        QList<QRect> frames;
+        QList<QLabel *> titleLabels;
         for (QLabel *label : header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (!label->isVisibleTo(header))
+                continue;
             titles << label->text();
-            frames << label->geometry();
+            titleLabels << label;
         }
-        QCOMPARE(titles, QStringList({"检测项", "检测值", "正常值", "建议就诊科室", "RGB值"}));
-        // "RGB值" stays beyond the edge of a phone-wide table, as laid out.
-        QCOMPARE(frames.last(), QRect(425, 0, 117, 40));
-        if (edge >= 425) {
-            QCOMPARE(frames.mid(0, 4), QList<QRect>({QRect(0, 0, 92, 40), QRect(92, 0, 120, 40),
-                                                     QRect(212, 0, 96, 40), QRect(308, 0, 117, 40)}));
-        } else {
-            QCOMPARE(frames.first().left(), 0);
-            for (int i = 1; i < 4; ++i)
-                QCOMPARE(frames.at(i).left(), frames.at(i - 1).right() + 1);
-            QCOMPARE(frames.at(3).right(), edge - 1);
-        }
+        QCOMPARE(titles, QStringList({"检测项", "检测值", "正常值", "建议就诊科室"}));
         const auto fitsWhole = [](const QLabel *label) {
             const QRect needed = QFontMetrics(label->font()).boundingRect(
                 QRect(0, 0, label->width(), 1000), Qt::AlignCenter | Qt::TextWordWrap, label->text());
             return needed.width() <= label->width() && needed.height() <= label->height();
         };
-        for (int i = 0; i < 4; ++i) {
-            QLabel *title = header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(i);
+        for (QLabel *title : std::as_const(titleLabels))
             QVERIFY2(fitsWhole(title), qPrintable(title->text() + " in " + QString::number(title->width())));
-        }
         QWidget *line = header->findChild<QWidget *>(QStringLiteral("headerLine"));
         QVERIFY(line);
         QCOMPARE(line->geometry(), QRect(0, 39, header->width() - 15, 1));
@@ -390,6 +383,28 @@ private Q_SLOTS:
                 QVERIFY(!chip->text().isEmpty());
                 QVERIFY2(QFontMetrics(chip->font()).horizontalAdvance(chip->text()) <= chip->width(),
                          qPrintable(QString("row %1: %2 in %3").arg(row).arg(chip->text()).arg(chip->width())));
+            }
+            // The x-range of each column's cells (the item's box with its question
+            // mark, then each chip) in the table's coordinates, beside the titles'.
+            const auto span = [table](QWidget *w) {
+                const QPoint at = w->mapTo(table->widget(), QPoint(0, 0));
+                return std::pair<int, int>(at.x(), at.x() + w->width() - 1);
+            };
+            const QList<std::pair<int, int>> columns = {
+                {span(cell->detectionItemLabel()).first, span(cell->questionMarkButton()).second},
+                span(cell->detectionValueLabel()), span(cell->normalValueLabel()), span(cell->departmentLabel())};
+            for (int i = 0; i < titleLabels.size(); ++i) {
+                const auto [left, right] = span(titleLabels.at(i));
+                const QString where = QString("row %1, %2 over %3..%4").arg(row).arg(titles.at(i)).arg(left).arg(right);
+                // Over its own column's cells...
+                const int middle = (columns.at(i).first + columns.at(i).second) / 2;
+                QVERIFY2(left <= middle && middle <= right, qPrintable(where));
+                QVERIFY2(left <= columns.at(i).first && columns.at(i).second <= right, qPrintable(where));
+                // ...and over no other column's, nor beyond the last column.
+                for (int j = 0; j < columns.size(); ++j)
+                    if (j != i)
+                        QVERIFY2(right < columns.at(j).first || left > columns.at(j).second, qPrintable(where));
+                QVERIFY2(right <= columns.last().second + ResultDetailColumns::kChipMargin, qPrintable(where));
             }
         }
     }
