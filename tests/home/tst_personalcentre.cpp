@@ -232,7 +232,7 @@ private slots:
         QVERIFY(c.nav()->navigationBar()->isTransparent());
     }
 
-    // "点错了" changes nothing; "确认" empties the stored detections and the news
+    // "点错了", Escape and a click beside the sheet change nothing; "确认" empties the stored detections and the news
     // cache, and the history list with them, except a result read here that the
     // server has not yet taken: that one exists nowhere else and stays listed.
     // Nothing is shown or posted.
@@ -263,6 +263,13 @@ private slots:
         Centre c;
         c.tap(1, 0);
         ActionSheet::topSheet()->clickButtonAtIndex(1); // "点错了"
+        // Escape and a click on the dimmed area leave the sheet as "点错了" does.
+        c.tap(1, 0);
+        QTest::keyClick(ActionSheet::topSheet(), Qt::Key_Escape);
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+        c.tap(1, 0);
+        QTest::mouseClick(ActionSheet::topSheet(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
         QCOMPARE(KXDBManager::getLatestDetectResults(10, 1).size(), 4);
         QCOMPARE(KXDBManager::getInformationListWithTypeID(0).size(), 1);
         QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 4);

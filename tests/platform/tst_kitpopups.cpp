@@ -177,24 +177,50 @@ private slots:
         QVERIFY(ActionSheet::visibleSheets().isEmpty());
     }
 
-    void tapOnTheDimmedAreaCancelsASheetWithCancel()
+    void escapeAndTheDimmedAreaLeaveEverySheet_data()
     {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("destructive");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("answer");
+        const QStringList avatar {"拍照", "从相册中选取"};
+        QTest::newRow("avatar sheet, dimmed area") << "取消" << QString() << avatar << false << 2;
+        QTest::newRow("avatar sheet, Escape") << "取消" << QString() << avatar << true << 2;
+        // The clear-cache sheet has no cancel button: it closes with no button chosen,
+        // as its "点错了" does nothing.
+        QTest::newRow("clear cache, dimmed area") << QString() << "确认" << QStringList {"点错了"} << false << -1;
+        QTest::newRow("clear cache, Escape") << QString() << "确认" << QStringList {"点错了"} << true << -1;
+    }
+    // Escape and a tap on the dimmed area do what the sheet's cancel button does, and
+    // close a sheet without one choosing nothing.
+    void escapeAndTheDimmedAreaLeaveEverySheet()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(QString, destructive);
+        QFETCH(QStringList, others);
+        QFETCH(bool, byKey);
+        QFETCH(int, answer);
         Window window;
         window.resize(375, 667);
         auto *screen = new AnsweringScreen;
         window.setRootViewController(screen);
         window.makeKeyAndVisible();
-        auto *sheet = new ActionSheet(QString(), screen, QStringLiteral("取消"), QString(), {"拍照", "从相册中选取"});
+        QApplication::setActiveWindow(&window);
+        auto *sheet = new ActionSheet(QStringLiteral("确认清理缓存？"), screen, cancel, destructive, others);
+        QList<int> handled;
+        sheet->setClickedHandler([&handled](int index) { handled << index; });
         sheet->showInView(screen);
-        QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-        QCOMPARE(screen->sheetAnswers, QList<int>({2}));
-
-        auto *noCancel =
-            new ActionSheet(QStringLiteral("确认清理缓存？"), screen, QString(), QStringLiteral("确认"), {"点错了"});
-        noCancel->showInView(screen);
-        QTest::mouseClick(noCancel, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-        QCOMPARE(screen->sheetAnswers, QList<int>({2}));
-        QCOMPARE(ActionSheet::topSheet(), noCancel);
+        if (byKey) {
+            QTRY_VERIFY(QApplication::focusWidget() == sheet);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+        }
+        QCOMPARE(screen->sheetAnswers, QList<int>({answer}));
+        QCOMPARE(handled, QList<int>({answer}));
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+        QVERIFY(!window.findChild<ActionSheet *>() || !window.findChild<ActionSheet *>()->isVisible());
     }
 
     // Answered from the keyboard: Escape is the cancel button, Return the only button

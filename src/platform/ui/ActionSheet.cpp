@@ -17,6 +17,7 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate, co
     , m_delegate(delegate)
 {
     setObjectName(QStringLiteral("actionSheet"));
+    setLeavableWithoutChoice(true);
     watchDelegate(dynamic_cast<QObject *>(delegate));
     QStringList titles;
     int cancelIndex = -1;
@@ -60,8 +61,7 @@ void ActionSheet::reportToDelegate(int index)
 
 void ActionSheet::veilTapped()
 {
-    if (cancelButtonIndex() >= 0)
-        clickButtonAtIndex(cancelButtonIndex());
+    cancel();
 }
 
 QList<ActionSheet *> ActionSheet::visibleSheets()

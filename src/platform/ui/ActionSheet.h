@@ -19,8 +19,10 @@ public:
 
 // A sheet of buttons sliding up from the bottom of the window, with an optional
 // title. Button indices: the destructive button first (0) when there is one, then
-// the other buttons in their order, then the cancel button last. Never blocks; a
-// tap on the dimmed area counts as the cancel button when there is one.
+// the other buttons in their order, then the cancel button last. Never blocks.
+// Escape and a tap on the dimmed area leave every sheet as its cancel button does;
+// a sheet without one closes and reports -1 (no button chosen), so no sheet keeps
+// a user who only wanted to look.
 class ActionSheet : public PopupView
 {
     Q_OBJECT

@@ -76,8 +76,7 @@ void ModalDialog::reportToDelegate(int index)
 
 void ModalDialog::veilTapped()
 {
-    if (cancelButtonIndex() >= 0)
-        clickButtonAtIndex(cancelButtonIndex());
+    cancel();
 }
 
 void ModalDialog::giveBackContainer()

@@ -81,7 +81,21 @@ QAbstractButton *PopupView::buttonAtIndex(int index) const
 
 void PopupView::clickButtonAtIndex(int index)
 {
-    if (m_clicked || index < 0 || index >= m_buttons.size())
+    if (index >= 0 && index < m_buttons.size())
+        finish(index);
+}
+
+void PopupView::cancel()
+{
+    if (m_cancelIndex >= 0)
+        clickButtonAtIndex(m_cancelIndex);
+    else if (m_leavableWithoutChoice)
+        finish(-1);
+}
+
+void PopupView::finish(int index)
+{
+    if (m_clicked)
         return;
     m_clicked = true;
     close();
@@ -182,10 +196,12 @@ void PopupView::mousePressEvent(QMouseEvent *event)
 void PopupView::keyPressEvent(QKeyEvent *event)
 {
     int index = -1;
+    // A popup keeps its keys: they never reach the screens below it.
     switch (event->key()) {
     case Qt::Key_Escape:
-        index = m_cancelIndex;
-        break;
+        event->accept();
+        cancel();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         index = m_buttons.indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
@@ -196,7 +212,6 @@ void PopupView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    // A popup keeps its keys: they never reach the screens below it.
     event->accept();
     if (index >= 0)
         clickButtonAtIndex(index);

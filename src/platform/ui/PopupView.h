@@ -15,8 +15,8 @@ class QAbstractButton;
 // A popup holds a row of titled buttons; the first tap on one closes the popup and
 // reports the button's index (the signal, the subclass's delegate, then the handler).
 //
-// It answers the keyboard too: while shown it holds the focus, Escape is the cancel
-// button (when there is one) and Return or Enter the button with the focus, else the
+// It answers the keyboard too: while shown it holds the focus, Escape leaves it as
+// cancel() does and Return or Enter presses the button with the focus, else the
 // default button; Tab moves among the buttons and stays inside the popup. Once
 // closed it gives the focus back to the widget that had it.
 class PopupView : public QWidget
@@ -44,6 +44,10 @@ public:
     int defaultButtonIndex() const;
     // Closes the popup as a tap on that button would.
     void clickButtonAtIndex(int index);
+    // Leaves the popup as its cancel button does: presses it when there is one. A
+    // popup that can be left without a choice (a sheet) and has no cancel button
+    // closes and reports -1, a choice of none; any other stays.
+    void cancel();
 
 signals:
     void clickedButtonAtIndex(int index);
@@ -55,6 +59,9 @@ protected:
     // cancelIndex is the cancel button's index or -1.
     void addButtons(const QStringList &titles, int cancelIndex, const QString &namePrefix,
                     const std::function<QString(int)> &styleSheetOf);
+    // Whether cancel() closes a popup without a cancel button (false by default: an
+    // alert without one waits for its answer).
+    void setLeavableWithoutChoice(bool leavable) { m_leavableWithoutChoice = leavable; }
     // The delegate is not owned; one that is a QObject is not called after its end.
     void watchDelegate(QObject *delegateObject);
     bool delegateAlive() const { return !m_delegateIsObject || m_delegateGuard; }
@@ -88,6 +95,8 @@ protected:
 
 private:
     static QList<PopupView *> shownPopupViews();
+    // Closes the popup and reports the index (-1: none), once.
+    void finish(int index);
 
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_focusBefore;
@@ -98,6 +107,7 @@ private:
     bool m_delegateIsObject = false;
     std::function<void(int)> m_handler;
     bool m_clicked = false;
+    bool m_leavableWithoutChoice = false;
     int m_tag = 0;
     bool m_shown = false;
 };
