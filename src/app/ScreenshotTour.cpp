@@ -61,6 +61,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -91,6 +92,29 @@ bool shoot(Window *window, const QString &directory, const QString &name)
     const QString path = QDir(directory).filePath(name + QStringLiteral(".png"));
     const bool ok = window && window->grab().save(path);
     qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
+    return ok;
+}
+
+// Keys as the user presses them, to the widget with the focus (the window when none
+// has it), in the active window with nothing focused at first; then a picture. The focus is let go after
+// it, so that no ring shows in the pictures that follow.
+bool shootKeys(Window *window, const QString &directory, const QString &name, const QList<int> &keys)
+{
+    window->activateWindow();
+    // The keys start from nothing focused, as in a window just come to the front.
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    settle();
+    for (int key : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : window, &release);
+    }
+    const bool ok = shoot(window, directory, name);
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
     return ok;
 }
 
@@ -600,6 +624,9 @@ bool ScreenshotTour::personalCentre(TabBarController *tabs, Window *window, cons
                       QStringLiteral("help"));
     ok &= shootPushed(window, directory, tabs, kPersonalCentreTab, QStringLiteral("FeedbackViewController"),
                       QStringLiteral("feedback"));
+    // From the keyboard: Down brings the focus to the first row, the next Down to the
+    // second, with its ring.
+    ok &= shootKeys(window, directory, QStringLiteral("tab-personal-centre-keyboard"), {Qt::Key_Down, Qt::Key_Down});
     return ok;
 }
 
@@ -774,6 +801,10 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
     }
     nav->popToRootViewController(false);
     info->moveToPage(0, false);
+    // From the keyboard: past the three page titles, Tab reaches the articles of the
+    // page shown (not those of the pages beside it); Down goes to the second.
+    ok &= shootKeys(window, directory, QStringLiteral("tab-information-keyboard"),
+                    {Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down});
 
     // The home page of the signed-in user: the newest of its detections fills the
     // result rows.

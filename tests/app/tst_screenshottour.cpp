@@ -79,6 +79,8 @@ private slots:
             "second-home-page.png",
             "sign-in.png",
             "single-selection-popup.png",
+            "tab-information-keyboard.png",
+            "tab-personal-centre-keyboard.png",
             "user-agreement.png",
             "user-qr-code.png",
         };

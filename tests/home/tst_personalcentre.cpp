@@ -35,6 +35,7 @@
 #include "util/ServerConfig.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -230,6 +231,47 @@ private slots:
         c.nav()->popToRootViewController(false);
         QVERIFY(c.nav()->navigationBar()->isTranslucent());
         QVERIFY(c.nav()->navigationBar()->isTransparent());
+    }
+
+    // Keyboard only: Tab reaches the rows with a visible ring; Down moves, Return
+    // opens the row as a tap does; Escape comes back with the focus on the same row;
+    // Space on "清理缓存" offers its sheet and Escape leaves it as "点错了" does.
+    void keysReachEveryRow()
+    {
+        TestHome home;
+        home.installSeedDatabase();
+        UserInfoModel::resetSharedInstanceForTesting();
+        Centre c;
+        c.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&c.window));
+        const auto press = [&c](int key) { QTest::keyClick(c.window.windowHandle(), Qt::Key(key)); };
+        TableView *table = c.table();
+        for (int i = 0; i < 4 && QApplication::focusWidget() != table; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(table->focusedRow(), IndexPath(0, 0));
+        QVERIFY(table->isFocusRingShown());
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(table->focusedRow(), IndexPath(0, 3));
+        press(Qt::Key_Return);
+        QVERIFY(qobject_cast<AboutViewController *>(c.nav()->topViewController()));
+        press(Qt::Key_Escape);
+        QCOMPARE(c.nav()->topViewController(), c.screen);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(table->focusedRow(), IndexPath(0, 3));
+        QVERIFY(table->isFocusRingShown());
+
+        press(Qt::Key_Down);
+        QCOMPARE(table->focusedRow(), IndexPath(1, 0));
+        press(Qt::Key_Space);
+        ActionSheet *sheet = ActionSheet::topSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("确认清理缓存？"));
+        press(Qt::Key_Escape);
+        QVERIFY(ActionSheet::visibleSheets().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(table->focusedRow(), IndexPath(1, 0));
     }
 
     // "点错了", Escape and a click beside the sheet change nothing; "确认" empties the stored detections and the news

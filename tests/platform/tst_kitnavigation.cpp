@@ -1,7 +1,9 @@
 // Screen kit: appearance order of screens in navigation stacks, tab bars, windows
 // and modal presentation; the keys that go back.
 #include "platform/UIAnimations.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/DesktopKeys.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -558,6 +561,75 @@ private slots:
         press(window, key, modifiers);
         QCOMPARE(arrow.count(), 1);
         QCOMPARE(homeNav->viewControllers(), QList<ViewController *>({home}));
+    }
+
+    void tabKeysChangeTheTab_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab, round the start") << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                                         << 2;
+        QTest::newRow("Ctrl+Shift+Tab as Backtab") << int(Qt::Key_Backtab)
+                                                   << int(Qt::ControlModifier | Qt::ShiftModifier) << 2;
+        QTest::newRow("Ctrl+PgUp, round the start") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << 2;
+    }
+    // The tab keys select the next tab or the one before, round the ends, as a click
+    // on its button does; the focus goes with the tab and comes back where it was.
+    // Under a pushed screen that hides the bar, and while a popup is up, they do nothing.
+    void tabKeysChangeTheTab()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, tab);
+        Window window;
+        auto *tabs = new TabBarController;
+        QList<NavigationController *> stacks;
+        QList<QPushButton *> buttons;
+        for (const char *name : {"home", "info", "me"}) {
+            auto *screen = new Screen(QString::fromLatin1(name));
+            auto *button = new QPushButton(QString::fromLatin1(name), screen);
+            button->setGeometry(20, 20, 100, 40);
+            buttons << button;
+            stacks << new NavigationController(screen);
+        }
+        tabs->setViewControllers({stacks.at(0), stacks.at(1), stacks.at(2)});
+        showAsRoot(window, tabs);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        buttons.at(0)->setFocus(Qt::TabFocusReason);
+        QSignalSpy changed(tabs, &TabBarController::selectedIndexChanged);
+
+        press(window, key, modifiers);
+        QCOMPARE(tabs->selectedIndex(), tab);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(stacks.at(tab)->isVisible() && !stacks.at(0)->isVisible());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == stacks.at(tab) || stacks.at(tab)->isAncestorOf(focus)));
+        QVERIFY(!FocusRing::isShownOn(buttons.at(tab))); // nothing chosen for the user
+        // Back: the button that had the focus has it again.
+        tabs->tabBar()->buttonAt(0)->click();
+        QCOMPARE(QApplication::focusWidget(), buttons.at(0));
+
+        // A pushed screen that hides the bar keeps the keys from the tabs.
+        auto *detail = new Screen("detail");
+        detail->setHidesBottomBarWhenPushed(true);
+        stacks.at(0)->pushViewController(detail, false);
+        QVERIFY(tabs->isTabBarHidden());
+        press(window, key, modifiers);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        // Back from it, the button has the focus again.
+        stacks.at(0)->popViewController(false);
+        QCOMPARE(QApplication::focusWidget(), buttons.at(0));
+        // A popup up: nothing either.
+        auto *sheet = new ActionSheet(QString(), nullptr, QStringLiteral("取消"), QString(), {QStringLiteral("拍照")});
+        sheet->showInView(tabs);
+        press(window, key, modifiers);
+        QCOMPARE(tabs->selectedIndex(), 0);
+        sheet->cancel();
+        QCOMPARE(changed.count(), 2);
     }
 
     void backKeysLeaveTheScreenWhereSomethingElseHasThem_data()

@@ -1,6 +1,7 @@
 // Screen kit: the table view through a small list screen.
 #include "platform/UIAnimations.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -62,6 +65,16 @@ public:
         table->deselectRowAtIndexPath(ip, true);
     }
 };
+
+// The table on its own, phone-wide, showing the model.
+void showList(TableView &table, ListModel &model)
+{
+    table.resize(375, 600);
+    table.setDataSource(&model);
+    table.setDelegate(&model);
+    table.reloadData();
+    table.show();
+}
 
 QStringList texts(TableView &table, int section)
 {
@@ -152,7 +165,11 @@ class TestKitTableView : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { UIAnimations::setEnabled(false); }
+    void initTestCase()
+    {
+        UIAnimations::setEnabled(false);
+        FocusRing::install();
+    }
 
     void showsSectionsRowsAndHeights()
     {
@@ -188,11 +205,7 @@ private slots:
         ListModel model;
         model.sections = {{"a", "b", "c"}};
         TableView table;
-        table.resize(375, 600);
-        table.setDataSource(&model);
-        table.setDelegate(&model);
-        table.reloadData();
-        table.show();
+        showList(table, model);
 
         TableViewCell *cell = table.cellForRowAtIndexPath(IndexPath(0, 1));
         QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
@@ -216,11 +229,7 @@ private slots:
         ListModel model;
         model.sections = {{"a", "b", "c"}, {"keep"}};
         TableView table;
-        table.resize(375, 600);
-        table.setDataSource(&model);
-        table.setDelegate(&model);
-        table.reloadData();
-        table.show();
+        showList(table, model);
 
         TableViewCell *b = table.cellForRowAtIndexPath(IndexPath(0, 1));
         QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
@@ -249,6 +258,120 @@ private slots:
         QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         QVERIFY(!table.deleteConfirmationButton());
         QVERIFY(model.selected.isEmpty());
+    }
+
+    // From the keyboard each row is a stop: Tab enters at the first row with its ring,
+    // steps row by row and leaves after the last; Shift+Tab comes back in at the last
+    // row; the arrows, Home and End move; Return and Space do what a tap does. A click
+    // moves the focus without a ring, and the keys go on from there.
+    void keysMoveTheFocusThroughTheRowsAndOpenThem()
+    {
+        ListModel model;
+        model.sections = {{"a", "b"}, {"x"}};
+        QWidget screen;
+        screen.resize(375, 600);
+        auto *before = new QPushButton(QStringLiteral("前"), &screen);
+        before->setGeometry(0, 0, 375, 40);
+        auto *table = new TableView(TableView::Plain, &screen);
+        table->setGeometry(0, 40, 375, 480);
+        auto *after = new QPushButton(QStringLiteral("后"), &screen);
+        after->setGeometry(0, 540, 375, 40);
+        table->setDataSource(&model);
+        table->setDelegate(&model);
+        table->reloadData();
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        before->setFocus(Qt::TabFocusReason);
+        QWidget *ring = table->widget()->findChild<QWidget *>(QStringLiteral("rowFocusRing"));
+        QVERIFY(ring);
+        const auto ringOn = [&](const IndexPath &ip) {
+            return table->hasFocus() && table->focusedRow() == ip && table->isFocusRingShown() && ring->isVisible()
+                   && ring->geometry() == table->rectForRowAtIndexPath(ip);
+        };
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(ringOn(IndexPath(0, 0)));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(ringOn(IndexPath(0, 1)));
+        QTest::keyClick(table, Qt::Key_Tab); // over the second section's header
+        QVERIFY(ringOn(IndexPath(1, 0)));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QVERIFY(!ring->isVisible());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QVERIFY(ringOn(IndexPath(1, 0)));
+        QTest::keyClick(table, Qt::Key_Up);
+        QVERIFY(ringOn(IndexPath(0, 1)));
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(model.selected, QList<IndexPath>({IndexPath(0, 1)}));
+        QTest::keyClick(table, Qt::Key_Home);
+        QVERIFY(ringOn(IndexPath(0, 0)));
+        QTest::keyClick(table, Qt::Key_Space);
+        QCOMPARE(model.selected.last(), IndexPath(0, 0));
+        QTest::keyClick(table, Qt::Key_End);
+        QVERIFY(ringOn(IndexPath(1, 0)));
+        QTest::keyClick(table, Qt::Key_Down); // the end: it stays
+        QVERIFY(ringOn(IndexPath(1, 0)));
+        QTest::keyClick(table, Qt::Key_Backtab);
+        QTest::keyClick(table, Qt::Key_Backtab);
+        QTest::keyClick(table, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), before);
+
+        TableViewCell *b = table->cellForRowAtIndexPath(IndexPath(0, 1));
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QCOMPARE(model.selected.last(), IndexPath(0, 1));
+        QVERIFY(table->hasFocus());
+        QCOMPARE(table->focusedRow(), IndexPath(0, 1));
+        QVERIFY(!table->isFocusRingShown());
+        QTest::keyClick(table, Qt::Key_Down);
+        QVERIFY(ringOn(IndexPath(1, 0)));
+    }
+
+    // Delete on the focused row and "删除" in a row's right-click menu delete it as its
+    // delete button does; a row that cannot be deleted offers neither.
+    void deleteKeyAndTheRowMenuDeleteARow()
+    {
+        ListModel model;
+        model.sections = {{"a", "b", "c"}, {"keep"}};
+        TableView table;
+        showList(table, model);
+        QApplication::setActiveWindow(&table);
+        QVERIFY(QTest::qWaitForWindowActive(&table));
+        QTRY_VERIFY(table.hasFocus()); // the window's first stop
+        QTest::keyClick(&table, Qt::Key_Down); // the first row in view
+        QCOMPARE(table.focusedRow(), IndexPath(0, 0));
+        QTest::keyClick(&table, Qt::Key_Down);
+        QTest::keyClick(&table, Qt::Key_Delete);
+        QCOMPARE(model.sections.at(0), QStringList({"a", "c"}));
+        QCOMPARE(texts(table, 0), QStringList({"a", "c"}));
+        QCOMPARE(table.focusedRow(), IndexPath(0, 1)); // "c" took the place and the focus
+        QVERIFY(model.selected.isEmpty());
+
+        // A right-click as the window system delivers it.
+        const auto rightClick = [&table](const IndexPath &ip) {
+            const QRect r = table.rectForRowAtIndexPath(ip);
+            const QPoint at = table.widget()->mapTo(&table, QPoint(60, r.center().y()));
+            QTest::mouseClick(table.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        };
+        rightClick(IndexPath(0, 0));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("删除"));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().first()).center());
+        QCOMPARE(model.sections.at(0), QStringList({"c"}));
+        QCOMPARE(texts(table, 0), QStringList({"c"}));
+        QCOMPARE(texts(table, 1), QStringList({"keep"}));
+        QVERIFY(model.selected.isEmpty());
+
+        // The section that cannot be deleted: no menu, and Delete does nothing.
+        rightClick(IndexPath(1, 0));
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(&table, Qt::Key_End);
+        QTest::keyClick(&table, Qt::Key_Delete);
+        QCOMPARE(model.sections.at(1), QStringList({"keep"}));
     }
 
     void reloadHandsPooledCellsOutAgain()
@@ -350,11 +473,7 @@ private slots:
         ListModel model;
         model.sections = {{"a", "b", "c"}};
         TableView table;
-        table.resize(375, 600);
-        table.setDataSource(&model);
-        table.setDelegate(&model);
-        table.reloadData();
-        table.show();
+        showList(table, model);
 
         TableViewCell *b = table.cellForRowAtIndexPath(IndexPath(0, 1));
         QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));

@@ -22,7 +22,9 @@
 #include "util/ui/QWPieChartView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +48,9 @@ HistoryTableViewController *history(Phone &phone)
         return nullptr;
     return screen;
 }
+
+// The ways a user deletes a row.
+enum class DeleteBy { Button, DeleteKey, RowMenu };
 
 qint64 count(const QString &sql)
 {
@@ -165,9 +170,19 @@ private Q_SLOTS:
         QVERIFY(!footer->isRefreshing());
     }
 
-    // Swipe and "删除": the row goes, and the detection with its twelve values.
+    void deletesADetection_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("swipe and its 删除") << int(DeleteBy::Button);
+        QTest::newRow("Delete on the focused row") << int(DeleteBy::DeleteKey);
+        QTest::newRow("删除 in the right-click menu") << int(DeleteBy::RowMenu);
+    }
+    // The row's "删除", the Delete key on the focused row and "删除" in its right-click
+    // menu all do the same: the row goes, and the detection with its twelve values;
+    // nothing is sent to the server.
     void deletesADetection()
     {
+        QFETCH(int, way);
         const auto peer = quietServer();
         storeLocal(3);
         Phone phone;
@@ -176,12 +191,41 @@ private Q_SLOTS:
         QCOMPARE(peer->requests().size(), 1);
         const DetectResultModelPtr second = screen->historyItems().at(1);
         TableView *table = screen->tableView();
-        table->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1));
-        QAbstractButton *button = table->deleteConfirmationButton();
-        QVERIFY(button);
-        QCOMPARE(button->text(), QStringLiteral("删除"));
         QCOMPARE(count("SELECT count(*) FROM DetectItemValue"), 36);
-        button->click();
+        switch (DeleteBy(way)) {
+        case DeleteBy::Button: {
+            table->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1));
+            QAbstractButton *button = table->deleteConfirmationButton();
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("删除"));
+            button->click();
+            break;
+        }
+        case DeleteBy::DeleteKey:
+            phone.window().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&phone.window()));
+            table->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(phone.window().windowHandle(), Qt::Key_Home);
+            QCOMPARE(table->focusedRow(), IndexPath(0, 0));
+            QTest::keyClick(phone.window().windowHandle(), Qt::Key_Down);
+            QCOMPARE(table->focusedRow(), IndexPath(0, 1));
+            QVERIFY(table->isFocusRingShown());
+            QTest::keyClick(phone.window().windowHandle(), Qt::Key_Delete);
+            break;
+        case DeleteBy::RowMenu: {
+            // A right-click as the window system delivers it.
+            const QRect r = table->rectForRowAtIndexPath(IndexPath(0, 1));
+            const QPoint at = table->widget()->mapTo(&phone.window(), QPoint(100, r.center().y()));
+            QTest::mouseClick(phone.window().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QCOMPARE(menu->actions().size(), 1);
+            QAction *remove = menu->actions().first();
+            QCOMPARE(remove->text(), QStringLiteral("删除"));
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+            break;
+        }
+        }
         QCoreApplication::processEvents();
         QCOMPARE(table->numberOfRowsInSection(0), 2);
         QCOMPARE(screen->historyItems().size(), 2);
@@ -190,6 +234,7 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(*) FROM DetectItemValue"), 24);
         QCOMPARE(count("SELECT count(*) FROM Detect"), 2);
         QCOMPARE(peer->requests().size(), 1); // nothing sent to the server
+        QVERIFY(qobject_cast<HistoryTableViewController *>(phone.top()) == screen); // no detail opened
     }
 
     // A row dragged slowly to the left, a few points at a time as a finger goes on a

@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupView.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -54,6 +55,27 @@ bool isBackKey(const QKeyEvent *key, Qt::KeyboardModifiers modifiers)
 {
     return (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
            || (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+}
+
+// +1 for the next tab (Ctrl+Tab, Ctrl+PgDown), -1 for the one before (Ctrl+Shift+Tab,
+// Ctrl+PgUp), 0 for any other key.
+int tabStep(const QKeyEvent *key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
+        return 0;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key->key()) {
+    case Qt::Key_Tab:
+        return shift ? -1 : 1;
+    case Qt::Key_Backtab:
+        return -1;
+    case Qt::Key_PageDown:
+        return shift ? 0 : 1;
+    case Qt::Key_PageUp:
+        return shift ? 0 : -1;
+    default:
+        return 0;
+    }
 }
 
 bool isReturnKey(const QKeyEvent *key, Qt::KeyboardModifiers modifiers)
@@ -145,6 +167,24 @@ protected:
         const bool first = widget == focus || (widget->isWindow() && (!focus || focus->window() != widget));
         const bool last = widget->isWindow();
 
+        if (const int step = tabStep(key, modifiers)) {
+            if (!first || somethingIsUp(widget->window()))
+                return false;
+            TabBarController *tabs = DesktopKeys::frontTabs(widget->window());
+            const int count = tabs ? tabs->tabBar()->count() : 0;
+            if (count < 2)
+                return false;
+            if (QAbstractButton *button = tabs->tabBar()->buttonAt((tabs->selectedIndex() + step + count) % count))
+                button->click();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::NoModifier && first
+            && !somethingIsUp(widget->window()) && (!focus || qobject_cast<ViewController *>(focus))) {
+            // No control has the focus: the arrows begin where Tab would.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focus ? focus : widget->window(), &tab);
+            return true;
+        }
         if (isBackKey(key, modifiers)) {
             // Escape once no widget took it; Alt+Left before a widget does.
             const bool now = key->key() == Qt::Key_Escape ? last : first;
@@ -183,6 +223,15 @@ protected:
 
 QPointer<KeyFilter> g_filter;
 
+// The screen at the root of the window of widget.
+ViewController *rootScreenOf(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (auto *w = qobject_cast<Window *>(window))
+        return w->rootViewController();
+    return qobject_cast<ViewController *>(window);
+}
+
 } // namespace
 
 void DesktopKeys::install()
@@ -193,16 +242,29 @@ void DesktopKeys::install()
     qApp->installEventFilter(g_filter);
 }
 
+TabBarController *DesktopKeys::frontTabs(QWidget *widget)
+{
+    ViewController *vc = rootScreenOf(widget);
+    TabBarController *found = nullptr;
+    while (vc) {
+        if (ViewController *presented = vc->presentedViewController()) {
+            vc = presented;
+            found = nullptr;
+        } else if (auto *tabs = qobject_cast<TabBarController *>(vc)) {
+            found = tabs;
+            vc = tabs->selectedViewController();
+        } else if (auto *stack = qobject_cast<NavigationController *>(vc)) {
+            vc = stack->topViewController();
+        } else {
+            break;
+        }
+    }
+    return found && !found->isTabBarHidden() ? found : nullptr;
+}
+
 NavigationController *DesktopKeys::frontStack(QWidget *widget)
 {
-    if (!widget)
-        return nullptr;
-    QWidget *window = widget->window();
-    ViewController *vc = nullptr;
-    if (auto *w = qobject_cast<Window *>(window))
-        vc = w->rootViewController();
-    else
-        vc = qobject_cast<ViewController *>(window);
+    ViewController *vc = rootScreenOf(widget);
     NavigationController *found = nullptr;
     while (vc) {
         // A screen presented over a stack is in front of it.

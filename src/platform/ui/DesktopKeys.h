@@ -2,6 +2,7 @@
 
 class NavigationController;
 class QWidget;
+class TabBarController;
 
 // The keys a desktop user expects of every screen, answered in one place for the
 // whole application:
@@ -20,6 +21,11 @@ class QWidget;
 // - Return in the only text field of a screen with exactly one push button presses
 //   that button, as a one-field form is sent with its 确定. A field whose Return the
 //   screen answers itself (a form that moves from field to field) is left to it.
+// - Ctrl+Tab and Ctrl+PgDown select the next tab of the tab bar in front, Ctrl+Shift+Tab
+//   and Ctrl+PgUp the one before (round the ends), as a click on its button does;
+//   not while the bar is hidden under a pushed screen or something is up.
+// - Up and Down while the focus is on no control (a screen that has just come to the
+//   front, or nothing) move it to the screen's first control, as Tab does.
 //
 // The kit's window installs it, as it installs the focus ring.
 namespace DesktopKeys {
@@ -30,5 +36,9 @@ void install();
 // The navigation stack in front in the window of widget, or null when the screen in
 // front is not in a stack.
 NavigationController *frontStack(QWidget *widget);
+
+// The tab bar controller whose bar is in front in the window of widget, or null when
+// none shows (a screen presented over it, its bar hidden under a pushed screen).
+TabBarController *frontTabs(QWidget *widget);
 
 } // namespace DesktopKeys

@@ -52,14 +52,7 @@ protected:
         if (!m_button)
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::NoBrush);
-        const QPainterPath ring = FocusRing::ringPath(m_button).translated(kMargin, kMargin);
-        // A light halo under the blue line keeps the ring visible on blue and on white.
-        painter.setPen(QPen(QColor(255, 255, 255, 220), kWidth + 2.0));
-        painter.drawPath(ring);
-        painter.setPen(QPen(SystemColors::focusRingBlue(), kWidth));
-        painter.drawPath(ring);
+        FocusRing::paintRing(painter, FocusRing::ringPath(m_button).translated(kMargin, kMargin));
     }
 
 private:
@@ -86,6 +79,8 @@ class FocusWatcher : public QObject
 {
 public:
     using QObject::QObject;
+
+    bool isKeyboardInUse() const { return m_keyboardInUse; }
 
     bool isShownOn(const QAbstractButton *button) const
     {
@@ -161,6 +156,24 @@ void FocusRing::install()
     QApplication::setStyle(new KitStyle(QApplication::style()->name()));
     g_watcher = new FocusWatcher(qApp);
     qApp->installEventFilter(g_watcher);
+}
+
+bool FocusRing::isKeyboardInUse()
+{
+    return g_watcher && g_watcher->isKeyboardInUse();
+}
+
+void FocusRing::paintRing(QPainter &painter, const QPainterPath &ring)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // A light halo under the blue line keeps the ring visible on blue and on white.
+    painter.setPen(QPen(QColor(255, 255, 255, 220), kWidth + 2.0));
+    painter.drawPath(ring);
+    painter.setPen(QPen(SystemColors::focusRingBlue(), kWidth));
+    painter.drawPath(ring);
+    painter.restore();
 }
 
 bool FocusRing::isShownOn(const QAbstractButton *button)

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 
 class QAbstractButton;
+class QPainter;
 
 // Shows which button holds the keyboard focus with a ring drawn just outside it,
 // in the button's own shape: a rounded rectangle whose corners follow the button's
@@ -29,5 +30,12 @@ qreal cornerRadiusOf(const QAbstractButton *button);
 
 // The ring's centre line, in the button's coordinates.
 QPainterPath ringPath(const QAbstractButton *button);
+
+// Whether the keyboard is in use: a key was pressed after the last click. Other
+// kinds of focus (a table's row) show their ring by the same rule as buttons.
+bool isKeyboardInUse();
+
+// Draws a ring along the path, in the look of every focus ring.
+void paintRing(QPainter &painter, const QPainterPath &ring);
 
 } // namespace FocusRing

@@ -238,6 +238,9 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
         to->setGeometry(contentRectFor(to));
         to->show();
         to->raise();
+        // The keys go on in the screen in front (back where they were, after a pop).
+        if (from != to)
+            handFocusOver(from, to, this);
     }
     m_bar->raise();
 

@@ -3,6 +3,7 @@
 #include "platform/SystemColors.h"
 #include "platform/ui/PagingScrollView.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
@@ -162,6 +163,21 @@ void PagerViewController::report(int index)
         return;
     m_reported = index;
     m_current = index;
+    // The keyboard focus in a page that went aside goes to the page in front, to its
+    // first control.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *page = m_pages.value(index);
+    if (focus && page && !page->isAncestorOf(focus) && m_paging->isAncestorOf(focus)) {
+        QWidget *first = (page->focusPolicy() & Qt::TabFocus) ? page : nullptr;
+        const QList<QWidget *> inside = page->findChildren<QWidget *>();
+        for (auto it = inside.cbegin(); !first && it != inside.cend(); ++it)
+            if (((*it)->focusPolicy() & Qt::TabFocus) && (*it)->isVisibleTo(page) && (*it)->isEnabled())
+                first = *it;
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
+        else
+            page->setFocus(Qt::OtherFocusReason);
+    }
     emit currentPageChanged(index);
     pageDidBecomeCurrent(index, m_pages.value(index));
 }

@@ -88,6 +88,8 @@ void TabBarController::setSelectedIndex(int index)
     m_tabBar->setSelectedIndex(index);
     relayout();
     to->show();
+    // The keys go on in the tab in front, where the user left them there.
+    handFocusOver(from, to, this);
     if (from)
         from->hide();
     if (drive) {

@@ -2,13 +2,18 @@
 
 #include "platform/SystemColors.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/TableView_p.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -81,6 +86,8 @@ TableView::TableView(Style style, QWidget *parent)
     setBackgroundColor(m_background);
     m_indexBar = new TableSectionIndexBar(this);
     m_indexBar->hide();
+    m_focusRing = new TableRowFocusRing(m_content);
+    setFocusPolicy(Qt::StrongFocus);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateVisibleRows(); });
     // Pressing the scroll indicator, a key or a click beside the handle is a pull of
     // its own; the moves of one drag of the handle are one pull.
@@ -241,6 +248,8 @@ void TableView::recycle(TableViewCell *cell)
 void TableView::recycleAll()
 {
     hideDeleteConfirmation();
+    if (m_rowMenu)
+        m_rowMenu->close();
     const QList<QPointer<TableViewCell>> mounted = std::exchange(m_mounted, {});
     for (const QPointer<TableViewCell> &cell : mounted)
         recycle(cell);
@@ -326,6 +335,9 @@ void TableView::reloadData()
     }
     if (keep.isValid() && (keep.section >= sections || keep.row >= m_sections.at(keep.section).rows.size()))
         m_selected = IndexPath();
+    // The focus stays at its place, or on the last row when fewer are left.
+    if (m_focusRow.isValid() && !rowAt(m_focusRow))
+        m_focusRow = rowStep(IndexPath(), false);
     m_indexTitles = ds ? ds->sectionIndexTitlesForTableView(this) : QStringList();
     m_indexBar->setVisible(!m_indexTitles.isEmpty());
     m_indexBar->update();
@@ -359,6 +371,8 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAn
 {
     Q_UNUSED(animation)
     hideDeleteConfirmation();
+    if (m_rowMenu)
+        m_rowMenu->close();
     QList<IndexPath> sorted = indexPaths;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -374,6 +388,13 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAn
             m_selected = IndexPath();
         else if (m_selected.section == ip.section && m_selected.row > ip.row)
             --m_selected.row;
+        // The row after a deleted focused one takes its place and its focus.
+        if (m_focusRow.section == ip.section && m_focusRow.row > ip.row)
+            --m_focusRow.row;
+    }
+    if (m_focusRow.isValid() && !rowAt(m_focusRow)) {
+        const IndexPath before = rowStep(m_focusRow, false);
+        m_focusRow = before.isValid() ? before : rowStep(IndexPath(), true);
     }
     // The data source must agree with what is left; when it does not, start afresh.
     TableViewDataSource *ds = dataSource();
@@ -532,6 +553,7 @@ void TableView::layoutContent()
         m_deleteButton->setGeometry(w - kDeleteButtonWidth, r.y(), kDeleteButtonWidth, r.height());
         m_deleteButton->raise();
     }
+    placeFocusRing();
     m_content->update();
 }
 
@@ -654,6 +676,9 @@ void TableView::updateVisibleRows()
     } while (m_rowsDirty);
     m_updatingRows = false;
     trimPools();
+    // Above the cells that came into view.
+    if (m_focusRing->isVisible())
+        m_focusRing->raise();
 }
 
 void TableView::trimPools()
@@ -731,6 +756,12 @@ void TableView::cellPressed(TableViewCell *cell)
         return;
     }
     m_pressed = indexPathForCell(cell);
+    // The keys go on from the row the user pressed; a press shows no ring.
+    if (m_pressed.isValid()) {
+        m_focusRow = m_pressed;
+        m_ringShown = false;
+        placeFocusRing();
+    }
     if (m_allowsSelection && cell->selectionStyle() != TableViewCell::SelectionStyleNone)
         cell->setHighlighted(true, false);
 }
@@ -744,9 +775,296 @@ void TableView::cellReleased(TableViewCell *cell, bool inside)
         return;
     }
     m_pressed = IndexPath();
-    selectRowAtIndexPath(ip, false);
+    tapRow(ip);
+}
+
+void TableView::tapRow(const IndexPath &indexPath)
+{
+    if (!m_allowsSelection || !rowAt(indexPath))
+        return;
+    selectRowAtIndexPath(indexPath, false);
     if (TableViewDelegate *d = delegate())
-        d->didSelectRowAtIndexPath(this, ip);
+        d->didSelectRowAtIndexPath(this, indexPath);
+}
+
+void TableView::commitDelete(IndexPath indexPath)
+{
+    hideDeleteConfirmation();
+    TableViewDataSource *source = dataSource();
+    if (source && rowAt(indexPath) && source->canEditRowAtIndexPath(this, indexPath))
+        source->commitDeleteForRowAtIndexPath(this, indexPath);
+}
+
+bool TableView::showRowMenu(const IndexPath &indexPath, const QPoint &globalPos)
+{
+    TableViewDataSource *source = dataSource();
+    if (!source || !rowAt(indexPath) || !source->canEditRowAtIndexPath(this, indexPath))
+        return false;
+    if (m_rowMenu)
+        m_rowMenu->close();
+    m_focusRow = indexPath;
+    placeFocusRing();
+    TableViewDelegate *d = delegate();
+    const QString title =
+        d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(this, indexPath) : QStringLiteral("删除");
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu closes whenever the rows change, so the row is still the one it was opened on.
+    connect(menu->addAction(title), &QAction::triggered, this, [this, indexPath] {
+        m_rowMenu = nullptr;
+        commitDelete(indexPath);
+    });
+    m_rowMenu = menu;
+    menu->popup(globalPos);
+    return true;
+}
+
+IndexPath TableView::indexPathForRowAtPoint(const QPoint &point) const
+{
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const Section &sec = m_sections.at(s);
+        if (point.y() < sec.headerY)
+            break;
+        const auto it = std::partition_point(sec.rows.cbegin(), sec.rows.cend(),
+                                             [&point](const Row &row) { return row.y + row.height <= point.y(); });
+        if (it != sec.rows.cend() && it->y <= point.y() && it->height > 0)
+            return IndexPath(s, int(it - sec.rows.cbegin()));
+    }
+    return IndexPath();
+}
+
+IndexPath TableView::rowStep(const IndexPath &from, bool forward) const
+{
+    const int step = forward ? 1 : -1;
+    int s = from.isValid() ? from.section : (forward ? 0 : int(m_sections.size()) - 1);
+    bool first = from.isValid();
+    for (; s >= 0 && s < m_sections.size(); s += step) {
+        const QList<Row> &rows = m_sections.at(s).rows;
+        int r = first ? from.row + step : (forward ? 0 : int(rows.size()) - 1);
+        first = false;
+        for (; r >= 0 && r < rows.size(); r += step)
+            if (rows.at(r).height > 0)
+                return IndexPath(s, r);
+    }
+    return IndexPath();
+}
+
+bool TableView::isInSight() const
+{
+    // Inside every parent's rectangle (a page beside the one shown is outside its
+    // pager's).
+    for (const QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (!QRect(mapTo(p, QPoint(0, 0)), size()).intersects(p->rect()))
+            return false;
+        if (p->isWindow())
+            break;
+    }
+    return true;
+}
+
+bool TableView::hasKeyStops() const
+{
+    return m_allowsSelection && rowStep(IndexPath(), true).isValid();
+}
+
+bool TableView::isFocusRingShown() const
+{
+    return m_ringShown && hasFocus() && m_focusRow.isValid() && m_focusRow.section < m_sections.size()
+           && m_focusRow.row < m_sections.at(m_focusRow.section).rows.size()
+           && m_sections.at(m_focusRow.section).rows.at(m_focusRow.row).height > 0;
+}
+
+void TableView::placeFocusRing()
+{
+    if (!isFocusRingShown()) {
+        m_focusRing->hide();
+        return;
+    }
+    m_focusRing->setGeometry(rectForRowAtIndexPath(m_focusRow));
+    m_focusRing->show();
+    m_focusRing->raise();
+    m_focusRing->update();
+}
+
+void TableView::setFocusedRow(const IndexPath &indexPath)
+{
+    m_focusRow = rowAt(indexPath) ? indexPath : IndexPath();
+    if (m_focusRow.isValid())
+        scrollToRowAtIndexPath(m_focusRow);
+    placeFocusRing();
+}
+
+void TableView::moveFocusTo(const IndexPath &indexPath)
+{
+    m_ringShown = true;
+    setFocusedRow(indexPath);
+}
+
+bool TableView::leaveByTab(bool next)
+{
+    // The next Tab stop in the window's focus chain that is not in this table, as
+    // Qt would choose it.
+    QWidget *top = window();
+    for (QWidget *w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) || w->window() != top)
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(top)
+            && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TableView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier || !hasKeyStops()) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    const auto rowAtY = [this](int y, bool forward) {
+        // The row at y, else the nearest one in that direction, else the end.
+        y = std::clamp(y, 0, std::max(0, m_content->height() - 1));
+        for (int dy = 0; dy < m_content->height(); dy += 8) {
+            const IndexPath ip = indexPathForRowAtPoint(QPoint(0, forward ? y - dy : y + dy));
+            if (ip.isValid())
+                return ip;
+        }
+        return rowStep(IndexPath(), !forward);
+    };
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const bool down = event->key() == Qt::Key_Down;
+        const IndexPath to = m_focusRow.isValid() ? rowStep(m_focusRow, down)
+                                                  : rowAtY(verticalScrollBar()->value(), false);
+        if (to.isValid()) {
+            moveFocusTo(to);
+        } else {
+            m_ringShown = true;
+            placeFocusRing();
+            // Down on the last row is a pull for more, as a drag past it is.
+            if (down) {
+                m_footerPullSpent = false;
+                maybeLoadMore();
+            }
+        }
+        break;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        moveFocusTo(rowStep(IndexPath(), event->key() == Qt::Key_Home));
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool down = event->key() == Qt::Key_PageDown;
+        const QRect from = m_focusRow.isValid() ? rectForRowAtIndexPath(m_focusRow)
+                                                : QRect(0, verticalScrollBar()->value(), 1, 1);
+        const int page = std::max(1, viewport()->height() - 44);
+        moveFocusTo(rowAtY(from.center().y() + (down ? page : -page), down));
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!m_focusRow.isValid() || !rowAt(m_focusRow)) {
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
+        if (!event->isAutoRepeat()) {
+            if (m_deleteButton && m_deleteRow == m_focusRow)
+                m_deleteButton->click();
+            else
+                tapRow(m_focusRow);
+        }
+        break;
+    case Qt::Key_Delete:
+        if (m_focusRow.isValid() && !event->isAutoRepeat())
+            commitDelete(m_focusRow);
+        break;
+    case Qt::Key_Escape:
+        if (!m_deleteButton) {
+            event->ignore();
+            return;
+        }
+        hideDeleteConfirmation();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Nothing to scroll sideways: a pager around the table takes them.
+        event->ignore();
+        return;
+    default:
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TableView::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        const bool next = reason == Qt::TabFocusReason;
+        // Out of sight or without rows to stop at: the Tab goes on (a bounded number
+        // of times, should every stop of the window be such a table).
+        static int passing = 0;
+        if ((!hasKeyStops() || !isInSight()) && passing < 8) {
+            ++passing;
+            leaveByTab(next);
+            --passing;
+            return;
+        }
+        m_focusRow = rowStep(IndexPath(), next);
+        scrollToRowAtIndexPath(m_focusRow);
+    }
+    if (reason == Qt::MouseFocusReason) {
+        m_ringShown = false;
+    } else if (reason != Qt::ActiveWindowFocusReason) {
+        // Focus given by a screen or brought back starts at the first row.
+        if (!rowAt(m_focusRow))
+            m_focusRow = rowStep(IndexPath(), true);
+        m_ringShown = FocusRing::isKeyboardInUse();
+    }
+    placeFocusRing();
+}
+
+void TableView::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    placeFocusRing();
+}
+
+bool TableView::focusNextPrevChild(bool next)
+{
+    if (QApplication::focusWidget() == this && hasKeyStops()) {
+        const IndexPath to = rowStep(m_focusRow, next);
+        if (to.isValid())
+            moveFocusTo(to);
+        else
+            leaveByTab(next);
+        return true;
+    }
+    return QScrollArea::focusNextPrevChild(next);
+}
+
+void TableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu key: the focused row's menu, beside the row.
+    if (event->reason() == QContextMenuEvent::Keyboard && m_focusRow.isValid()) {
+        const QRect r = rectForRowAtIndexPath(m_focusRow);
+        const QPoint at = m_content->mapToGlobal(QPoint(r.x() + 20, r.center().y()));
+        if (showRowMenu(m_focusRow, at)) {
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
 }
 
 void TableView::cellSwiped(TableViewCell *cell)
@@ -772,12 +1090,7 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPa
                               .arg(SystemColors::deleteButtonRed().name()));
     m_deleteButton = button;
     m_deleteRow = indexPath;
-    connect(button, &QPushButton::clicked, this, [this] {
-        const IndexPath ip = m_deleteRow;
-        hideDeleteConfirmation();
-        if (TableViewDataSource *source = dataSource())
-            source->commitDeleteForRowAtIndexPath(this, ip);
-    });
+    connect(button, &QPushButton::clicked, this, [this] { commitDelete(m_deleteRow); });
     button->show();
     layoutContent();
 }

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 class QLabel;
+class QMenu;
 class RefreshControl;
 class TableViewCell;
 class TableViewDataSource;
@@ -31,6 +32,14 @@ class TableViewDelegate;
 // cellForRowAtIndexPath() answers null for a row that has no cell at the moment.
 // Tapping a row selects it and tells the delegate; swiping a deletable row to the
 // left (or showDeleteConfirmationForRowAtIndexPath()) shows its delete button.
+//
+// From the keyboard each row is a stop: Tab and Shift+Tab enter the table at its
+// first or last row, step from row to row and leave it past either end; Up, Down,
+// Home, End, Page Up and Page Down move among the rows (Down on the last row is a
+// pull for more). The row with the focus shows the focus ring while the keyboard
+// is in use. Return, Enter or Space do what a tap does; Delete, or "删除" in the menu
+// of a right-click (or the menu key), deletes a deletable row as its delete button
+// does. A table out of sight (a pager's other page) is no stop.
 class TableView : public QScrollArea
 {
     Q_OBJECT
@@ -97,6 +106,14 @@ public:
     QWidget *headerViewForSection(int section) const;
     QWidget *footerViewForSection(int section) const;
 
+    // The row with the keyboard focus (invalid for none); setting it scrolls it into view.
+    IndexPath focusedRow() const { return m_focusRow; }
+    void setFocusedRow(const IndexPath &indexPath);
+    // Whether the focused row shows the focus ring now.
+    bool isFocusRingShown() const;
+    // The row at a point of the scrolled content (widget()), or invalid.
+    IndexPath indexPathForRowAtPoint(const QPoint &point) const;
+
     // Selection without telling the delegate.
     void selectRowAtIndexPath(const IndexPath &indexPath, bool animated);
     // The row is no longer selected at once; its highlight fades when animated.
@@ -131,6 +148,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class TableContentWidget;
@@ -168,6 +190,23 @@ private:
     void cellPressed(TableViewCell *cell);
     void cellReleased(TableViewCell *cell, bool inside);
     void cellSwiped(TableViewCell *cell);
+    // What a tap on the row does: selects it and tells the delegate.
+    void tapRow(const IndexPath &indexPath);
+    // What the row's delete button does (the row by value: the button's row is
+    // forgotten as the button goes).
+    void commitDelete(IndexPath indexPath);
+    // The menu of a row at a point of the screen: "删除" for a deletable row. False
+    // when the row has none.
+    bool showRowMenu(const IndexPath &indexPath, const QPoint &globalPos);
+    // The row after (or before) one that a key moves to, skipping rows without
+    // height; from an invalid one, the first (or last). Invalid past either end.
+    IndexPath rowStep(const IndexPath &from, bool forward) const;
+    bool hasKeyStops() const;
+    bool isInSight() const;
+    // Gives the focus to the next Tab stop outside the table.
+    bool leaveByTab(bool next);
+    void moveFocusTo(const IndexPath &indexPath);
+    void placeFocusRing();
     void maybeLoadMore();
     int rowHeightFor(const IndexPath &indexPath) const;
     int headerHeightFor(int section, bool hasView) const;
@@ -204,6 +243,10 @@ private:
     bool m_rowsDirty = false;
 
     IndexPath m_selected;
+    IndexPath m_focusRow;
+    bool m_ringShown = false;
+    QWidget *m_focusRing = nullptr;
+    QPointer<QMenu> m_rowMenu;
     IndexPath m_pressed;
     IndexPath m_deleteRow;
     QAbstractButton *m_deleteButton = nullptr;

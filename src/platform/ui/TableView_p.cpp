@@ -1,8 +1,10 @@
 #include "platform/ui/TableView_p.h"
 
 #include "platform/SystemColors.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/TableView.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,35 @@ void TableContentWidget::mousePressEvent(QMouseEvent *event)
 {
     m_table->hideDeleteConfirmation();
     QWidget::mousePressEvent(event);
+}
+
+void TableContentWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    const IndexPath row = m_table->indexPathForRowAtPoint(event->pos());
+    if (row.isValid() && m_table->showRowMenu(row, event->globalPos()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+TableRowFocusRing::TableRowFocusRing(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rowFocusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void TableRowFocusRing::paintEvent(QPaintEvent *)
+{
+    // Inside the row, clear of its separator, with soft corners.
+    constexpr qreal kInset = 3.5;
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset - 1), 5, 5);
+    QPainter p(this);
+    FocusRing::paintRing(p, ring);
 }
 
 TableSectionIndexBar::TableSectionIndexBar(TableView *table)

@@ -17,9 +17,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     TableView *m_table;
+};
+
+// The focus ring of the row with the keyboard focus: a see-through view over the
+// row, above its cell, with the ring just inside the row's edges.
+class TableRowFocusRing : public QWidget
+{
+public:
+    explicit TableRowFocusRing(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The letters of the section index along the right edge; a press or a drag over a

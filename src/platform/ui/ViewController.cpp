@@ -6,6 +6,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -348,4 +349,34 @@ void ViewController::dismissViewController(bool animated, const std::function<vo
     a->setEasingCurve(QEasingCurve::InCubic);
     connect(a, &QPropertyAnimation::finished, target, finish);
     a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::handFocusOver(ViewController *from, ViewController *to, QWidget *scope)
+{
+    if (!to)
+        return;
+    const auto within = [](const QWidget *outer, const QWidget *w) {
+        return outer && (w == outer || outer->isAncestorOf(w));
+    };
+    QWidget *focus = QApplication::focusWidget();
+    if (focus) {
+        if (focus->window() != to->window() || within(to, focus))
+            return;
+        const bool inFrom = within(from, focus);
+        if (!inFrom && !within(scope, focus))
+            return;
+        if (inFrom)
+            from->m_focusWhenLeft = focus;
+    }
+    const auto usable = [to](QWidget *w) {
+        return w && w != to && to->isAncestorOf(w) && w->isVisibleTo(to) && w->isEnabled();
+    };
+    if (usable(to->m_focusWhenLeft)) {
+        // Back as it came from the keys or a click: its ring shows while the keys are in use.
+        to->m_focusWhenLeft->setFocus(Qt::PopupFocusReason);
+    } else if (QWidget *own = to->focusWidget(); usable(own)) {
+        own->setFocus(Qt::OtherFocusReason);
+    } else {
+        to->setFocus(Qt::OtherFocusReason);
+    }
 }

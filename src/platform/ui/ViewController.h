@@ -74,6 +74,13 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
+    // Containers, when the screen in front changes from `from` to `to` (both shown):
+    // the keyboard focus, when it is in `from`, elsewhere in the container `scope` (its
+    // bar) or nowhere, goes to `to`, back where the user left it there, else where
+    // `to` has set it, else to `to` itself, so that Tab begins in it. `from` keeps
+    // where the focus was for its own return.
+    static void handFocusOver(ViewController *from, ViewController *to, QWidget *scope);
+
     // Containers: adopt or release a child screen.
     void addChildViewController(ViewController *child);
     void removeFromParentViewController();
@@ -123,6 +130,7 @@ private:
     QPointer<ViewController> m_presenting;
     QPointer<ViewController> m_presented;
     QPointer<QWidget> m_modalHost;
+    QPointer<QWidget> m_focusWhenLeft;
     std::function<void()> m_presentationFinish;
     QPointer<QAbstractAnimation> m_presentationAnimation;
 };
