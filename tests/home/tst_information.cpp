@@ -29,6 +29,7 @@
 #include "util/ServerConfig.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -528,6 +529,39 @@ private Q_SLOTS:
         auto *article = qobject_cast<InformationDetailViewController *>(m_nav->topViewController());
         QVERIFY(article);
         QCOMPARE(article->articleID(), qint64(31));
+    }
+
+    // Keyboard only: past the three page titles, Tab reaches the rows of the page
+    // shown, not those of the pages beside it nor the pages' frame; Down moves and
+    // Return opens the row as a tap does.
+    void keysReachTheRowsOfThePageShown()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        peer.setDefaultReply(newsReply({}));
+        InformationViewController *screen = showInformation(1);
+        screen->moveToPage(0, false); // the page beside is made too
+        screen->moveToPage(1, false);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        const auto press = [this](int key) { QTest::keyClick(m_window->windowHandle(), Qt::Key(key)); };
+        press(Qt::Key_Down); // nothing focused: where Tab begins
+        QCOMPARE(QApplication::focusWidget(), screen->titleBar()->titleButton(0));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        TableView *categories = screen->medicalKnowledgeTableView();
+        QCOMPARE(QApplication::focusWidget(), categories);
+        QCOMPARE(categories->focusedRow(), IndexPath(0, 0));
+        QVERIFY(categories->isFocusRingShown());
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *list = qobject_cast<MedicalKnowledgeTableViewController *>(m_nav->topViewController());
+        QVERIFY(list);
+        QCOMPARE(list->title(), QStringLiteral("系统"));
     }
 
     void realListsFromTheStandin()

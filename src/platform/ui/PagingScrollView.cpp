@@ -23,7 +23,9 @@ PagingScrollView::PagingScrollView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setFocusPolicy(Qt::StrongFocus);
+    // Its arrow keys come to it from a click or from the page with the focus; Tab
+    // goes past it to the page's own controls.
+    setFocusPolicy(Qt::ClickFocus);
     auto *content = new QWidget;
     setWidget(content);
     viewport()->installEventFilter(this);
