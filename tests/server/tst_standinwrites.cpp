@@ -1,8 +1,9 @@
 // The stand-in's writes: each one is either committed or answered with an error, also
 // while another connection holds the write lock and while the disk is full, and the
 // connection is outside every transaction afterwards; an account's daily budget of
-// writes; the replies of one connection in the order of its requests; a burst of
-// connections all taken by the listening socket.
+// writes; the replies of one connection in the order of its requests, thousands of
+// them or with large bodies; reads and sign-ins answered while writes wait for the
+// lock; a burst of connections all taken by the listening socket.
 
 #include "StandinReplies.h"
 #include "platform/SqliteDatabase.h"
@@ -413,6 +414,102 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
         else
             QVERIFY(!closed);
+    }
+
+    // 3,000 GETs of three kinds, then 20 POSTs with bodies of 100 KB, pipelined on one
+    // connection: each is answered, in order.
+    void manyPipelinedRequestsInOrder()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->detectPort());
+        QVERIFY(socket.waitForConnected(20000));
+        QByteArray requests;
+        QList<QByteArray> expected;
+        const QByteArray kinds[3][2] = {
+            {"GET /news/getNews?classid=101&id=0&d=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "200"},
+            {"GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "404"},
+            {"GET /news/showNews?id=x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "400"}};
+        for (int i = 0; i < 3000; ++i) {
+            requests += kinds[(i * 7 / 3) % 3][0];
+            expected.append(kinds[(i * 7 / 3) % 3][1]);
+        }
+        QList<QByteArray> expectedCodes;
+        for (int i = 0; i < 20; ++i) {
+            // A sign-in answered with a wrong password or a missing one, in turn.
+            const QByteArray body = "name=" + StandinServer::demoPhone().toLatin1()
+                                    + (i % 2 ? QByteArray("&pass=") : QByteArray("&pass=wrong1234")) + "&pad="
+                                    + QByteArray(100 * 1024, 'p');
+            requests += "POST /index/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                        "application/x-www-form-urlencoded\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            expected.append("200");
+            expectedCodes.append(i % 2 ? "10001" : "10003");
+        }
+        socket.write(requests);
+        QByteArray received;
+        connect(&socket, &QIODevice::readyRead, &socket, [&] { received += socket.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(splitReplies(received).size() >= expected.size(), 60000);
+        const auto replies = splitReplies(received);
+        QCOMPARE(replies.size(), expected.size());
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            QVERIFY2(replies[i].first.contains(" " + expected[i]), qPrintable(QString::number(i)));
+            if (i >= 3000)
+                QCOMPARE(code(QJsonDocument::fromJson(replies[i].second).object()).toLatin1(),
+                         expectedCodes[i - 3000]);
+        }
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // While another program holds the write lock, 20 uploads on connections of their
+    // own wait for it; reads and a sign-in sent after them are answered meanwhile, and
+    // the uploads are answered busy (nothing stored) once their wait is over.
+    void readsAreAnsweredWhileWritesWaitForTheLock()
+    {
+        const auto account = signInDetect(*m_server);
+        QVERIFY(!account.first.isEmpty());
+        LockHolder lock(dataPath(), 600000);
+        QVERIFY(lock.held);
+        std::vector<std::unique_ptr<QTcpSocket>> uploads;
+        int uploadsAnswered = 0;
+        QByteArray body;
+        for (int i = 0; i < 20; ++i) {
+            auto *socket = new QTcpSocket;
+            uploads.emplace_back(socket);
+            socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->detectPort());
+            QVERIFY(socket->waitForConnected(20000));
+            connect(socket, &QIODevice::readyRead, socket, [socket, &uploadsAnswered] {
+                socket->setProperty("reply", socket->property("reply").toByteArray() + socket->readAll());
+                if (splitReplies(socket->property("reply").toByteArray()).size() == 1)
+                    ++uploadsAnswered;
+            });
+            socket->write("GET /index/InsertRecord?token=" + account.first.toLatin1() + "&code=LOCKED-"
+                          + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        }
+        for (int i = 0; i < 5; ++i) {
+            const QJsonObject news = StandinServer::get(m_server->detectBase() + QStringLiteral("/news/getNews"),
+                                                        {{QStringLiteral("classid"), QStringLiteral("101")},
+                                                         {QStringLiteral("id"), QStringLiteral("0")},
+                                                         {QStringLiteral("d"), QStringLiteral("0")}})
+                                         .json();
+            QCOMPARE(code(news), QStringLiteral("200"));
+        }
+        const QJsonObject signIn = StandinServer::get(m_server->detectBase() + QStringLiteral("/index/login"),
+                                                      {{QStringLiteral("name"), StandinServer::demoPhone()},
+                                                       {QStringLiteral("pass"), StandinServer::demoPassword()}})
+                                       .json();
+        QVERIFY2(code(signIn) == QLatin1String("10003") && message(signIn) == QStringLiteral("服务器繁忙，请稍后再试"),
+                 QJsonDocument(signIn).toJson().constData());
+        QTRY_COMPARE(uploadsAnswered, 20);
+        for (const auto &socket : uploads) {
+            const auto replies = splitReplies(socket->property("reply").toByteArray());
+            QCOMPARE(code(QJsonDocument::fromJson(replies.first().second).object()), QStringLiteral("10003"));
+        }
+        lock.release();
+        QVERIFY(writeLockFree(dataPath()));
+        QCOMPARE(code(StandinServer::get(m_server->detectBase() + QStringLiteral("/index/InsertRecord"),
+                                         {{QStringLiteral("token"), account.first}, {QStringLiteral("code"), QStringLiteral("AFTER")}})
+                          .json()),
+                 QStringLiteral("10000"));
     }
 
     void aBurstOfConnectionsIsTakenWhileTheServerIsBusy()
