@@ -3,13 +3,13 @@
 // are read, half-sent requests and slow bodies are closed after their time, connections
 // and bodies in flight are capped per port and per client, a connection is closed
 // when its client asks, and what a request says about itself (Host header, path) does
-// not reach reply addresses or the log unchecked. Replies a client does not read are
-// not piled up, a head framed in an odd way cannot hide a body, pictures cut short
-// cost no decoding, and a reply a client takes slowly reaches it whole.
+// not reach reply addresses or the log unchecked. (tst_standinabuse: more of a
+// hostile client.)
 //
 // Every client here is on the loopback network, 127.0.0.0/8: connections bound to
 // 127.0.0.2 and up come from other clients than the tests' own, from 127.0.0.1.
 
+#include "RawConnection.h"
 #include "StandinReplies.h"
 #include "support/Responsiveness.h"
 
@@ -19,12 +19,8 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QBuffer>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -33,131 +29,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-
-// One raw connection to a port of the stand-in.
-class Raw
-{
-public:
-    // From `from` when given (a loopback address), otherwise from 127.0.0.1.
-    explicit Raw(quint16 port, const QString &from = {})
-    {
-        if (!from.isEmpty())
-            m_socket.bind(QHostAddress(from));
-        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_socket.waitForConnected(TestWaits::kMinimumTryMs);
-    }
-    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    // Writes as much as the peer takes within the time; false once it stopped taking.
-    bool send(const QByteArray &bytes, int ms = TestWaits::kMinimumTryMs)
-    {
-        if (!connected() || m_socket.write(bytes) != bytes.size())
-            return false;
-        QDeadlineTimer deadline(ms);
-        while (m_socket.bytesToWrite() > 0 && connected() && !deadline.hasExpired())
-            m_socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
-        return m_socket.bytesToWrite() == 0 && connected();
-    }
-    // What came back within the time (until the header block and its declared body are in).
-    QByteArray reply(int ms = TestWaits::kMinimumTryMs)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            m_received += m_socket.readAll();
-            const qsizetype end = m_received.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                const qsizetype at = m_received.toLower().indexOf("content-length:");
-                const qsizetype length =
-                    at < 0 ? 0
-                           : m_received.mid(at + 15, m_received.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
-                if (m_received.size() >= end + 4 + length)
-                    break;
-            }
-            if (!connected() && m_socket.bytesAvailable() == 0)
-                break;
-            m_socket.waitForReadyRead(50);
-        }
-        return m_received;
-    }
-    // True once the server closed the connection within the time.
-    bool closedWithin(int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (connected() && !deadline.hasExpired()) {
-            m_socket.waitForReadyRead(50);
-            m_received += m_socket.readAll();
-        }
-        return !connected();
-    }
-    QTcpSocket &socket() { return m_socket; }
-    // Reads at most `bytes` of what has arrived (a client that reads slowly).
-    void take(qint64 bytes)
-    {
-        m_socket.waitForReadyRead(50);
-        m_received += m_socket.read(bytes);
-    }
-    const QByteArray &received() const { return m_received; }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_received;
-};
-
-// A multipart upload of one picture to the account/content server's public upload.
-QByteArray pictureUpload(const QByteArray &picture, const QByteArray &type)
-{
-    const QByteArray body = "--XyZ\r\nContent-Disposition: form-data; name=\"updoimgfile\"; filename=\"a.png\"\r\n"
-                            "Content-Type: "
-                            + type + "\r\n\r\n" + picture + "\r\n--XyZ--\r\n";
-    return "POST /fileupload/douploadimg/client HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-           "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// A picture of noise, some megabyte stored as JPEG: its address on the server.
-QString uploadNoise(const StandinServer &server)
-{
-    QImage noise(1024, 1024, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    noise.save(&buffer, "JPEG", 95);
-    return StandinReplies::returnInfo(
-               StandinServer::postMultipart(server.accountBase() + QStringLiteral("/fileupload/douploadimg/client"), {},
-                                            QStringLiteral("updoimgfile"), QStringLiteral("noise.jpg"), "image/jpeg",
-                                            jpeg)
-                   .json())
-        .value(QStringLiteral("file_path"))
-        .toString();
-}
-
-// The statuses of the complete replies in `bytes`, in order.
-QList<QByteArray> statusesOf(const QByteArray &bytes)
-{
-    QList<QByteArray> statuses;
-    qsizetype at = 0;
-    while (true) {
-        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
-        if (end < 0)
-            break;
-        const QByteArray head = bytes.mid(at, end - at).toLower();
-        const qsizetype lengthAt = head.indexOf("content-length:");
-        const qsizetype length = lengthAt < 0 ? 0
-                                              : head.mid(lengthAt + 15, head.indexOf("\r\n", lengthAt) - lengthAt - 15)
-                                                    .trimmed()
-                                                    .toLongLong();
-        if (bytes.size() < end + 4 + length)
-            break;
-        statuses.append(head.mid(9, 3));
-        at = end + 4 + length;
-    }
-    return statuses;
-}
 
 } // namespace
 
@@ -180,13 +51,7 @@ class TestStandinLimits : public QObject
 #endif
     }
 
-    // True when a plain request to the port is answered (both servers serve pictures).
-    static bool answers(quint16 port)
-    {
-        Raw raw(port);
-        raw.send("GET /p/FacePic/none.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        return raw.reply().startsWith("HTTP/1.1 404");
-    }
+    static bool answers(quint16 port) { return Raw::answers(port); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -270,119 +135,6 @@ private Q_SLOTS:
         QVERIFY(raw.closedWithin(TestWaits::kMinimumTryMs));
         QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
         QVERIFY(answers(m_server->detectPort()));
-    }
-
-    // 64 connections of one client each ask 60 times for a picture of some megabyte
-    // and never read: a connection's next request is read only once the reply before
-    // it is sent, so what waits is what the system's socket buffers take, not the
-    // server's memory, and another client is answered meanwhile.
-    void unreadRepliesAreNotPiledUp()
-    {
-        const QString address = uploadNoise(*m_server);
-        QVERIFY2(!address.isEmpty(), "the picture was not taken");
-        const QByteArray path = QUrl(address).path().toLatin1();
-        const qint64 before = m_server->output().count(path);
-        std::vector<std::unique_ptr<Raw>> readers;
-        const QByteArray get = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        for (int i = 0; i < 64; ++i) {
-            readers.push_back(std::make_unique<Raw>(m_server->accountPort(), QStringLiteral("127.0.4.1")));
-            readers.back()->socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-            QVERIFY(readers.back()->send(get.repeated(60)));
-        }
-        QTRY_VERIFY(m_server->output().count(path) - before >= 64);
-        QVERIFY(answers(m_server->accountPort()));
-        QVERIFY(!StandinReplies::signIn(*m_server, kKey).isEmpty());
-        QVERIFY2(m_server->output().count(path) - before < 64 * 60 / 2,
-                 qPrintable(QString::number(m_server->output().count(path) - before)));
-        QVERIFY2(grownMegabytes() < 200, qPrintable(QString::number(grownMegabytes())));
-    }
-
-    // Heads the parser frames otherwise than a careless reader would, each before a
-    // body of 7 MB that ends in a request of its own: the body is refused or read as
-    // (refused) requests, never taken past the limit, and the request in it is not
-    // answered.
-    void oddHeadsHideNoBody_data()
-    {
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QList<QByteArray>>("statuses");
-        const QByteArray start = "POST /index/IndexNews HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        QTest::newRow("length in a folded line")
-            << start + "X-Note: a\r\n Content-Length: %1\r\n\r\n" << QList<QByteArray> {"200", "414"};
-        QTest::newRow("header name with a space")
-            << start + "Bad Name: 1\r\nContent-Length: %1\r\n\r\n" << QList<QByteArray> {"400"};
-        QTest::newRow("length continued on the next line")
-            << start + "Content-Length: 5\r\n 6\r\n\r\n" << QList<QByteArray> {"400"};
-        QTest::newRow("two lengths") << start + "Content-Length: 5\r\nContent-Length: %1\r\n\r\n"
-                                     << QList<QByteArray> {"400"};
-    }
-    void oddHeadsHideNoBody()
-    {
-        QFETCH(QByteArray, head);
-        QFETCH(QList<QByteArray>, statuses);
-        const QByteArray hidden = "GET /index/HiddenRequest HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        const QByteArray body = QByteArray(7 * 1024 * 1024, 'a') + "\r\n\r\n" + hidden;
-        Raw raw(m_server->accountPort());
-        raw.send(head.replace("%1", QByteArray::number(body.size())));
-        for (qsizetype at = 0; at < body.size() && raw.send(body.mid(at, 256 * 1024), 2000); at += 256 * 1024) { }
-        QVERIFY(raw.closedWithin(TestWaits::kMinimumTryMs));
-        QCOMPARE(statusesOf(raw.reply(100)), statuses);
-        QVERIFY(answers(m_server->accountPort()));
-        QVERIFY(!m_server->output().contains("HiddenRequest"));
-        QVERIFY2(grownMegabytes() < 100, qPrintable(QString::number(grownMegabytes())));
-    }
-
-    // PNGs that declare 4096 x 4096 pixels and are cut short, 16 at once from each of
-    // four clients: refused on their bytes, before any decoding, so a sign-in of
-    // another client beside them is checked, not turned away as busy.
-    void picturesCutShortCostNoDecoding()
-    {
-        QImage white(4096, 4096, QImage::Format_RGB32);
-        white.fill(Qt::white);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        white.save(&buffer, "PNG");
-        const QByteArray upload = pictureUpload(png.left(png.size() * 9 / 10), "image/png");
-        std::vector<std::unique_ptr<Raw>> uploads;
-        for (int i = 0; i < 64; ++i) {
-            uploads.push_back(
-                std::make_unique<Raw>(m_server->accountPort(), QStringLiteral("127.0.5.%1").arg(1 + i % 4)));
-            QVERIFY(uploads.back()->send(upload));
-        }
-        const QJsonObject signIn = StandinServer::postForm(m_server->accountBase() + QStringLiteral("/index/UserLogin"),
-                                                           {{QStringLiteral("phone"), StandinServer::demoPhone()},
-                                                            {QStringLiteral("password"), StandinServer::demoPassword()},
-                                                            {QStringLiteral("PostKey"), kKey}})
-                                       .json();
-        QCOMPARE(StandinReplies::returnCode(signIn), QStringLiteral("Success"));
-        for (const auto &raw : uploads) {
-            const QByteArray reply = raw->reply();
-            QVERIFY2(QString::fromUtf8(reply).contains(QStringLiteral("图片格式不正确")), reply.right(200).constData());
-        }
-    }
-
-    // A client that takes a large reply slowly, over longer than a connection may be
-    // idle, gets all of it: the idle time counts from the reply, not the request.
-    void slowReaderGetsItsWholeReply()
-    {
-        const QString address = uploadNoise(*m_server);
-        QVERIFY2(!address.isEmpty(), "the picture was not taken");
-        const QByteArray path = QUrl(address).path().toLatin1();
-        const QByteArray picture = StandinServer::get(address).body;
-        QVERIFY(picture.size() > 100000);
-        Raw raw(m_server->accountPort());
-        raw.socket().setReadBufferSize(4096);
-        raw.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        QVERIFY(raw.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-        // The whole of it over some 35 s.
-        const qint64 step = picture.size() / 70 + 1;
-        while (raw.received().size() < picture.size() && (raw.connected() || raw.socket().bytesAvailable() > 0)) {
-            raw.take(step);
-            QTest::qWait(450);
-        }
-        QVERIFY2(raw.received().endsWith(picture), qPrintable(QStringLiteral("%1 of %2 bytes")
-                                                                   .arg(raw.received().size())
-                                                                   .arg(picture.size())));
     }
 
     // Addresses in replies name the server itself, whatever the Host header says.
