@@ -121,10 +121,11 @@ inline QString uploadNoise(const StandinServer &server)
         .toString();
 }
 
-// The statuses of the complete replies in `bytes`, in order.
-inline QList<QByteArray> statusesOf(const QByteArray &bytes)
+// The replies in `bytes`, as (status line, body) pairs, while they are complete; the
+// status lines in small letters.
+inline QList<QPair<QByteArray, QByteArray>> splitReplies(const QByteArray &bytes)
 {
-    QList<QByteArray> statuses;
+    QList<QPair<QByteArray, QByteArray>> replies;
     qsizetype at = 0;
     while (true) {
         const qsizetype end = bytes.indexOf("\r\n\r\n", at);
@@ -138,9 +139,18 @@ inline QList<QByteArray> statusesOf(const QByteArray &bytes)
                                                     .toLongLong();
         if (bytes.size() < end + 4 + length)
             break;
-        statuses.append(head.mid(9, 3));
+        replies.append({head.left(head.indexOf("\r\n")), bytes.mid(end + 4, length)});
         at = end + 4 + length;
     }
+    return replies;
+}
+
+// The statuses ("200") of the complete replies in `bytes`, in order.
+inline QList<QByteArray> statusesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> statuses;
+    for (const auto &reply : splitReplies(bytes))
+        statuses.append(reply.first.mid(9, 3));
     return statuses;
 }
 

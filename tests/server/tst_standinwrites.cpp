@@ -5,6 +5,7 @@
 // them or with large bodies; reads and sign-ins answered while writes wait for the
 // lock; a burst of connections all taken by the listening socket.
 
+#include "RawConnection.h"
 #include "StandinReplies.h"
 #include "platform/SqliteDatabase.h"
 
@@ -143,29 +144,6 @@ QString sizeLimitError(qint64 pid, rlim_t bytes)
     if (::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) != 0)
         return QStringLiteral("cannot set the limit of file sizes");
     return {};
-}
-
-// The replies in `bytes`, as (status line, body) pairs, while they are complete.
-QList<QPair<QByteArray, QByteArray>> splitReplies(const QByteArray &bytes)
-{
-    QList<QPair<QByteArray, QByteArray>> replies;
-    qsizetype at = 0;
-    while (true) {
-        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
-        if (end < 0)
-            break;
-        const QByteArray head = bytes.mid(at, end - at).toLower();
-        const qsizetype lengthAt = head.indexOf("content-length:");
-        const qsizetype length = lengthAt < 0 ? 0
-                                              : head.mid(lengthAt + 15, head.indexOf("\r\n", lengthAt) - lengthAt - 15)
-                                                    .trimmed()
-                                                    .toLongLong();
-        if (bytes.size() < end + 4 + length)
-            break;
-        replies.append({head.left(head.indexOf("\r\n")), bytes.mid(end + 4, length)});
-        at = end + 4 + length;
-    }
-    return replies;
 }
 
 } // namespace
