@@ -14,7 +14,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
-#include "util/ui/FailureNotice.h"
+#include "home/ArticleListLoad.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -137,31 +137,14 @@ InformationLoad::List InformationViewController::specOf(TableView *tableView) co
 
 void InformationViewController::loadDataWithTableView(TableView *tableView, bool fromHead)
 {
-    QList<BriefInformationModel> *list = listOf(tableView);
-    if (!list)
+    if (!listOf(tableView))
         return;
-    ProgressHUD *hud = ProgressHUD::showHUDAddedTo(this, true);
-    hud->setLabelText(QStringLiteral("正在获取资讯"));
     QPointer<InformationViewController> self(this);
     QPointer<TableView> table(tableView);
-    InformationLoad::load(specOf(tableView), *list, fromHead,
-                          [self, table, fromHead](const std::optional<BriefInformationList> &reply, const QString &failure) {
-                              if (!self || !table)
-                                  return;
-                              ProgressHUD::hideHUDForView(self, true);
-                              RefreshControl *control = fromHead ? table->refreshHeader() : table->loadMoreFooter();
-                              if (control)
-                                  control->endRefreshing();
-                              if (!reply) {
-                                  // Said, not silent: the list stays as it was.
-                                  if (self->isVisible())
-                                      FailureNotice::show(self, failure);
-                                  return;
-                              }
-                              if (QList<BriefInformationModel> *items = self->listOf(table))
-                                  InformationLoad::apply(*items, *reply, fromHead);
-                              table->reloadData();
-                          });
+    ArticleListLoad::run(
+        this, tableView, specOf(tableView),
+        [self, table]() -> QList<BriefInformationModel> * { return self && table ? self->listOf(table) : nullptr; },
+        fromHead);
 }
 
 int InformationViewController::numberOfRowsInSection(TableView *tableView, int)

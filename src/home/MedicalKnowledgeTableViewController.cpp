@@ -1,11 +1,9 @@
 #include "home/MedicalKnowledgeTableViewController.h"
 
+#include "home/ArticleListLoad.h"
 #include "home/InformationDetailViewController.h"
 #include "home/SummaryTableViewCell.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
-#include "util/ui/FailureNotice.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -45,27 +43,10 @@ void MedicalKnowledgeTableViewController::setupTableView()
 
 void MedicalKnowledgeTableViewController::loadDataWithFromHead(bool fromHead)
 {
-    ProgressHUD *hud = ProgressHUD::showHUDAddedTo(this, true);
-    hud->setLabelText(QStringLiteral("正在获取资讯"));
     QPointer<MedicalKnowledgeTableViewController> self(this);
-    InformationLoad::load(InformationLoad::knowledge(m_type), m_medicalKnowledgeData, fromHead,
-                          [self, fromHead](const std::optional<BriefInformationList> &reply, const QString &failure) {
-                              if (!self)
-                                  return;
-                              ProgressHUD::hideHUDForView(self, true);
-                              RefreshControl *control =
-                                  fromHead ? self->m_tableView->refreshHeader() : self->m_tableView->loadMoreFooter();
-                              if (control)
-                                  control->endRefreshing();
-                              if (!reply) {
-                                  // Said, not silent: the list stays as it was.
-                                  if (self->isVisible())
-                                      FailureNotice::show(self, failure);
-                                  return;
-                              }
-                              InformationLoad::apply(self->m_medicalKnowledgeData, *reply, fromHead);
-                              self->m_tableView->reloadData();
-                          });
+    ArticleListLoad::run(this, m_tableView, InformationLoad::knowledge(m_type),
+                         [self]() -> QList<BriefInformationModel> * { return self ? &self->m_medicalKnowledgeData : nullptr; },
+                         fromHead);
 }
 
 int MedicalKnowledgeTableViewController::numberOfRowsInSection(TableView *, int)

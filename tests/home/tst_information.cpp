@@ -493,6 +493,54 @@ private Q_SLOTS:
         Reachability::sharedInstance()->setStatus(statusBefore);
     }
 
+    void failedCategoryListOffersReload_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pulled down") << QStringLiteral("pull");
+        QTest::newRow("F5") << QStringLiteral("F5");
+        QTest::newRow("重新加载") << QStringLiteral("button");
+    }
+    // A category opened while its server is down says so in place of its rows, with
+    // 重新加载; once the server answers, a pull, F5 or the button loads it.
+    void failedCategoryListOffersReload()
+    {
+        QFETCH(QString, how);
+        StandinServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+        InformationViewController *screen = showInformation(1);
+        QTest::mouseClick(screen->medicalKnowledgeTableView()->cellForRowAtIndexPath({0, 0}), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *list = qobject_cast<MedicalKnowledgeTableViewController *>(m_nav->topViewController());
+        QVERIFY(list);
+        QCOMPARE(list->title(), QStringLiteral("疾病"));
+        TableView *table = list->tableView();
+        QAbstractButton *retry = nullptr;
+        QTRY_VERIFY((retry = list->findChild<QAbstractButton *>(QStringLiteral("retryButton"))) && retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("重新加载"));
+        auto *text = list->findChild<QLabel *>(QStringLiteral("pageFailureText"));
+        QVERIFY(text && text->isVisible());
+        QVERIFY(!text->text().isEmpty());
+        QTRY_VERIFY(!ProgressHUD::HUDForView(list));
+        QCOMPARE(table->numberOfRowsInSection(0), 0);
+
+        // The server answers again.
+        ServerConfig::setDetectServer(server.detectBase());
+        if (how == QLatin1String("pull")) {
+            const QPoint middle(table->viewport()->width() / 2, table->viewport()->height() / 2);
+            Scrolling::turn(table->viewport(), middle, QPoint(0, Scrolling::kNotch), 1000);
+            Scrolling::turn(table->viewport(), middle, QPoint(0, Scrolling::kNotch), 1040);
+        } else if (how == QLatin1String("F5")) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget *>(m_window.get()), Qt::Key_F5);
+        } else {
+            QTest::mouseClick(retry, Qt::LeftButton);
+        }
+        QTRY_COMPARE(table->numberOfRowsInSection(0), 10);
+        QTRY_VERIFY(!list->findChild<QAbstractButton *>(QStringLiteral("retryButton")));
+        QVERIFY(!table->refreshHeader()->isRefreshing());
+    }
+
     void knowledgeCategoryOpensItsList()
     {
         cache(4, {31, 30});

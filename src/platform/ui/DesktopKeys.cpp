@@ -3,8 +3,10 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupView.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 #include <QAbstractButton>
@@ -148,6 +150,27 @@ QAbstractButton *formButton(QLineEdit *field)
     return only && returnPresses(only) ? only : nullptr;
 }
 
+// The pull-to-refresh header of the list the user sees on the screen in front: the
+// first table with a header that shows some of itself.
+RefreshControl *frontRefreshHeader(QWidget *window)
+{
+    if (somethingIsUp(window))
+        return nullptr;
+    QWidget *front = window;
+    if (NavigationController *stack = DesktopKeys::frontStack(window))
+        if (ViewController *top = stack->topViewController())
+            front = top;
+    // A paged screen keeps its other pages beside the one in view.
+    for (TableView *table : front->findChildren<TableView *>()) {
+        if (!table->refreshHeader() || !table->isVisible())
+            continue;
+        const QRect shown(table->mapTo(front, QPoint(0, 0)), table->size());
+        if (shown.intersected(front->rect()).width() > table->width() / 2)
+            return table->refreshHeader();
+    }
+    return nullptr;
+}
+
 class KeyFilter : public QObject
 {
 public:
@@ -194,6 +217,16 @@ protected:
             if (!back)
                 return false;
             back->click();
+            return true;
+        }
+        if (key->matches(QKeySequence::Refresh) || (key->key() == Qt::Key_F5 && modifiers == Qt::NoModifier)) {
+            // Reload: the list in front is pulled, once no widget took the key.
+            if (!last || key->isAutoRepeat())
+                return false;
+            RefreshControl *header = frontRefreshHeader(widget->window());
+            if (!header)
+                return false;
+            header->beginRefreshing();
             return true;
         }
         if (isReturnKey(key, modifiers)) {

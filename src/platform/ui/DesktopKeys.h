@@ -15,6 +15,8 @@ class TabBarController;
 //   (alert, action sheet, dialog) or a pop-up list (a text field's completions, a
 //   menu) is up, on the root of a stack, or where the bar shows no back arrow (a
 //   screen with a left button of its own).
+// - Reload: F5 (and the platform's reload key) pulls the list the user sees in front,
+//   as pulling it down does.
 // - Return and Enter on a button with the focus press it, as Space does. Buttons of
 //   a popup are left to the popup, which answers Return itself, and so are the
 //   default buttons of a dialog.
