@@ -2,7 +2,9 @@
 
 #include "KelvuraConfig.h"
 #include "app/IntroViewController.h"
+#include "account/LoginViewController.h"
 #include "flows/DetectionUpload.h"
+#include "flows/SignOut.h"
 #include "model/AppKeys.h"
 #include "platform/BundleImage.h"
 #include "platform/HttpClient.h"
@@ -14,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
@@ -95,10 +98,35 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // Detections read here that the server has not yet acknowledged go now, and at
     // each sign-in and each answer of the detection server from here on.
     DetectionUpload::watchPendingUploads();
+    // A session ended elsewhere (a sign-out on another computer) signs the user out
+    // here too, whichever request heard of it, and offers the sign-in screen.
+    SignOut::followEndedSessions(this, [this] { offerSignInAfterEndedSession(); });
     if (qApp)
         connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate,
                 Qt::UniqueConnection);
     return true;
+}
+
+void AppDelegate::offerSignInAfterEndedSession()
+{
+    ViewController *front = m_window ? m_window->rootViewController() : nullptr;
+    while (front && front->presentedViewController())
+        front = front->presentedViewController();
+    auto *stack = qobject_cast<NavigationController *>(front);
+    if (!front || (stack && qobject_cast<LoginViewController *>(stack->rootViewController()))) {
+        // No window yet, or the sign-in screen is in front already.
+        SignOut::signOutLocally();
+        return;
+    }
+    ViewController *login =
+        QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("LoginViewController"));
+    if (!login) {
+        SignOut::signOutLocally();
+        return;
+    }
+    // As a sign-out from the personal centre: the sign-in screen shows the departing
+    // user's number, and the user is signed out once it is on screen.
+    front->presentViewController(new NavigationController(login), true, [] { SignOut::signOutLocally(); });
 }
 
 void AppDelegate::checkAndCreateDatabase()

@@ -32,6 +32,10 @@ public:
     void applicationWillTerminate();
 
     Window *window() const { return m_window; }
+
+    // A server said that the current user's session has ended: the sign-in screen is
+    // presented over whatever is in front, and the user signed out once it shows.
+    void offerSignInAfterEndedSession();
     void setWindow(Window *window);
 
 private:

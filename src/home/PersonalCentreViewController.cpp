@@ -1,10 +1,12 @@
 #include "home/PersonalCentreViewController.h"
 
 #include "account/AvatarRoad.h"
+#include "flows/SignOut.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
 #include "platform/BundleImage.h"
+#include "platform/Logging.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemColors.h"
 #include "platform/ui/ImageView.h"
@@ -207,16 +209,15 @@ void PersonalCentreViewController::showLoginViewController()
 
 void PersonalCentreViewController::switchUser()
 {
-    // Nothing waits for the server: the sign-out on the phone happens whatever it says.
-    KXNetworkManager::logoutWithToken(userInfo()->token, {},
-                                      [](const QString &failure) { QWUtils::showErrorMessage(failure); });
+    // Nothing waits for the server: the sign-out on the phone happens whatever it says,
+    // so a failure (offline, a session the server had already ended) is not put over
+    // the sign-in screen the user is now on.
+    KXNetworkManager::logoutWithToken(userInfo()->token, {}, [](const QString &failure) {
+        qCInfo(lcKelvura) << "sign-out not confirmed by the server:" << failure;
+    });
     ViewController *login =
         QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("LoginViewController"));
-    const auto signOut = [] {
-        UserInfoModel::reset();
-        UserInfoModel::clearTable();
-        NotificationCenter::defaultCenter()->postNotification(AppKeys::kUserInfoUpdateNotification);
-    };
+    const auto signOut = [] { SignOut::signOutLocally(); };
     if (!login) {
         signOut();
         return;

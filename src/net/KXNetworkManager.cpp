@@ -68,10 +68,11 @@ void postEnvelope(const QString &urlPattern, const QVariantMap &parameters, KXNe
         if (failure)
             failure(RequestFailure {kind, text});
     };
+    const QString token = parameters.value(QStringLiteral("token")).toString();
     HttpClient *client = newJsonClient();
     client->POST(
         QUrl(KXNetworkManager::baseURL() + urlPattern), withPostKey(parameters),
-        [success, report](const HttpResponse &reply) {
+        [success, report, token](const HttpResponse &reply) {
             const KXServerResponse response = KXServerResponse::fromJson(reply.json);
             if (response.isSuccess()) {
                 if (success)
@@ -83,6 +84,8 @@ void postEnvelope(const QString &urlPattern, const QVariantMap &parameters, KXNe
                 else if (response.return_code == QLatin1String("Fail")
                          && response.return_msg == KXNetworkManager::sessionEndedText())
                     kind = RequestFailure::SessionEnded;
+                if (kind == RequestFailure::SessionEnded)
+                    SessionEvents::announceEnded(token);
                 report(kind, response.return_msg);
             }
         },
@@ -156,19 +159,37 @@ void KXNetworkManager::getNewsForHomeSuccess(std::function<void(const QList<KXHo
                               failure);
 }
 
-void KXNetworkManager::verifyPhoneNumber(const QString &phone, VoidSuccess success, Failure failure)
+namespace {
+// "/index/VeriPhoneExist": a "Success" reply says whether the number is registered
+// ("existed") or not (any other message); the success callback runs when that is
+// what the caller wants, otherwise the failure callback with the text that says so.
+void checkPhone(const QString &phone, bool wantRegistered, const KXNetworkManager::VoidSuccess &success,
+                const QWNetworkManager::Failure &failure)
 {
-    postRequestWithUrlPattern(
+    KXNetworkManager::postRequestWithUrlPattern(
         QStringLiteral("/index/VeriPhoneExist"), {{QStringLiteral("phone"), phone}},
-        [success, failure](const KXServerResponse &response) {
-            if (response.return_msg == QLatin1String("existed")) {
-                reportFailure(failure, phoneRegisteredText());
+        [wantRegistered, success, failure](const KXServerResponse &response) {
+            const bool registered = response.return_msg == QLatin1String("existed");
+            if (registered != wantRegistered) {
+                reportFailure(failure, registered ? KXNetworkManager::phoneRegisteredText()
+                                                  : KXNetworkManager::phoneNotRegisteredText());
                 return;
             }
             if (success)
                 success();
         },
         failure);
+}
+} // namespace
+
+void KXNetworkManager::verifyPhoneNumber(const QString &phone, VoidSuccess success, Failure failure)
+{
+    checkPhone(phone, false, success, failure);
+}
+
+void KXNetworkManager::verifyPhoneNumberRegistered(const QString &phone, VoidSuccess success, Failure failure)
+{
+    checkPhone(phone, true, success, failure);
 }
 
 void KXNetworkManager::registerWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure)

@@ -8,6 +8,7 @@
 #include "model/KXSetUserInfoModel.h"
 #include "model/KXUserLoginParam.h"
 #include "net/QWNetworkManager.h"
+#include "net/SessionEvents.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -67,6 +68,9 @@ public:
     static void getNewsForHomeSuccess(std::function<void(const QList<KXHomeNews> &)> success, Failure failure);
     // Failure with "该号码已注册" when the number is registered already.
     static void verifyPhoneNumber(const QString &phone, VoidSuccess success, Failure failure);
+    // The same check, for the password reset: success when the number is registered,
+    // failure with "该号码未注册" when it is not.
+    static void verifyPhoneNumberRegistered(const QString &phone, VoidSuccess success, Failure failure);
     static void registerWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure);
     static void resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success, Failure failure);
     static void logoutWithToken(const QString &token, VoidSuccess success, Failure failure);
@@ -90,11 +94,13 @@ public:
 
     // The text handed to the phone check's failure for a registered number.
     static QString phoneRegisteredText() { return QStringLiteral("该号码已注册"); }
+    // ... and to the reset's check for a number that is not registered.
+    static QString phoneNotRegisteredText() { return QStringLiteral("该号码未注册"); }
     // The profile failure text that means "no person record yet".
     static QString noPersonRecordText() { return QStringLiteral("没有绑定个人信息"); }
     // The failure text with which the server refuses a token that is no longer a
     // session (expired, signed out, unknown), under the return_code "Fail". Every
     // other refusal ("服务器繁忙，请稍后再试", a garbled return_code) says nothing about
-    // the session.
-    static QString sessionEndedText() { return QStringLiteral("登录已失效，请重新登录"); }
+    // the session. Such a refusal is announced through sessionEvents() too.
+    static QString sessionEndedText() { return SessionEvents::endedText(); }
 };

@@ -2,6 +2,7 @@
 
 #include "net/DetectServerEvents.h"
 #include "net/NetworkSupport.h"
+#include "net/SessionEvents.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonMapper.h"
 #include "util/ServerConfig.h"
@@ -30,11 +31,24 @@ QVariantMap signInPair(const QString &token)
     return QVariantMap {{QStringLiteral("sid"), kSid}, {QStringLiteral("token"), token}};
 }
 
+// The sign-in token a request carries ("token", or "sid" where an older operation
+// puts it there), null when it carries none.
+QString tokenOf(const QVariantMap &parameters)
+{
+    const QString token = parameters.value(QStringLiteral("token")).toString();
+    if (!token.isEmpty())
+        return token;
+    const QString sid = parameters.value(QStringLiteral("sid")).toString();
+    return sid == kSid ? QString() : sid;
+}
+
 // Hands the envelope's result to onResult when its code is the success code (and
 // announces the success of path, unless it is null: the caller does), otherwise the
-// envelope's message to the failure callback.
+// envelope's message to the failure callback; a refusal saying that the request's
+// token is no longer a session is announced first.
 void checkEnvelope(const QString &path, const QJsonValue &json, const QString &successCode,
-                   const std::function<void(const QJsonValue &)> &onResult, const QWNetworkManager::Failure &failure)
+                   const std::function<void(const QJsonValue &)> &onResult, const QWNetworkManager::Failure &failure,
+                   const QString &token = QString())
 {
     const QWServerResponse response = QWServerResponse::fromJson(json);
     if (response.code == successCode) {
@@ -43,6 +57,8 @@ void checkEnvelope(const QString &path, const QJsonValue &json, const QString &s
         if (!path.isNull())
             emit detectServerEvents()->requestSucceeded(path);
     } else {
+        if (response.message == SessionEvents::endedText())
+            SessionEvents::announceEnded(token);
         reportFailure(failure, response.message);
     }
 }
@@ -97,8 +113,8 @@ void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern, const
     HttpClient *client = newJsonClient();
     client->GET(
         QUrl(baseURL() + urlPattern), parameters,
-        [urlPattern, successCodeString, success, failure](const HttpResponse &response) {
-            checkEnvelope(urlPattern, response.json, successCodeString, success, failure);
+        [urlPattern, successCodeString, success, failure, token = tokenOf(parameters)](const HttpResponse &response) {
+            checkEnvelope(urlPattern, response.json, successCodeString, success, failure, token);
         },
         transportFailure(failure));
 }
@@ -235,7 +251,7 @@ struct DecodedHistory
     QString failure;
 };
 
-DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords)
+DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords, const QString &token)
 {
     g_historyDecodedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     // As the client's JSON decoding does it: an empty body is null, bad JSON a
@@ -259,7 +275,7 @@ DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords)
             decoded.succeeded = true;
             decoded.records = ScannedResult::getResultsFromObject(result, maxRecords);
         },
-        [&decoded](const QString &message) { decoded.failure = message; });
+        [&decoded](const QString &message) { decoded.failure = message; }, token);
     return decoded;
 }
 } // namespace
@@ -282,11 +298,11 @@ void QWNetworkManager::fetchLatestResultsWithToken(
     client->setMaxReplyBytes(HttpClient::kMaxJsonReplyBytes);
     client->GET(
         QUrl(baseURL() + QStringLiteral("/detect/getDetect")), params,
-        [success, failure, maxRecords](const HttpResponse &response) {
+        [success, failure, maxRecords, token](const HttpResponse &response) {
             const QByteArray body = response.body;
             // The callbacks travel on to the main thread, where they run and are let go.
-            QThreadPool::globalInstance()->start([body, success, failure, maxRecords]() mutable {
-                DecodedHistory decoded = decodeHistory(body, maxRecords);
+            QThreadPool::globalInstance()->start([body, success, failure, maxRecords, token]() mutable {
+                DecodedHistory decoded = decodeHistory(body, maxRecords, token);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [decoded = std::move(decoded), success = std::move(success), failure = std::move(failure)] {
@@ -326,9 +342,9 @@ void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &toke
         QUrl(baseURL() + QStringLiteral("/customer/customerSetFace")), signInPair(token),
         {HttpFilePart {QStringLiteral("imagefile"), QStringLiteral("avatar.jpg"), QStringLiteral("image/jpeg"),
                        jpegData(image)}},
-        [onResult, failure](const HttpResponse &response) {
+        [onResult, failure, token](const HttpResponse &response) {
             checkEnvelope(QStringLiteral("/customer/customerSetFace"), response.json, QStringLiteral("10000"), onResult,
-                          failure);
+                          failure, token);
         },
         transportFailure(failure));
 }

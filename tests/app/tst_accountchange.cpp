@@ -3,7 +3,9 @@
 // tab and the scan tab asks for a sign-in again; another account signing in finds
 // every tab at its root; a field saved by the same user leaves the stacks as they
 // are; a profile without a birthday ("age":"") meets the scan tab's profile alert.
+#include "account/CommonSettingInputViewController.h"
 #include "account/LoginViewController.h"
+#include "app/AppDelegate.h"
 #include "app/AppScenes.h"
 #include "app/MainTabbarController.h"
 #include "home/InformationDetailViewController.h"
@@ -12,6 +14,7 @@
 #include "model/KXSetUserInfoModel.h"
 #include "net/KXNetworkManager.h"
 #include "platform/AppEnvironment.h"
+#include "platform/UserDefaults.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -28,6 +31,7 @@
 #include "support/TestCardRenderer.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -204,6 +208,64 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_camera.reset();
         m_fixture.reset();
+    }
+
+    void aSessionEndedElsewhereSignsOutAndOffersTheSignIn_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the history") << QStringLiteral("history");
+        QTest::newRow("a profile change") << QStringLiteral("profile");
+    }
+    // The account signs out on another computer; the next request of this one that
+    // hears of it (the history's synchronisation, a name saved) signs the user out
+    // here as well and offers the sign-in screen.
+    void aSessionEndedElsewhereSignsOutAndOffersTheSignIn()
+    {
+        QFETCH(QString, road);
+        // The application as it starts, on the home the fixture signed in.
+        m_window.reset();
+        UserDefaults::setValue(QStringLiteral("hideInforView"), QStringLiteral("YES"));
+        AppDelegate app;
+        app.didFinishLaunchingWithOptions();
+        m_tabs = qobject_cast<MainTabbarController *>(app.window()->rootViewController());
+        QVERIFY(m_tabs);
+        QVERIFY(!m_fixture->user()->token.isEmpty());
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+
+        // The other computer signs out.
+        bool loggedOut = false;
+        KXNetworkManager::logoutWithToken(m_fixture->token(), [&] { loggedOut = true; }, {});
+        QTRY_VERIFY(loggedOut);
+
+        QVERIFY(tapTab(MainTabbarController::PersonalCentreTab));
+        auto rowOnScreen = [&](const QString &title) {
+            TableViewCell *found = nullptr;
+            for (TableViewCell *cell : onScreen<TableViewCell>(app.window()))
+                if (cell->textLabel() && cell->textLabel()->text() == title)
+                    found = cell;
+            return found;
+        };
+        QTRY_VERIFY(rowOnScreen(road == QLatin1String("history") ? QStringLiteral("历史数据")
+                                                                  : QStringLiteral("用户详细信息")));
+        if (road == QLatin1String("history")) {
+            tap(rowOnScreen(QStringLiteral("历史数据")));
+        } else {
+            tap(rowOnScreen(QStringLiteral("用户详细信息")));
+            QTRY_VERIFY(rowOnScreen(QStringLiteral("我的姓名")));
+            tap(rowOnScreen(QStringLiteral("我的姓名")));
+            CommonSettingInputViewController *form = nullptr;
+            QTRY_VERIFY((form = visible<CommonSettingInputViewController>()));
+            form->textField()->setText(QStringLiteral("王明"));
+            tap(form->confirmButton());
+        }
+        // Signed out, with the sign-in screen in front.
+        QTRY_VERIFY_WITH_TIMEOUT(visible<LoginViewController>(), 15000);
+        QTRY_VERIFY(m_fixture->user()->token.isNull());
+        QVERIFY(!ProfileFixture::storedUser());
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        for (AlertView *a : AlertView::visibleAlerts())
+            a->clickButtonAtIndex(0);
+        m_tabs = nullptr;
     }
 
     // The demo user's results open on the home tab (detail, then an item's trend) and

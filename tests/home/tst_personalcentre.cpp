@@ -1,6 +1,7 @@
 // The personal centre against the stand-in: the header and rows signed out and
 // signed in, what each row opens, the clear-cache sheet, sign-out (its order, its
-// local result and a server that cannot be reached) and the avatar road.
+// local result and a server that cannot be reached, which says nothing over the
+// sign-in screen) and the avatar road.
 #include "account/AvatarRoad.h"
 #include "account/LoginViewController.h"
 #include "account/PersonalSettingTableViewController.h"
@@ -29,6 +30,7 @@
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/ProfileFixture.h"
+#include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
 #include "util/KXColorHelper.h"
 #include "util/QWUtils.h"
@@ -369,8 +371,8 @@ private slots:
         QTRY_VERIFY(AlertView::visibleAlerts().isEmpty());
     }
 
-    // Without a server the sign-out still happens on the phone; then the transport
-    // error shows, over the sign-in screen.
+    // Without a server the sign-out still happens on the phone, and the sign-in screen
+    // it leads to is not covered by the failed request's error.
     void signOutWithoutServer()
     {
         ProfileFixture f;
@@ -380,16 +382,13 @@ private slots:
         c.tap(2, 0);
         QVERIFY(c.presentedLogin());
         QVERIFY(f.user()->token.isNull());
-        QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
-        AlertView *alert = AlertView::topAlert();
-        QCOMPARE(alert->title(), QStringLiteral("错误"));
-        QVERIFY(!alert->message().isEmpty());
-        // Over the sign-in screen.
-        QWidget *stage = c.presentedLogin()->window();
-        QCOMPARE(alert->parentWidget(), stage);
-        const QList<QObject *> order = stage->children();
-        QVERIFY(order.indexOf(alert) > order.indexOf(c.tabs->presentedViewController()));
+        // The sign-out request has failed (its server refuses connections).
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QCoreApplication::processEvents();
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(c.presentedLogin()->isOnScreen());
         QVERIFY(f.user()->token.isNull());
+        QVERIFY(!ProfileFixture::storedUser());
     }
 
     // The avatar of a signed-in user opens the avatar road; its success stores the new
