@@ -223,10 +223,12 @@ Reply AccountServer::insertPerson(const Request &r)
             return fail(QStringLiteral("个人信息不存在"));
     }
     if (r.has(QStringLiteral("name"))) {
-        const QString name = r.value(QStringLiteral("name")).trimmed();
-        if (name.size() > 32)
-            return fail(QStringLiteral("姓名过长"));
-        person.name = name;
+        // A person without a name yet sends an empty one; any other is a name.
+        const QString name = r.value(QStringLiteral("name"));
+        const QString problem = name.isEmpty() ? QString() : Validation::personNameProblem(name);
+        if (!problem.isEmpty())
+            return fail(problem);
+        person.name = name.trimmed();
     }
     if (r.has(QStringLiteral("sex"))) {
         qint64 sex = 0;

@@ -160,8 +160,9 @@ Reply DetectServer::customerEdit(const Request &r)
         return envelope(kBadParametersCode, kBadParameters);
     QVariant stored = val;
     if (key == QLatin1String("realname")) {
-        if (val.trimmed().size() > 32)
-            return envelope(kRefusedCode, QStringLiteral("姓名过长"));
+        const QString problem = Validation::personNameProblem(val);
+        if (!problem.isEmpty())
+            return envelope(kRefusedCode, problem);
         stored = val.trimmed();
     } else if (key == QLatin1String("telephone")) {
         // The number is the account's sign-in name, proven by SMS at registration: an

@@ -45,6 +45,17 @@ bool isDateTime(const QString &text)
     return text.size() == 19 && QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
 }
 
+QString personNameProblem(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("姓名不能为空");
+    // Characters, not UTF-16 units: a rare character outside the basic plane is one.
+    if (trimmed.size() > 2 * kMaxNameCharacters || trimmed.toUcs4().size() > kMaxNameCharacters)
+        return QStringLiteral("姓名过长");
+    return QString();
+}
+
 bool fitsIn(const QString &text, int bytes)
 {
     // A UTF-16 unit is at least one byte in UTF-8.

@@ -1,5 +1,6 @@
 #include "account/CommonSettingInputViewController.h"
 
+#include "model/UserInfoModel.h"
 #include "platform/SystemColors.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlainTextLabel.h"
@@ -155,10 +156,20 @@ void CommonSettingInputViewController::confirmButtonTouched()
         QWUtils::showErrorMessage(QStringLiteral("%1格式不正确，请重新输入").arg(m_nameLabel->text()));
         return;
     }
+    QString content = m_textField->text();
+    if (m_type == 0) {
+        // The name keeps to its hint; it stays in the field under the alert.
+        const QString problem = UserInfoModel::realnameProblem(content);
+        if (!problem.isNull()) {
+            QWUtils::showErrorMessage(problem);
+            return;
+        }
+        content = content.trimmed();
+    }
     if (CommonSettingInputViewDelegate *d = delegate()) {
         // One entry at a time: the button waits for the delegate's answer.
         m_confirmButton->setEnabled(false);
-        d->settingViewControllerConfirmWithUserInputContent(this, m_textField->text());
+        d->settingViewControllerConfirmWithUserInputContent(this, content);
         return;
     }
     finishEditing(true);

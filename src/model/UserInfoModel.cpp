@@ -109,6 +109,17 @@ bool UserInfoModel::isBirthdayAfterToday(const QString &birthday)
     return day.isValid() && day > AppEnvironment::now().toLocalTime().date();
 }
 
+QString UserInfoModel::realnameProblem(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("姓名不能为空");
+    // Characters, not UTF-16 units: a rare character outside the basic plane is one.
+    if (trimmed.size() > 2 * kMaxRealnameCharacters || trimmed.toUcs4().size() > kMaxRealnameCharacters)
+        return QStringLiteral("姓名最多10个字");
+    return QString();
+}
+
 bool UserInfoModel::isSharedInstance() const
 {
     QMutexLocker lock(&g_instanceMutex);

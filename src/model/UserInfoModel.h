@@ -69,6 +69,11 @@ public:
     // Whether a birthday ("yyyy-MM-dd") lies after today (AppEnvironment::now(), local
     // time); an unreadable text does not.
     static bool isBirthdayAfterToday(const QString &birthday);
+    // Why a name typed for `realname` cannot be kept, or a null text when it can: the
+    // rule its form's hint states ("最多10个汉字"), at most 10 characters once the
+    // spaces around it are gone, and not blank.
+    static constexpr int kMaxRealnameCharacters = 10;
+    static QString realnameProblem(const QString &name);
 
     // The stored row with that key as a new instance, or null.
     static std::unique_ptr<UserInfoModel> findByPK(qint64 pk);

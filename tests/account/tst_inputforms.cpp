@@ -134,6 +134,14 @@ private slots:
         QTest::newRow("e-mail without domain") << "邮箱地址"
                                                << "ming@"
                                                << "邮箱格式不正确，请重新输入";
+        // The name keeps to its hint, "最多10个汉字", and is never blank.
+        QTest::newRow("empty name") << "我的姓名"
+                                    << ""
+                                    << "姓名不能为空";
+        QTest::newRow("name of spaces") << "我的姓名"
+                                        << "   "
+                                        << "姓名不能为空";
+        QTest::newRow("name of 11 characters") << "我的姓名" << QString(11, QChar(0x660E)) << "姓名最多10个字";
     }
 
     void invalidEntriesStayOnTheForm()
@@ -146,7 +154,8 @@ private slots:
         auto *form = CommonSettingInputViewController::initWithTitle(title);
         form->setDelegate(owner);
         stack.nav->pushViewController(form, true);
-        QTest::keyClicks(form->textField(), text);
+        form->textField()->setFocus();
+        form->textField()->insert(text); // as typed (Chinese through the input method)
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
         QVERIFY(AlertView::topAlert());
         QCOMPARE(AlertView::topAlert()->message(), message);
@@ -155,27 +164,34 @@ private slots:
         QCOMPARE(form->textField()->text(), text);
     }
 
-    void validEntriesAreHandedOverAsTyped_data()
+    void validEntriesAreHandedOver_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty name") << "我的姓名"
-                                    << "";
-        QTest::newRow("name of 30 characters") << "我的姓名" << QString(30, QChar(0x660E));
-        QTest::newRow("name with spaces kept") << "我的姓名"
-                                               << "  王 明  ";
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("name of 10 characters") << "我的姓名" << QString(10, QChar(0x660E)) << QString(10, QChar(0x660E));
+        // Ten characters outside the basic plane are ten, not twenty.
+        const QString rare = QString::fromUcs4(U"\U00020000").repeated(10);
+        QTest::newRow("name of 10 rare characters") << "我的姓名" << rare << rare;
+        QTest::newRow("name without the spaces around it") << "我的姓名"
+                                                           << "  王 明  "
+                                                           << "王 明";
         QTest::newRow("any address") << "居住地"
+                                     << ""
                                      << "";
         QTest::newRow("mobile") << "手机号码"
+                                << "13912345678"
                                 << "13912345678";
         QTest::newRow("e-mail") << "邮箱地址"
+                                << "ming.wang@mail-box.cn"
                                 << "ming.wang@mail-box.cn";
     }
 
-    void validEntriesAreHandedOverAsTyped()
+    void validEntriesAreHandedOver()
     {
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(QString, handed);
         auto *owner = new FormOwner;
         Stack stack(owner);
         auto *form = CommonSettingInputViewController::initWithTitle(title);
@@ -183,7 +199,7 @@ private slots:
         stack.nav->pushViewController(form, true);
         form->textField()->setText(text);
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
-        QCOMPARE(owner->answers, QStringList {text});
+        QCOMPARE(owner->answers, QStringList {handed});
         QVERIFY(!AlertView::topAlert());
         QCOMPARE(stack.nav->topViewController(), form); // until the owner answers
         QVERIFY(!form->confirmButton()->isEnabled());
@@ -258,6 +274,7 @@ private slots:
         Stack stack(owner);
         auto *form = CommonSettingInputViewController::initWithTitle(QStringLiteral("我的姓名"));
         stack.nav->pushViewController(form, true);
+        form->textField()->setText(QStringLiteral("王明"));
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
         QCOMPARE(stack.nav->topViewController(), owner);
     }

@@ -217,8 +217,8 @@ private slots:
         Stack s;
         QCOMPARE(misshownRow(s), QString());
 
-        // A long name, through the input form and the server.
-        const QString name = QString(30, QChar(0x660E));
+        // The longest name, through the input form and the server.
+        const QString name = QString(10, QChar(0x660E));
         s.tap(1, 0);
         auto *form = qobject_cast<CommonSettingInputViewController *>(s.nav->topViewController());
         QVERIFY(form);
@@ -226,7 +226,6 @@ private slots:
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.user()->realname, name, 15000);
         QTRY_COMPARE(misshownRow(s), QString());
-        QVERIFY(qobject_cast<ElidedLabel *>(s.cell(1, 0)->detailTextLabel())->shownText().endsWith(QChar(0x2026)));
 
         // A gender where there was none, through the gender screen.
         s.tap(1, 1);
@@ -252,14 +251,19 @@ private slots:
     void refusedNameStaysInTheFormWithTheReason_data()
     {
         QTest::addColumn<bool>("serverDown");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too long for the server") << false << QStringLiteral("姓名过长");
-        QTest::newRow("no connection") << true << HttpClient::describe(HttpError::CannotConnect);
+        // Longer than its hint says ("最多10个汉字").
+        QTest::newRow("too long") << false << QString(11, QChar(0x540D)) << QStringLiteral("姓名最多10个字");
+        QTest::newRow("spaces only") << false << QStringLiteral("   ") << QStringLiteral("姓名不能为空");
+        QTest::newRow("no connection") << true << QString(10, QChar(0x540D))
+                                       << HttpClient::describe(HttpError::CannotConnect);
     }
 
     void refusedNameStaysInTheFormWithTheReason()
     {
         QFETCH(bool, serverDown);
+        QFETCH(QString, typed);
         QFETCH(QString, message);
         ProfileFixture f;
         QVERIFY2(f.start(), qPrintable(f.error()));
@@ -270,7 +274,6 @@ private slots:
         QVERIFY(form);
         if (serverDown)
             ProfileFixture::pointAtDeadServers();
-        const QString typed = QString(40, QChar(0x540D)); // longer than the server takes
         form->textField()->setText(typed);
         QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 20000);

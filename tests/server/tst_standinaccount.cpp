@@ -452,6 +452,22 @@ private Q_SLOTS:
             message(post(QStringLiteral("/index/InsertPerson"),
                          {{QStringLiteral("token"), token}, {QStringLiteral("age"), QStringLiteral("1991/01/01")}})),
             QStringLiteral("出生日期格式不正确"));
+
+        // The name keeps to its form's hint, "最多10个汉字", and is not spaces only;
+        // a refused one leaves the stored name.
+        QCOMPARE(message(post(QStringLiteral("/index/InsertPerson"),
+                              {{QStringLiteral("token"), token}, {QStringLiteral("name"), QString(11, QChar(0x660E))}})),
+                 QStringLiteral("姓名过长"));
+        QCOMPARE(message(post(QStringLiteral("/index/InsertPerson"),
+                              {{QStringLiteral("token"), token}, {QStringLiteral("name"), QStringLiteral("  ")}})),
+                 QStringLiteral("姓名不能为空"));
+        QCOMPARE(info(post(QStringLiteral("/index/FindHomeItem"), {{QStringLiteral("token"), token}}))
+                     .value(QStringLiteral("name"))
+                     .toString(),
+                 QStringLiteral("张三"));
+        QCOMPARE(code(post(QStringLiteral("/index/InsertPerson"),
+                           {{QStringLiteral("token"), token}, {QStringLiteral("name"), QString(10, QChar(0x660E))}})),
+                 QStringLiteral("Success"));
     }
 
     // A birthday after today is refused, and the stored one stays; today and earlier

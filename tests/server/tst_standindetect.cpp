@@ -280,6 +280,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedMessage");
         QTest::newRow("name") << QStringLiteral("realname") << QStringLiteral("王小明") << QStringLiteral("10000")
                               << QString();
+        // The name's rule is its form's hint, "最多10个汉字", and it is never blank.
+        QTest::newRow("name of 10 characters") << QStringLiteral("realname") << QString(10, QChar(0x660E))
+                                               << QStringLiteral("10000") << QString();
+        QTest::newRow("name of 10 rare characters")
+            << QStringLiteral("realname") << QString::fromUcs4(U"\U00020000").repeated(10) << QStringLiteral("10000")
+            << QString();
+        QTest::newRow("name of 11 characters") << QStringLiteral("realname") << QString(11, QChar(0x660E))
+                                               << QStringLiteral("10003") << QStringLiteral("姓名过长");
+        QTest::newRow("name of spaces") << QStringLiteral("realname") << QStringLiteral("   ")
+                                        << QStringLiteral("10003") << QStringLiteral("姓名不能为空");
         QTest::newRow("gender") << QStringLiteral("sex") << QStringLiteral("2") << QStringLiteral("10000") << QString();
         QTest::newRow("province") << QStringLiteral("province_id") << QStringLiteral("11") << QStringLiteral("10000")
                                   << QString();
