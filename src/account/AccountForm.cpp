@@ -266,6 +266,27 @@ void requestCode(ViewController *screen, CountdownButton *button, const QString 
         });
 }
 
+void checkNumberThenRequestCode(ViewController *screen, CountdownButton *button, const QString &phone,
+                                const NumberCheck &check, const std::function<void(bool counting)> &resetWidth,
+                                const QString &endTitle)
+{
+    QPointer<ViewController> guard(screen);
+    QPointer<CountdownButton> codeButton(button);
+    button->setEnabled(false);
+    check(
+        phone,
+        [guard, codeButton, phone, resetWidth, endTitle] {
+            if (guard && codeButton)
+                requestCode(guard, codeButton, phone, resetWidth, endTitle);
+        },
+        [guard, codeButton](const QString &message) {
+            if (!guard || !codeButton)
+                return;
+            codeButton->setEnabled(true);
+            showFailure(message);
+        });
+}
+
 void checkCodeThen(ViewController *screen, const QString &code, const QString &phone,
                    const std::function<void()> &request)
 {

@@ -91,6 +91,16 @@ QString inputProblem(const QString &name, const QString &password, const QString
 void requestCode(ViewController *screen, CountdownButton *button, const QString &phone,
                  const std::function<void(bool counting)> &resetWidth, const QString &endTitle);
 
+// The number's check with the account/content server comes first (the registration
+// wants a free number, the reset a registered one), with the code button disabled
+// while it runs; its refusal ("该号码已注册", "该号码未注册") or failure is shown at once
+// and gives the button back, and only a number that passes gets the code request.
+using NumberCheck = std::function<void(const QString &phone, std::function<void()> passed,
+                                       std::function<void(const QString &message)> refused)>;
+void checkNumberThenRequestCode(ViewController *screen, CountdownButton *button, const QString &phone,
+                                const NumberCheck &check, const std::function<void(bool counting)> &resetWidth,
+                                const QString &endTitle);
+
 // Submitting on the code screens: the overlay "正在提交", then the typed code checked
 // with the SMS service (zone "86"); its error hides the overlay and is shown, success
 // runs the account request. Nothing runs once the screen is gone.

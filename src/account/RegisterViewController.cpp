@@ -76,6 +76,8 @@ void RegisterViewController::viewDidLoad()
     buildView();
     // Return moves from field to field; the last one ends editing.
     m_returnKeyHandler = new ReturnKeyHandler(this);
+    // Return in the last field sends the form, as on the sign-in screen.
+    m_returnKeyHandler->setDoneAction([this] { nextStepAction(); });
 }
 
 void RegisterViewController::getVerificaitonCodeAction(CountdownButton *sender)
@@ -84,24 +86,13 @@ void RegisterViewController::getVerificaitonCodeAction(CountdownButton *sender)
     if (!AccountForm::acceptUserName(phone))
         return;
     QPointer<RegisterViewController> guard(this);
-    QPointer<CountdownButton> button(sender);
-    KXNetworkManager::verifyPhoneNumber(
-        phone,
-        [guard, button, phone] {
-            if (!guard || !button)
-                return;
-            AccountForm::requestCode(
-                guard, button, phone,
-                [guard](bool counting) {
-                    if (guard)
-                        guard->resetVerificationButtonWidth(counting);
-                },
-                QStringLiteral("获取验证码"));
-        },
-        [guard](const QString &message) {
+    AccountForm::checkNumberThenRequestCode(
+        this, sender, phone, &KXNetworkManager::verifyPhoneNumber,
+        [guard](bool counting) {
             if (guard)
-                AccountForm::showFailure(message);
-        });
+                guard->resetVerificationButtonWidth(counting);
+        },
+        QStringLiteral("获取验证码"));
 }
 
 void RegisterViewController::resetVerificationButtonWidth(bool counting)

@@ -41,6 +41,8 @@ void ResetPasswordViewController::viewDidLoad()
     ViewController::viewDidLoad();
     buildView();
     m_returnKeyHandler = new ReturnKeyHandler(this);
+    // Return in the last field sends the form, as on the sign-in screen.
+    m_returnKeyHandler->setDoneAction([this] { nextStepAction(); });
 }
 
 void ResetPasswordViewController::getVerificaitonCodeAction(CountdownButton *sender)
@@ -48,9 +50,11 @@ void ResetPasswordViewController::getVerificaitonCodeAction(CountdownButton *sen
     const QString phone = m_userNameTextField->text();
     if (!AccountForm::acceptUserName(phone))
         return;
+    // Only a registered number can have its password reset: that is checked before a
+    // code is sent, so a number that is not says so at once.
     QPointer<ResetPasswordViewController> guard(this);
-    AccountForm::requestCode(
-        this, sender, phone,
+    AccountForm::checkNumberThenRequestCode(
+        this, sender, phone, &KXNetworkManager::verifyPhoneNumberRegistered,
         [guard](bool counting) {
             if (guard)
                 guard->resetVerificationButtonWidth(counting);

@@ -53,6 +53,16 @@ class TestRegistration : public QObject
         return stack.pushed<ResetPasswordViewController>();
     }
 
+    // A number with an account on the stand-in, whose code of the registration is
+    // old enough for another to be sent. Empty when a step failed.
+    QString registeredPhone()
+    {
+        const QString phone = m_server->freshPhone();
+        if (m_server->registerAccount(phone, QStringLiteral("abc12345")).isEmpty() || !m_server->advanceClock(60))
+            return QString();
+        return phone;
+    }
+
     // Asks for a code and reads it back from the stand-in once it was sent (a code
     // other than the previous one of the number).
     QString requestCode(ViewController *screen, const StandinServer &server, const QString &phone,
@@ -121,7 +131,10 @@ private slots:
         type(screen, "passwordTextField", QStringLiteral("newuser123"));
         m_secrets << QStringLiteral("newuser123");
         PostedNotifications posted;
-        click(screen, "nextStepButton");
+        // Return in the last field sends the form, as the sign-in form does.
+        QLineEdit *last = screen->returnKeyHandler()->fields().last();
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Return);
         QVERIFY(hasOverlay(screen));
         QCOMPARE(ProgressHUD::HUDForView(screen)->labelText(), QStringLiteral("正在提交"));
         QVERIFY(waitForAlert());
@@ -296,9 +309,11 @@ private slots:
         // Reset: the countdown too only once the service has sent the code.
         ResetPasswordViewController *reset = openReset(stack);
         button = reset->verificationCodeButton();
-        type(reset, "userNameTextField", m_server->freshPhone());
+        const QString registered = registeredPhone();
+        QVERIFY(!registered.isEmpty());
+        type(reset, "userNameTextField", registered);
         click(reset, "codeButton");
-        QVERIFY(!button->isCounting()); // waits for the SMS service
+        QVERIFY(!button->isCounting()); // waits for the number check and the SMS service
         QVERIFY(!button->isEnabled());  // and takes no second tap meanwhile
         QTRY_VERIFY_WITH_TIMEOUT(button->isCounting(), 15000);
         QCOMPARE(button->width(), 110);
@@ -331,7 +346,9 @@ private slots:
         for (const bool registration : {true, false}) {
             const char *screen = registration ? "registration" : "reset";
             QTest::addRow("%s: hourly limit", screen) << registration << "hourly" << hourly;
-            QTest::addRow("%s: an e-mail address", screen) << registration << "email" << notMobile;
+            // The reset asks the account server first, which knows no such number.
+            QTest::addRow("%s: an e-mail address", screen)
+                << registration << "email" << (registration ? notMobile : QStringLiteral("该号码未注册"));
             QTest::addRow("%s: service down", screen) << registration << "down" << down;
         }
     }
@@ -357,8 +374,10 @@ private slots:
         QVERIFY(button);
         const QString title = button->text();
         const int width = button->width();
-        type(screen, "userNameTextField",
-             refusal == QStringLiteral("email") ? QStringLiteral("li@example.com") : m_server->freshPhone());
+        // A reset is for a number with an account.
+        const QString phone = registration ? m_server->freshPhone() : registeredPhone();
+        QVERIFY(!phone.isEmpty());
+        type(screen, "userNameTextField", refusal == QStringLiteral("email") ? QStringLiteral("li@example.com") : phone);
         click(screen, "codeButton");
         QVERIFY(waitForAlert());
         QCOMPARE(alertMessage(), message);
@@ -482,7 +501,9 @@ private slots:
         type(reset, "verificationCodeTextField", code);
         type(reset, "passwordTextField", QStringLiteral("changed456"));
         m_secrets << QStringLiteral("changed456");
-        click(reset, "nextStepButton");
+        QLineEdit *last = reset->returnKeyHandler()->fields().last();
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Return);
         QCOMPARE(ProgressHUD::HUDForView(reset)->labelText(), QStringLiteral("正在提交"));
         QVERIFY(waitForAlert());
         QCOMPARE(alertTitle(), QStringLiteral("修改密码成功"));
@@ -507,20 +528,25 @@ private slots:
         m_secrets << UserInfoModel::sharedInstance()->token;
     }
 
+    // The reset checks the number before any code is sent, as the registration does
+    // for its own case: an unknown number is told at once and gets no code.
     void aResetForAnUnknownNumberIsRefused()
     {
         SignInStack stack;
         ResetPasswordViewController *reset = openReset(stack);
+        CountdownButton *button = reset->verificationCodeButton();
+        const QString title = button->text();
         const QString phone = m_server->freshPhone();
-        const QString code = requestCode(reset, *m_server, phone);
-        type(reset, "verificationCodeTextField", code);
-        type(reset, "passwordTextField", QStringLiteral("abc12345"));
-        click(reset, "nextStepButton");
+        type(reset, "userNameTextField", phone);
+        click(reset, "codeButton");
         QVERIFY(waitForAlert());
         QCOMPARE(alertMessage(), QStringLiteral("该号码未注册"));
-        QVERIFY(!hasOverlay(reset));
+        QVERIFY(!button->isCounting());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), title);
+        QVERIFY(m_server->lastSmsCode(phone).isEmpty());
         QCOMPARE(stack.top(), reset);
-        QCOMPARE(reset->passwordTextField()->text(), QStringLiteral("abc12345"));
+        QCOMPARE(reset->userNameTextField()->text(), phone);
     }
 };
 
