@@ -1,6 +1,7 @@
 #include "platform/PictureReader.h"
 
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QList>
 
@@ -59,7 +60,13 @@ PictureReader::Result PictureReader::read(const QString &path)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
         return refused(TooLarge);
-    if (size.isValid() && std::max(size.width(), size.height()) > kMaxSide)
+    // A format whose decoder can decode smaller (JPEG) does so; the others are decoded
+    // whole (within kMaxPixels) and scaled below, once their pixels are in a standard
+    // format: the reader's own scaling of what a decoder hands over keeps its pixel
+    // format, and a 1-bit or palette picture scaled in its own format comes out as
+    // grey noise.
+    if (size.isValid() && std::max(size.width(), size.height()) > kMaxSide
+        && reader.supportsOption(QImageIOHandler::ScaledSize))
         reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
     reader.setAutoTransform(true);
 
@@ -67,8 +74,15 @@ PictureReader::Result PictureReader::read(const QString &path)
     result.image = reader.read();
     if (result.image.isNull())
         return refused(Damaged);
-    // Formats that do not know their size before decoding are checked afterwards.
-    if (!size.isValid() && std::max(result.image.width(), result.image.height()) > kMaxSide)
+    // One of two standard formats whatever the file held (1-bit, palette, 16-bit,
+    // grey): scaling, cropping and painting then show the picture as it is.
+    const QImage::Format standard =
+        result.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (result.image.format() != standard)
+        result.image = result.image.convertToFormat(standard);
+    if (result.image.isNull())
+        return refused(Damaged);
+    if (std::max(result.image.width(), result.image.height()) > kMaxSide)
         result.image = result.image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return result;
 }

@@ -76,7 +76,7 @@ class TestKitPickers : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_png, m_jpeg, m_fakePng, m_empty, m_huge, m_tooLarge;
+    QString m_png, m_jpeg, m_fakePng, m_empty, m_huge, m_tooLarge, m_mono, m_palette;
 
 private slots:
     void initTestCase()
@@ -104,6 +104,20 @@ private slots:
             QPainter(&big).fillRect(0, 0, 3652, 5476, QColor(40, 40, 40));
             QVERIFY(big.save(m_huge, "JPEG", 80));
         }
+        // Wider than 4096 in a 1-bit palette and in an 8-bit one, dark on the left
+        // half and light on the right, with a fine grid on the dark half.
+        m_mono = m_dir.filePath("scan-1bit.png");
+        m_palette = m_dir.filePath("scan-8bit.png");
+        {
+            QImage mono(5000, 2000, QImage::Format_Mono);
+            mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            mono.fill(0);
+            for (int y = 0; y < mono.height(); ++y)
+                for (int x = 0; x < 2500; ++x)
+                    mono.setPixel(x, y, (x % 16 == 0 || y % 16 == 0) ? 0 : 1);
+            QVERIFY(mono.save(m_mono));
+            QVERIFY(mono.convertToFormat(QImage::Format_Indexed8).save(m_palette));
+        }
         // 60 megapixels: more than the picker accepts (1 bit per pixel keeps it small).
         m_tooLarge = m_dir.filePath("scan-60mp.png");
         {
@@ -128,6 +142,8 @@ private slots:
         QTest::newRow("PNG") << "png" << int(PictureReader::NoError) << QSize(300, 200);
         QTest::newRow("JPEG") << "jpeg" << int(PictureReader::NoError) << QSize(400, 600);
         QTest::newRow("40 megapixels, decoded smaller") << "huge" << int(PictureReader::NoError) << QSize(2048, 1535);
+        QTest::newRow("1-bit palette, 5000 wide") << "mono" << int(PictureReader::NoError) << QSize(2048, 819);
+        QTest::newRow("8-bit palette, 5000 wide") << "palette" << int(PictureReader::NoError) << QSize(2048, 819);
         QTest::newRow("text renamed to .png") << "fake" << int(PictureReader::NotAPicture) << QSize(0, 0);
         QTest::newRow("empty file") << "empty" << int(PictureReader::Empty) << QSize(0, 0);
         QTest::newRow("60 megapixels") << "tooLarge" << int(PictureReader::TooLarge) << QSize(0, 0);
@@ -142,6 +158,8 @@ private slots:
         const QHash<QString, QString> paths = {{"png", m_png},
                                                {"jpeg", m_jpeg},
                                                {"huge", m_huge},
+                                               {"mono", m_mono},
+                                               {"palette", m_palette},
                                                {"fake", m_fakePng},
                                                {"empty", m_empty},
                                                {"tooLarge", m_tooLarge},
@@ -154,6 +172,26 @@ private slots:
             // Scaled as a whole: the dark left half is still the left half.
             QVERIFY(qGray(result.image.pixel(10, 700)) < 80);
             QVERIFY(qGray(result.image.pixel(2040, 700)) > 170);
+        }
+        if (file == "mono" || file == "palette") {
+            // Shown as it is, in a standard pixel format: the left half dark under its
+            // fine light grid, the right half white, everywhere.
+            QCOMPARE(result.image.format(), QImage::Format_RGB32);
+            // The mean grey of 40 x 40 blocks: about an eighth of white on the left
+            // (grey noise would be half), white on the right.
+            auto meanGrey = [&](int left, int top) {
+                qint64 sum = 0;
+                for (int y = top; y < top + 40; ++y)
+                    for (int x = left; x < left + 40; ++x)
+                        sum += qGray(result.image.pixel(x, y));
+                return sum / 1600;
+            };
+            for (int top = 0; top + 40 <= 819; top += 120) {
+                for (int left = 0; left + 40 <= 1000; left += 160)
+                    QVERIFY2(meanGrey(left, top) < 60, qPrintable(QStringLiteral("%1,%2").arg(left).arg(top)));
+                for (int left = 1060; left + 40 <= 2048; left += 160)
+                    QCOMPARE(meanGrey(left, top), 255);
+            }
         }
     }
 
@@ -343,6 +381,21 @@ private slots:
         QCOMPARE(owner.crops.size(), 1);
         QCOMPARE(owner.crops.first().size(), QSize(400, 400));
         QCOMPARE(QColor(owner.crops.first().pixel(120, 120)), QColor(Qt::red));
+        cropper->cancelButton()->click();
+        QCOMPARE(owner.cropCancels, 1);
+    }
+
+    // Return over the picture chooses, never cancels; 取消 needs its own press.
+    void cropperReturnChooses()
+    {
+        Window window;
+        PickerOwner owner;
+        auto *cropper = new ImageCropper(quarters(400, 400), ImageCropper::CropModeCircle);
+        cropper->setDelegate(&owner);
+        showAsRoot(window, cropper);
+        QTest::keyClick(cropper->findChild<QWidget *>("cropArea"), Qt::Key_Return);
+        QCOMPARE(owner.crops.size(), 1);
+        QCOMPARE(owner.cropCancels, 0);
         cropper->cancelButton()->click();
         QCOMPARE(owner.cropCancels, 1);
     }

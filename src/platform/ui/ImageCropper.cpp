@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -110,12 +111,36 @@ void ImageCropper::viewDidLoad()
     connect(choose, &QPushButton::clicked, this, &ImageCropper::chooseTouched);
     m_cancel = cancel;
     m_choose = choose;
+    // 选取 is the default: it comes first with Tab and has the focus when the cropper
+    // shows, so Return chooses and never cancels by surprise.
+    setTabOrder(choose, cancel);
     layoutControls();
+}
+
+void ImageCropper::keyPressEvent(QKeyEvent *event)
+{
+    // Return where no button took it (the picture has the focus): 选取.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && m_choose) {
+        if (!event->isAutoRepeat())
+            m_choose->click();
+        return;
+    }
+    ViewController::keyPressEvent(event);
 }
 
 void ImageCropper::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    // 选取 has the focus once the screen that shows the cropper is done moving it.
+    if (QPointer<QAbstractButton> choose = m_choose)
+        QMetaObject::invokeMethod(
+            this,
+            [choose] {
+                if (choose && choose->isVisible())
+                    choose->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     if (NavigationController *nav = navigationController()) {
         m_barWasHidden = nav->isNavigationBarHidden();
         nav->setNavigationBarHidden(true, animated);
