@@ -69,17 +69,22 @@ void InformationDetailViewController::shareArticle()
 {
     QPointer<InformationDetailViewController> self(this);
     ShareSheet::showShareActionSheet(window(), {}, shareContent(),
-                                     [self](int, ShareService::ResponseState state, const QString &error) {
+                                     [self](int platformType, ShareService::ResponseState state,
+                                            const QString &error) {
                                          if (self)
-                                             self->shareStateChanged(state, error);
+                                             self->shareStateChanged(platformType, state, error);
                                      });
 }
 
-void InformationDetailViewController::shareStateChanged(ShareService::ResponseState state, const QString &error)
+void InformationDetailViewController::shareStateChanged(int platformType, ShareService::ResponseState state,
+                                                        const QString &error)
 {
     switch (state) {
     case ShareService::StateSuccess:
-        (new AlertView(QStringLiteral("分享成功"), QString(), nullptr, QStringLiteral("确定")))->show(window());
+        // A copied link has been shared with nobody yet: it says what happened.
+        (new AlertView(platformType == ShareService::Copy ? QStringLiteral("链接已复制") : QStringLiteral("分享成功"),
+                       QString(), nullptr, QStringLiteral("确定")))
+            ->show(window());
         break;
     case ShareService::StateFail:
         (new AlertView(QStringLiteral("分享失败"), error, nullptr, QStringLiteral("确定")))->show(window());

@@ -37,7 +37,7 @@ protected:
 
 private:
     void setupRightItem();
-    void shareStateChanged(ShareService::ResponseState state, const QString &error);
+    void shareStateChanged(int platformType, ShareService::ResponseState state, const QString &error);
 
     qint64 m_articleID = 0;
     WebView *m_webView = nullptr;

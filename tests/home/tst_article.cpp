@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), content.url.toString());
         AlertView *alert = AlertView::topAlert();
         QVERIFY(alert);
-        QCOMPARE(alert->title(), QStringLiteral("分享成功"));
+        QCOMPARE(alert->title(), QStringLiteral("链接已复制"));
         QVERIFY(alert->message().isEmpty());
         QCOMPARE(alert->buttonTitleAtIndex(0), QStringLiteral("确定"));
     }
