@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlainTextLabel.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -246,9 +247,10 @@ void PersonalCentreViewController::actionSheetClickedButtonAtIndex(ActionSheet *
 {
     if (actionSheet->tag() != kClearCacheSheetTag || buttonIndex != 0)
         return;
-    // Nothing is reported, whatever the database answers.
     KXDBManager::clearCache();
     DetectionHistory::sharedInstance()->restore();
+    // A short sign that it was done.
+    ProgressHUD::showText(sheetHost(), QStringLiteral("缓存已清理"), 2000);
 }
 
 int PersonalCentreViewController::numberOfSectionsInTableView(TableView *)

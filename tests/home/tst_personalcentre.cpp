@@ -19,6 +19,7 @@
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -279,7 +280,7 @@ private slots:
     // "点错了", Escape and a click beside the sheet change nothing; "确认" empties the stored detections and the news
     // cache, and the history list with them, except a result read here that the
     // server has not yet taken: that one exists nowhere else and stays listed.
-    // Nothing is shown or posted.
+    // A short notice says it was done; nothing is posted.
     void clearCacheSheet()
     {
         TestHome home;
@@ -325,6 +326,10 @@ private slots:
         QVERIFY(KXDBManager::getInformationListWithTypeID(0).isEmpty());
         QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 1);
         QVERIFY(DetectionHistory::sharedInstance()->items.first()->uploadPending);
+        // A short notice says it was done; nothing else shows and nothing is posted.
+        ProgressHUD *notice = ProgressHUD::HUDForView(c.tabs);
+        QVERIFY(notice);
+        QCOMPARE(notice->labelText(), QStringLiteral("缓存已清理"));
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(c.posts.isEmpty());
     }
