@@ -10,6 +10,7 @@
 #include "model/KXSetUserInfoModel.h"
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
+#include "platform/AppEnvironment.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/DatePicker.h"
@@ -273,8 +274,13 @@ void PersonalSettingTableViewController::showBirthdayDialog()
     // Each dialog opens at the stored birthday; the picker's first date only when
     // there is none to show.
     DatePicker *picker = birthdayPicker();
+    // Nobody is born after today: later days are shown as unavailable.
+    picker->setMaximumDate(AppEnvironment::now().toLocalTime().date());
     const QDateTime stored = QWUtils::convertStringToDate(userInfo()->birthday);
-    picker->setDate(stored.isValid() ? stored : QWUtils::convertStringToDate(kFirstBirthdayShown));
+    // Opened again after a refused day, it shows the day the user was at.
+    if (!m_birthdayRefused)
+        picker->setDate(stored.isValid() ? stored : QWUtils::convertStringToDate(kFirstBirthdayShown));
+    m_birthdayRefused = false;
     auto *dialog = new ModalDialog(picker);
     dialog->setButtonTitles({QStringLiteral("取消"), QStringLiteral("确定")});
     dialog->setCancelButtonIndex(kBirthdayCancelIndex);
@@ -291,6 +297,7 @@ void PersonalSettingTableViewController::modalDialogButtonTouchUpInside(ModalDia
         return; // left as it was
     const QString birthday = QWUtils::convertDateToString(birthdayPicker()->date(), 0);
     if (UserInfoModel::isBirthdayAfterToday(birthday)) {
+        m_birthdayRefused = true;
         QWUtils::showErrorMessage(QStringLiteral("出生日期不能晚于今天"));
         return;
     }

@@ -91,4 +91,5 @@ private:
     ImageView *m_userIcoImageView = nullptr;
     AvatarRoad *m_avatarRoad = nullptr;
     QPointer<ModalDialog> m_birthdayDialog;
+    bool m_birthdayRefused = false; // the last day confirmed was after today
 };

@@ -375,21 +375,22 @@ private slots:
         QCOMPARE(f.user()->birthday, birthday);
     }
 
-    // Today is the latest birthday there can be: a later one is refused with a message
-    // and nothing is stored or sent.
-    void birthdayAfterTodayIsRefused_data()
+    // Today is the latest birthday there can be: later days are shown as unavailable
+    // and cannot be chosen, today can, and Return on the days confirms as 确定 does.
+    void birthdayAfterTodayIsUnavailable_data()
     {
         QTest::addColumn<QDate>("picked");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("2030-01-15") << QDate(2030, 1, 15) << true;
-        QTest::newRow("tomorrow") << QDate(2026, 3, 11) << true;
-        QTest::newRow("today") << QDate(2026, 3, 10) << false;
+        QTest::addColumn<QDate>("stored");
+        QTest::newRow("2030-01-15") << QDate(2030, 1, 15) << QDate(2026, 3, 10);
+        QTest::newRow("tomorrow") << QDate(2026, 3, 11) << QDate(2026, 3, 10);
+        QTest::newRow("today") << QDate(2026, 3, 10) << QDate(2026, 3, 10);
+        QTest::newRow("a day before") << QDate(2026, 3, 9) << QDate(2026, 3, 9);
     }
 
-    void birthdayAfterTodayIsRefused()
+    void birthdayAfterTodayIsUnavailable()
     {
         QFETCH(QDate, picked);
-        QFETCH(bool, refused);
+        QFETCH(QDate, stored);
         ProfileFixture f;
         QVERIFY2(f.start(), qPrintable(f.error()));
         AppEnvironment::setNow(QDateTime(QDate(2026, 3, 10), QTime(23, 30)));
@@ -398,20 +399,54 @@ private slots:
         QVERIFY(f.user()->saveOrUpdate());
         const QString serverBirthday = f.personRecord()->birthday;
         Stack s;
+        QApplication::setActiveWindow(&s.window);
         s.tap(1, 2);
         ModalDialog *dialog = ModalDialog::topDialog();
         QVERIFY(dialog);
-        s.list->birthdayPicker()->calendar()->setSelectedDate(picked);
-        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
-        const QString expected = refused ? QStringLiteral("1970-03-03") : picked.toString(Qt::ISODate);
-        QCOMPARE(f.user()->birthday, expected);
-        QCOMPARE(s.detail(2), expected);
-        QCOMPARE(AlertView::topAlert() ? AlertView::topAlert()->message() : QString(),
-                 refused ? QStringLiteral("出生日期不能晚于今天") : QString());
+        QCalendarWidget *calendar = s.list->birthdayPicker()->calendar();
+        QCOMPARE(calendar->maximumDate(), QDate(2026, 3, 10));
+        calendar->setSelectedDate(picked);
+        QCOMPARE(calendar->selectedDate(), stored);
+        auto *days = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Return);
+        QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+        QCOMPARE(f.user()->birthday, stored.toString(Qt::ISODate));
+        QCOMPARE(s.detail(2), stored.toString(Qt::ISODate));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
         QVERIFY(s.posts.isEmpty());
         QCOMPARE(f.personRecord()->birthday, serverBirthday);
-        ProfileFixture::restart();
-        QCOMPARE(f.user()->birthday, expected);
+    }
+
+    // A day that is after today by the time it is confirmed (the clock moved on, or
+    // back) is refused with a message; the dialog opened again shows where the user was.
+    void birthdayRefusedAfterTodayReopensWhereTheUserWas()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        AppEnvironment::setNow(QDateTime(QDate(2026, 3, 10), QTime(23, 30)));
+        const auto realClock = qScopeGuard([] { AppEnvironment::setNow(QDateTime()); });
+        f.user()->birthday = QStringLiteral("1970-03-03");
+        QVERIFY(f.user()->saveOrUpdate());
+        Stack s;
+        s.tap(1, 2);
+        ModalDialog *dialog = ModalDialog::topDialog();
+        QVERIFY(dialog);
+        QCalendarWidget *calendar = s.list->birthdayPicker()->calendar();
+        calendar->setSelectedDate(QDate(2026, 3, 10));
+        AppEnvironment::setNow(QDateTime(QDate(2026, 3, 9), QTime(23, 30)));
+        QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
+        QVERIFY(AlertView::topAlert());
+        QCOMPARE(AlertView::topAlert()->message(), QStringLiteral("出生日期不能晚于今天"));
+        QCOMPARE(f.user()->birthday, QStringLiteral("1970-03-03"));
+        AlertView::topAlert()->clickButtonAtIndex(0);
+
+        s.tap(1, 2);
+        QVERIFY(ModalDialog::topDialog());
+        QCOMPARE(calendar->yearShown(), 2026);
+        QCOMPARE(calendar->monthShown(), 3);
+        QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 9)); // the latest day there can be now
     }
 
     // The year typed in the calendar's year field and taken with Return moves the

@@ -32,16 +32,31 @@ DatePicker::DatePicker(QWidget *parent)
     // the widgets around it, where a dialog would take it for its default button.
     if (auto *yearField = m_calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
         yearField->installEventFilter(this);
+    // The days' grid would keep Return for itself (it only marks the day): there it
+    // goes on to the widgets around the picker, where a dialog confirms the day.
+    if (QWidget *days = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        days->installEventFilter(this);
+}
+
+void DatePicker::setMaximumDate(const QDate &date)
+{
+    m_calendar->setMaximumDate(date.isValid() ? date : QDate(7999, 12, 31));
 }
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
         auto *yearField = qobject_cast<QSpinBox *>(watched);
-        if (yearField && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (yearField && returnKey) {
             yearField->interpretText();
             emit yearField->editingFinished();
+            return true;
+        }
+        if (returnKey && watched->objectName() == QLatin1String("qt_calendar_calendarview")) {
+            // Not taken here: the key goes on to the parents.
+            event->ignore();
             return true;
         }
     }

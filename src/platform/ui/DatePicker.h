@@ -17,7 +17,8 @@ class QCalendarWidget;
 // month or year (the arrows, the month menu, the year field) moves the date to the
 // same day there, or to the month's last day when it has fewer. Return in the year
 // field takes the year typed and stays in the picker; it does not reach the dialog
-// around it.
+// around it. Return on the days goes on to the dialog (its default button confirms).
+// Days after the maximum date are shown as unavailable and cannot be chosen.
 class DatePicker : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     QDateTime date() const;
     // An invalid date changes nothing.
     void setDate(const QDateTime &date);
+
+    // The last day that can be chosen (an invalid date: none).
+    void setMaximumDate(const QDate &date);
 
     QLocale pickerLocale() const { return m_locale; }
     void setPickerLocale(const QLocale &locale);
