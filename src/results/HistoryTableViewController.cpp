@@ -72,17 +72,26 @@ void HistoryTableViewController::reloadTable()
 {
     if (!m_tableView)
         return;
-    // An empty list of a database that cannot be read says so below the (no) rows.
-    const bool unreadable = historyItems().isEmpty() && !DetectionHistory::sharedInstance()->readable();
-    if (unreadable != (m_unreadableLabel != nullptr)) {
-        if (unreadable) {
-            m_unreadableLabel = PlainTextLabel::make(nullptr, QLatin1String("unreadableLabel"), 14,
-                                                     KXColorHelper::systemGray());
-            m_unreadableLabel->setText(HealthStatusTableViewCell::unreadableHint());
-            m_unreadableLabel->setAlignment(Qt::AlignCenter);
-            m_unreadableLabel->setFixedHeight(70);
-            m_tableView->setTableFooterView(m_unreadableLabel);
+    // An empty list says so below the (no) rows: that there are no records, or that
+    // the database cannot be read.
+    QString hint;
+    QString name;
+    if (historyItems().isEmpty()) {
+        const bool unreadable = !DetectionHistory::sharedInstance()->readable();
+        hint = unreadable ? HealthStatusTableViewCell::unreadableHint() : QStringLiteral("暂无记录");
+        name = unreadable ? QStringLiteral("unreadableLabel") : QStringLiteral("noRecordsLabel");
+    }
+    const bool shown = m_emptyLabel;
+    const bool wanted = !hint.isEmpty();
+    if (shown != wanted || (wanted && m_emptyLabel->objectName() != name)) {
+        if (!hint.isEmpty()) {
+            m_emptyLabel = PlainTextLabel::make(nullptr, name, 14, KXColorHelper::systemGray());
+            m_emptyLabel->setText(hint);
+            m_emptyLabel->setAlignment(Qt::AlignCenter);
+            m_emptyLabel->setFixedHeight(70);
+            m_tableView->setTableFooterView(m_emptyLabel);
         } else {
+            m_emptyLabel = nullptr;
             m_tableView->setTableFooterView(new QWidget);
         }
     }

@@ -57,5 +57,5 @@ private:
     void reloadTable();
 
     TableView *m_tableView = nullptr;
-    QPointer<QLabel> m_unreadableLabel; // the footer while the records cannot be read
+    QPointer<QLabel> m_emptyLabel; // the footer while there are no rows: none, or unreadable
 };

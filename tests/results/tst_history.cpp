@@ -131,6 +131,23 @@ private Q_SLOTS:
         QCOMPARE(screen->historyItems().first()->qrString, storedQRCodes(m_user).last());
     }
 
+    // Without any record the list says so, in place of a blank page; a record that
+    // comes takes the word away.
+    void anEmptyHistorySaysSo()
+    {
+        auto server = quietServer();
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QVERIFY(screen);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 0);
+        auto *word = screen->findChild<QLabel *>(QStringLiteral("noRecordsLabel"));
+        QVERIFY(word && word->isVisible());
+        QCOMPARE(word->text(), QStringLiteral("暂无记录"));
+        storeLocal(1);
+        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 1);
+        QTRY_VERIFY(!screen->findChild<QLabel *>(QStringLiteral("noRecordsLabel")));
+    }
+
     // The reply may come after the screen has closed: the records are still stored.
     void synchronisationOutlivesTheScreen()
     {
