@@ -7,6 +7,7 @@
 #include "app/AppScenes.h"
 #include "model/UserInfoModel.h"
 #include "platform/BundleImage.h"
+#include "platform/HttpClient.h"
 #include "platform/ShareService.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
@@ -16,6 +17,7 @@
 #include "util/ServerConfig.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace AccountScreens;
@@ -176,6 +178,27 @@ private slots:
         QVERIFY(!password->hasFocus());
         QCOMPARE(alertMessage(), QStringLiteral("用户名格式不正确")); // the same checks as the button
         pressAlert();
+        QTRY_VERIFY(password->hasFocus()); // back in the field the alert came from
+
+        // A server that does not answer in time: after "请求超时。" the focus is back
+        // in the field, ready for another Return.
+        {
+            ScriptedHttpPeer silent;
+            silent.setDefaultReply(ScriptedHttpPeer::Reply::neverAnswer());
+            ServerConfig::setAccountServer(silent.baseUrl());
+            HttpClient::setDefaultTimeout(300);
+            const auto restore = qScopeGuard([this] {
+                HttpClient::setDefaultTimeout(0);
+                ServerConfig::setAccountServer(m_server->accountBase());
+            });
+            name->setText(StandinServer::demoPhone());
+            QTest::keyClick(password, Qt::Key_Return);
+            QVERIFY(!password->hasFocus());
+            QVERIFY(waitForAlert());
+            QCOMPARE(alertMessage(), QStringLiteral("请求超时。"));
+            pressAlert();
+            QTRY_VERIFY(password->hasFocus());
+        }
 
         PostedNotifications posted;
         name->setText(StandinServer::demoPhone());

@@ -15,7 +15,31 @@ QList<QPointer<PopupView>> &registry()
     static QList<QPointer<PopupView>> list;
     return list;
 }
+
+// The widget that had the focus last (rememberFocus).
+QPointer<QWidget> &lastFocus()
+{
+    static QPointer<QWidget> widget;
+    return widget;
+}
 } // namespace
+
+void PopupView::rememberFocus()
+{
+    static bool installed = false;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (installed || !app)
+        return;
+    installed = true;
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget *, QWidget *now) {
+        // A popup's own focus is not a screen's.
+        for (QWidget *w = now; w; w = w->parentWidget())
+            if (qobject_cast<PopupView *>(w))
+                return;
+        if (now)
+            lastFocus() = now;
+    });
+}
 
 PopupView::PopupView(QWidget *parent)
     : QWidget(parent)
@@ -138,6 +162,12 @@ void PopupView::showOver(QWidget *host)
     }
     m_shown = true;
     m_focusBefore = QApplication::focusWidget();
+    if (!m_focusBefore) {
+        // Given up just before (a form sent on Return): the field it left.
+        QWidget *last = lastFocus();
+        if (last && last->window() == target && last->isVisible() && last->isEnabled())
+            m_focusBefore = last;
+    }
     show();
     raise();
     setFocus(Qt::PopupFocusReason);

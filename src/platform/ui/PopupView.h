@@ -18,7 +18,8 @@ class QAbstractButton;
 // It answers the keyboard too: while shown it holds the focus, Escape leaves it as
 // cancel() does and Return or Enter presses the button with the focus, else the
 // default button; Tab moves among the buttons and stays inside the popup. Once
-// closed it gives the focus back to the widget that had it.
+// closed it gives the focus back to the widget that had it, or, where none had it
+// when the popup came, to the one that had it last in that window.
 class PopupView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     static QWidget *defaultHost();
     // Whether a popup is shown over that window (or as that window).
     static bool isShownOver(const QWidget *window);
+    // From now on the widget that had the focus last is remembered, so that a popup
+    // shown after a screen took the focus away (a form's last field sends its request
+    // on Return and gives the focus up, as a phone's keyboard goes away) still gives
+    // it back there. The kit's window calls it; later calls do nothing.
+    static void rememberFocus();
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

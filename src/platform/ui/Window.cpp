@@ -2,6 +2,7 @@
 
 #include "platform/ui/DesktopKeys.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/PopupView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@ Window::Window(QWidget *parent)
 {
     FocusRing::install();
     DesktopKeys::install();
+    PopupView::rememberFocus();
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
