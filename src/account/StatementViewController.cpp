@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QTextDocument>
 
 namespace {
 // The text of a resource of the package, or an empty text when it is missing or not UTF-8.
@@ -59,6 +60,8 @@ void StatementViewController::viewDidLoad()
     QPlainTextEdit *view = textView();
     view->setReadOnly(true);
     view->setFrameShape(QFrame::NoFrame);
+    // The text keeps off the screen's edges, as on the phone.
+    view->document()->setDocumentMargin(15);
     view->setPlainText(readText(resource));
 }
 

@@ -8,6 +8,7 @@
 #include "util/QWUtils.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -74,6 +75,13 @@ private slots:
         QVERIFY(!text->verticalScrollBar()->isVisible());
         QCOMPARE(text->geometry(), screen->rect()); // below an ordinary bar the view starts under it
         QVERIFY(text->isReadOnly());
+        // The text keeps off both edges: nothing but the page's white in the first and
+        // the last 10 points of every line.
+        const QImage shot = text->viewport()->grab().toImage();
+        const QRgb page = text->palette().color(QPalette::Base).rgb();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x : {0, 5, 9, shot.width() - 10, shot.width() - 1})
+                QVERIFY2(shot.pixel(x, y) == page, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
 
         // Callers that only know the scene set the type by name.
         std::unique_ptr<ViewController> byName(QWUtils::getControllerInstanceInStoryboard(
