@@ -31,7 +31,8 @@ const QWTextAttributes &QWLineChart::textAttributes()
         m_textAttributesMade = true;
         m_textAttributes.foregroundColor = SystemColors::gray();
         QFont f = font();
-        f.setPixelSize(8);
+        // Readable on a desktop screen (the phone's 8 points read too small there).
+        f.setPixelSize(11);
         m_textAttributes.font = f;
     }
     return m_textAttributes;

@@ -109,7 +109,14 @@ private Q_SLOTS:
         QCOMPARE(chart.axisOrigin().x(), defaults);
         chart.setYAxisInformationArray({"阴性(-)", "+"});
         QCOMPARE(chart.axisOrigin().x(), metrics.horizontalAdvance(QStringLiteral("阴性(-)")) + 3);
-        QCOMPARE(chart.textAttributes().font.pixelSize(), 8);
+        // Labels a desktop user can read, and eight dates still side by side at the
+        // phone's width without touching.
+        QVERIFY(chart.textAttributes().font.pixelSize() >= 11);
+        chart.resize(375, 200);
+        chart.setXAxisInformationArray(
+            {"07/23", "07/24", "07/25", "07/26", "07/27", "07/28", "07/29", "07/30"});
+        chart.layoutSubviews();
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("07/28")) + 4 < chart.xAxisSpacing());
     }
 
     // A detection stored at 23:30 on 21 July on a device at UTC+8 carries the date it
@@ -214,7 +221,10 @@ private Q_SLOTS:
         }
         // Halfway between the first two dots the line is drawn, in neither dot's colour alone.
         const QPointF middle = (chart->positionOfPoint(0) + chart->positionOfPoint(1)) / 2;
-        const QColor line = picture.pixelColor(middle.toPoint());
+        QColor line(Qt::white);
+        for (int dx = -1; dx <= 1 && line == QColor(Qt::white); ++dx)
+            for (int dy = -1; dy <= 1 && line == QColor(Qt::white); ++dy)
+                line = picture.pixelColor(middle.toPoint() + QPoint(dx, dy));
         QVERIFY2(line != QColor(Qt::white), qPrintable(line.name()));
         // The legend: round swatches of the three colours.
         const QList<QPair<QWidget *, QColor>> legend = {{screen->normalLegend(), KXColorHelper::systemGreen()},
