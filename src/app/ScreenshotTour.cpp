@@ -798,6 +798,20 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
             });
             ok &= shoot(window, directory, QStringLiteral("article-failed"));
         }
+        // A category never loaded before ("系统"), opened while the server does not
+        // answer: its failure's text in place of the rows, with 重新加载.
+        nav->popToRootViewController(false);
+        info->didSelectRowAtIndexPath(info->medicalKnowledgeTableView(), IndexPath {0, 1});
+        auto *failedList = qobject_cast<MedicalKnowledgeTableViewController *>(nav->topViewController());
+        if (failedList) {
+            waitFor([failedList] {
+                for (const QPushButton *button : failedList->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("重新加载") && button->isVisible())
+                        return true;
+                return false;
+            });
+            ok &= shoot(window, directory, QStringLiteral("knowledge-list-failed"));
+        }
     }
     nav->popToRootViewController(false);
     info->moveToPage(0, false);

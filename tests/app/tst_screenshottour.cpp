@@ -48,6 +48,7 @@ private slots:
             "image-picker-library.png",
             "information-health.png",
             "information-medical.png",
+            "knowledge-list-failed.png",
             "knowledge-list.png",
             "news-list-end.png",
             "password-reset.png",
