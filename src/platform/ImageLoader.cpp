@@ -370,13 +370,16 @@ int ImageLoader::countJpegScans(const QByteArray &bytes, int stopAt)
             continue;
         }
         i += 2;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // markers without a segment
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // a stray stuffed byte, or markers without a segment
         if (marker == 0xD9)
             break; // end of the picture
+        // A segment's length counts its own two bytes. A shorter one is not a
+        // segment the decoder skips as this count does (it reads on right after the
+        // length): the count cannot follow it, and the picture is refused.
         const qsizetype length = (qsizetype(b[i]) << 8) | b[i + 1];
         if (length < 2)
-            break;
+            return -1;
         i += length;
         if (marker != 0xDA)
             continue;
@@ -422,8 +425,13 @@ ImageLoader::Picture ImageLoader::readPicture(const QByteArray &bytes, int maxPi
         return {QImage(), Refusal::TooManyPixels};
     // Each scan of a progressive JPEG is a pass over every pixel: a picture of
     // thousands of them decodes for minutes, whatever its size.
-    if ((format == "jpeg" || format == "jpg") && maxScans > 0 && countJpegScans(bytes, maxScans + 1) > maxScans)
-        return {QImage(), Refusal::TooManyScans};
+    if (format == "jpeg" || format == "jpg") {
+        const int scans = countJpegScans(bytes, maxScans > 0 ? maxScans + 1 : 1);
+        if (scans < 0)
+            return {QImage(), Refusal::Damaged};
+        if (maxScans > 0 && scans > maxScans)
+            return {QImage(), Refusal::TooManyScans};
+    }
     reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     if (size.isValid() && maxPixels > 0 && (size.width() > maxPixels || size.height() > maxPixels))
         reader.setScaledSize(size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -145,7 +145,9 @@ public:
     static Picture readPicture(const QByteArray &bytes, int maxPixels, int maxScans = kMaxJpegScans);
     // The picture of readPicture(), or a null image.
     static QImage decodePicture(const QByteArray &bytes, int maxPixels);
-    // The scans (start-of-scan markers) of JPEG bytes, counted up to stopAt.
+    // The scans (start-of-scan markers) of JPEG bytes, counted up to stopAt, following
+    // every marker segment; -1 when a segment cannot be followed (a length below its
+    // own two bytes), which readPicture() refuses as damaged.
     static int countJpegScans(const QByteArray &bytes, int stopAt);
 
 private:
