@@ -311,6 +311,30 @@ private:
         }
     }
 
+    // What a block in a table cell weighs: it is laid out once more for every table
+    // around it.
+    qint64 tableWeight() const
+    {
+        const int tables = m_depth[int(Kind::Table)];
+        return qint64(1) << std::clamp(tables - 1, 0, HtmlSafety::kMaxNesting);
+    }
+
+    // True while the page may have one more block or line break (and counts it).
+    bool takeBlock()
+    {
+        if (m_blocks + tableWeight() > HtmlSafety::kMaxBlocks)
+            return false;
+        m_blocks += tableWeight();
+        return true;
+    }
+
+    // A space where a left-out element stood, once between two words.
+    void spaceOut()
+    {
+        countText(1);
+        m_out += u' ';
+    }
+
     // Text in a table cell is laid out once more for every table around it.
     void countText(qsizetype length)
     {
@@ -324,6 +348,10 @@ private:
     void breakLine()
     {
         if (!m_afterBreak) {
+            if (!takeBlock()) {
+                spaceOut();
+                return;
+            }
             countText(1);
             m_out += QLatin1String("<br>");
         }
@@ -379,6 +407,40 @@ private:
             open.kept = false;
         }
         breakLine();
+    }
+
+    // Elements the layout makes a block or a line of (cells and rows are counted in
+    // their tables' grids).
+    static bool makesBlock(const QString &name, Kind kind)
+    {
+        switch (kind) {
+        case Kind::Block:
+        case Kind::Item:
+            return true;
+        case Kind::Structural:
+            return name == u"p" || name == u"dt" || name == u"dd";
+        case Kind::Void:
+            return name == u"hr" || name == u"br";
+        default:
+            return false;
+        }
+    }
+
+    // A picture past the page's bound: its alternative text, as text.
+    void showAlternative(const QList<Attribute> &attrs)
+    {
+        for (const Attribute &a : attrs) {
+            if (!isKey(a, u"alt") || !a.hasValue || a.value.trimmed().isEmpty())
+                continue;
+            QString text = a.value;
+            text.replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
+            countText(text.size() + 2);
+            m_out += u' ';
+            m_out += text;
+            m_out += u' ';
+            m_afterBreak = false;
+            return;
+        }
     }
 
     static bool plainName(const QString &name)
@@ -440,6 +502,20 @@ private:
             break;
         default:
             break;
+        }
+
+        // Blocks, list items and pictures, each within the page's bound.
+        if (kept && kind == Kind::Item && ++m_items > HtmlSafety::kMaxListItems)
+            kept = false;
+        if (kept && name == u"img" && ++m_pictures > HtmlSafety::kMaxPictures) {
+            showAlternative(attrs);
+            return;
+        }
+        if (kept && makesBlock(name, kind) && !takeBlock()) {
+            if (kind != Kind::Void && !closed)
+                push(name, kind, false);
+            spaceOut();
+            return;
         }
 
         int colspan = 1;
@@ -540,6 +616,9 @@ private:
     int m_total = 0;
     qint64 m_cells = 0;
     qint64 m_tableText = 0;
+    qint64 m_blocks = 0;
+    int m_items = 0;
+    int m_pictures = 0;
     bool m_tablesEnded = false;
     bool m_afterBreak = false;
 };

@@ -20,7 +20,15 @@
 //   table around its own (it is laid out that many times): the table that would
 //   pass the bound ends there, and the rest of the page reads on as plain lines;
 // - so do they when their cells' text passes kMaxTableText characters, text in a
-//   table inside tables again counting twice for every table around its own.
+//   table inside tables again counting twice for every table around its own;
+// - a page has at most kMaxBlocks blocks and line breaks (paragraphs, divisions,
+//   headings, list items, rules, <br>: each a line for the layout, text or not),
+//   again twice for every table around: past the bound such an element is left out
+//   and a space keeps the words around it apart;
+// - at most kMaxListItems list items: a later item starts a new line of the one
+//   before (the layout numbers an item by searching its list, so every item costs
+//   as much as the list has);
+// - at most kMaxPictures pictures: a later one shows as its alternative text.
 //
 // The text of the page is kept whole; only markup is left out or changed. Comments
 // and the content of script, style, title and textarea elements pass through as
@@ -31,6 +39,9 @@ constexpr int kMaxNesting = 8;
 constexpr int kMaxSpan = 50;
 constexpr int kMaxTableCells = 2'000;
 constexpr int kMaxTableText = 200'000;
+constexpr int kMaxBlocks = 3'000;
+constexpr int kMaxListItems = 1'000;
+constexpr int kMaxPictures = 500;
 
 QString sanitizeHtmlForLayout(const QString &html);
 } // namespace HtmlSafety

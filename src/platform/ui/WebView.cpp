@@ -11,6 +11,10 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextTable>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 // The document of a web view answers every resource request itself, so the
@@ -73,6 +77,14 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     m_pictureBatch.stop();
     m_failed.clear();
     m_refused.clear();
+    m_refusedSet.clear();
+    m_shared.clear();
+    m_leftOut.clear();
+    m_shownSize.clear();
+    m_held.clear();
+    m_heldBytes = 0;
+    m_pictureBatches = 0;
+    m_pictureLayouts = 0;
     m_base = ImageLoader::isLoadableURL(baseURL) ? baseURL : QUrl();
     // The page is read into a document of its own and made ready there, where
     // nothing lays it out; the view lays it out once, when it takes it.
@@ -86,8 +98,9 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     m_document->setHtml(
         HtmlSafety::sanitizeHtmlForLayout(html.size() > kMaxPageLength ? html.left(kMaxPageLength) : html));
     breakLongRuns();
-    singleSpacePictureLines();
-    fitImageFormats();
+    boundFrames(m_document->rootFrame());
+    boundLayout();
+    sharePictures();
     setDocument(m_document);
     delete previous;
     verticalScrollBar()->setValue(0);
@@ -105,15 +118,34 @@ void WebView::breakLongRuns()
         QString text;
         QTextCharFormat format;
     };
+    // A letter's combining marks past kMaxCombiningMarks are left out: one letter
+    // under thousands of them is a single cluster the layout shapes and measures
+    // again and again.
+    const auto isMark = [](char32_t c) {
+        const QChar::Category category = QChar::category(c);
+        return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+               || category == QChar::Mark_Enclosing;
+    };
     QList<Edit> edits;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         int run = 0;
+        int marks = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QString text = fragment.text();
             QString broken;
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const QChar c = text.at(i);
+                const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+                const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+                if (!isMark(code)) {
+                    marks = 0;
+                } else if (++marks > kMaxCombiningMarks) {
+                    if (broken.isNull())
+                        broken = text.left(i);
+                    i += pair ? 1 : 0;
+                    continue;
+                }
                 if (c.isSpace() || (c.unicode() >= 0x2E80 && !c.isSurrogate())) {
                     run = 0;
                 } else if (++run > kLongestUnbrokenRun && !c.isLowSurrogate()) {
@@ -143,34 +175,331 @@ qreal WebView::availableWidth() const
     return viewport()->width() - 2 * m_document->documentMargin();
 }
 
-void WebView::singleSpacePictureLines()
+namespace {
+
+// The pixel size of a format's font, or fallback when it sets none.
+qreal fontPixels(const QTextCharFormat &format, qreal fallback)
 {
-    // A proportional line height (CSS line-height: 1.7) multiplies the height of a
-    // line with a picture here, where a browser spaces text lines only: such lines
-    // get the single height.
+    if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
+        return format.intProperty(QTextFormat::FontPixelSize);
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.doubleProperty(QTextFormat::FontPointSize) > 0)
+        return format.doubleProperty(QTextFormat::FontPointSize) * 4 / 3;
+    return fallback;
+}
+
+// A character format within the bounds: its font, letter and word spacing; plain,
+// the page's own sizes and spacing are dropped. True when it changed.
+bool boundCharFormat(QTextCharFormat &format, bool plain)
+{
+    bool changed = false;
+    const auto drop = [&](int property) {
+        if (format.hasProperty(property)) {
+            format.clearProperty(property);
+            changed = true;
+        }
+    };
+    if (plain) {
+        for (int property : {int(QTextFormat::FontPixelSize), int(QTextFormat::FontPointSize),
+                             int(QTextFormat::FontSizeAdjustment), int(QTextFormat::FontLetterSpacing),
+                             int(QTextFormat::FontWordSpacing)})
+            drop(property);
+        return changed;
+    }
+    if (format.hasProperty(QTextFormat::FontPixelSize)
+        && format.intProperty(QTextFormat::FontPixelSize) > WebView::kMaxFontPixels) {
+        format.setProperty(QTextFormat::FontPixelSize, WebView::kMaxFontPixels);
+        changed = true;
+    }
+    if (format.hasProperty(QTextFormat::FontPointSize)
+        && format.doubleProperty(QTextFormat::FontPointSize) * 4 / 3 > WebView::kMaxFontPixels) {
+        format.setProperty(QTextFormat::FontPointSize, WebView::kMaxFontPixels * 3.0 / 4);
+        changed = true;
+    }
+    if (format.hasProperty(QTextFormat::FontLetterSpacing)) {
+        const qreal spacing = format.doubleProperty(QTextFormat::FontLetterSpacing);
+        const bool percent = format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::PercentageSpacing;
+        const qreal bounded = percent ? std::clamp<qreal>(spacing, 50, 300) : std::clamp<qreal>(spacing, -10, 50);
+        if (bounded != spacing) {
+            format.setProperty(QTextFormat::FontLetterSpacing, bounded);
+            changed = true;
+        }
+    }
+    if (format.hasProperty(QTextFormat::FontWordSpacing)) {
+        const qreal spacing = format.doubleProperty(QTextFormat::FontWordSpacing);
+        const qreal bounded = std::clamp<qreal>(spacing, -10, 50);
+        if (bounded != spacing) {
+            format.setProperty(QTextFormat::FontWordSpacing, bounded);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// A block format within the bounds: margins, indents and its line height; plain,
+// none of the page's own. True when it changed.
+bool boundBlockFormat(QTextBlockFormat &format, bool plain)
+{
+    bool changed = false;
+    const qreal limit = plain ? 0 : WebView::kMaxMargin;
+    for (int property : {int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin),
+                         int(QTextFormat::BlockLeftMargin), int(QTextFormat::BlockRightMargin),
+                         int(QTextFormat::TextIndent)}) {
+        if (!format.hasProperty(property))
+            continue;
+        const qreal value = format.doubleProperty(property);
+        const qreal bounded = std::clamp(value, property == QTextFormat::TextIndent ? -limit : 0, limit);
+        if (bounded != value) {
+            format.setProperty(property, bounded);
+            changed = true;
+        }
+    }
+    if (format.indent() > HtmlSafety::kMaxNesting) {
+        format.setIndent(HtmlSafety::kMaxNesting);
+        changed = true;
+    }
+    const int type = format.lineHeightType();
+    const qreal height = format.lineHeight();
+    qreal bounded = height;
+    if (plain)
+        bounded = type == QTextBlockFormat::ProportionalHeight ? std::min<qreal>(height, 100) : 0;
+    else if (type == QTextBlockFormat::ProportionalHeight)
+        bounded = std::min<qreal>(height, WebView::kMaxLineHeightPercent);
+    else if (type != QTextBlockFormat::SingleHeight)
+        bounded = std::clamp<qreal>(height, 0, WebView::kMaxLineHeight);
+    if (bounded != height) {
+        format.setLineHeight(bounded, type);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+QUrl WebView::resolved(const QUrl &name) const
+{
+    return name.isRelative() && !m_base.isEmpty() ? m_base.resolved(name) : name;
+}
+
+bool WebView::fitPicture(QTextImageFormat &format) const
+{
+    // A picture whose page gives it a width larger than the view is drawn at the
+    // view's width, its height in proportion; none is drawn taller than
+    // kMaxPictureHeight.
+    const qreal width = std::max<qreal>(availableWidth(), 1);
+    bool changed = false;
+    if (format.width() > width) {
+        if (format.height() > 0)
+            format.setHeight(format.height() * width / format.width());
+        format.setWidth(width);
+        changed = true;
+    }
+    if (format.height() > kMaxPictureHeight) {
+        if (format.width() > 0)
+            format.setWidth(std::max<qreal>(1, format.width() * kMaxPictureHeight / format.height()));
+        format.setHeight(kMaxPictureHeight);
+        changed = true;
+    }
+    for (int property : {int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight)})
+        if (format.hasProperty(property) && format.doubleProperty(property) < 0) {
+            format.clearProperty(property);
+            changed = true;
+        }
+    return changed;
+}
+
+void WebView::boundFrames(QTextFrame *frame)
+{
+    // Tables and frames: their margins, paddings, borders, cell spacing and heights,
+    // and the paddings of every cell.
+    QTextFrameFormat format = frame->frameFormat();
+    bool changed = false;
+    for (int property : {int(QTextFormat::FrameTopMargin), int(QTextFormat::FrameBottomMargin),
+                         int(QTextFormat::FrameLeftMargin), int(QTextFormat::FrameRightMargin),
+                         int(QTextFormat::FrameMargin), int(QTextFormat::FramePadding), int(QTextFormat::FrameBorder),
+                         int(QTextFormat::TableCellSpacing), int(QTextFormat::TableCellPadding)}) {
+        if (!format.hasProperty(property))
+            continue;
+        const qreal value = format.doubleProperty(property);
+        const qreal bounded = std::clamp<qreal>(value, 0, kMaxMargin);
+        if (bounded != value) {
+            format.setProperty(property, bounded);
+            changed = true;
+        }
+    }
+    if (format.hasProperty(QTextFormat::FrameHeight) && format.height().rawValue() > kMaxPictureHeight) {
+        format.setHeight(QTextLength(QTextLength::FixedLength, kMaxPictureHeight));
+        changed = true;
+    }
+    if (changed && frame != m_document->rootFrame())
+        frame->setFrameFormat(format);
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue; // spanned
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                bool cellChanged = false;
+                for (int property : {int(QTextFormat::TableCellTopPadding), int(QTextFormat::TableCellBottomPadding),
+                                     int(QTextFormat::TableCellLeftPadding), int(QTextFormat::TableCellRightPadding)}) {
+                    if (!cellFormat.hasProperty(property))
+                        continue;
+                    const qreal value = cellFormat.doubleProperty(property);
+                    const qreal bounded = std::clamp<qreal>(value, 0, kMaxMargin);
+                    if (bounded != value) {
+                        cellFormat.setProperty(property, bounded);
+                        cellChanged = true;
+                    }
+                }
+                if (cellChanged)
+                    cell.setFormat(cellFormat);
+            }
+        }
+    }
+    for (QTextFrame *child : frame->childFrames())
+        boundFrames(child);
+}
+
+void WebView::boundLayout()
+{
+    // One pass over the blocks in the page's order: every format within the bounds,
+    // and the page's height estimated as the layout will take it (a line as high as
+    // its largest font, as many characters on it as fit at a full width each). Past
+    // kMaxPageHeight, the rest of the page is shown plainly.
+    const qreal width = std::max<qreal>(availableWidth(), 100);
+    const qreal defaultPixels = fontPixels(QTextCharFormat(), QFontInfo(m_document->defaultFont()).pixelSize());
     QTextCursor cursor(m_document);
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        if (format.lineHeightType() != QTextBlockFormat::ProportionalHeight)
-            continue;
+    // Bounds the block's formats, and says how high it can be.
+    const auto boundBlock = [&](const QTextBlock &block, bool plain) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        QTextCharFormat blockChars = block.charFormat();
+        if (boundCharFormat(blockChars, plain)) {
+            cursor.setPosition(block.position());
+            cursor.setBlockCharFormat(blockChars);
+        }
+        qreal pixels = fontPixels(blockChars, defaultPixels);
+        qreal pictures = 0;
         bool picture = false;
-        for (auto it = block.begin(); !it.atEnd() && !picture; ++it)
-            picture = it.fragment().charFormat().isImageFormat();
-        if (!picture)
-            continue;
-        format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            bool changed = boundCharFormat(format, plain);
+            if (format.isImageFormat()) {
+                picture = true;
+                QTextImageFormat image = format.toImageFormat();
+                changed |= fitPicture(image);
+                if (plain) {
+                    // A placeholder of one line: the picture is not fetched.
+                    const qreal line = defaultPixels * 1.25;
+                    if (image.height() > line || image.height() <= 0) {
+                        image.setWidth(image.width() > 0 && image.height() > 0
+                                           ? std::max<qreal>(1, image.width() * line / image.height())
+                                           : line);
+                        image.setHeight(line);
+                        changed = true;
+                    }
+                    m_leftOut.insert(resolved(QUrl(image.name())));
+                }
+                pictures += image.height() > 0 ? image.height() : std::min<qreal>(width, kMaxPictureHeight);
+                format = image;
+            }
+            pixels = std::max(pixels, fontPixels(format, defaultPixels));
+            if (changed) {
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            }
+        }
+        bool blockChanged = boundBlockFormat(blockFormat, plain);
+        // A proportional line height (CSS line-height: 1.7) multiplies the height of
+        // a line with a picture here, where a browser spaces text lines only: such
+        // lines get the single height.
+        if (picture && blockFormat.lineHeightType() == QTextBlockFormat::ProportionalHeight
+            && blockFormat.lineHeight() != 100) {
+            blockFormat.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+            blockChanged = true;
+        }
+        if (blockChanged) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(blockFormat);
+        }
+        // The block's height as the layout will take it, at most.
+        const QString text = block.text();
+        const qreal perLine = std::max<qreal>(1, std::floor(width / std::max<qreal>(pixels, 1)));
+        const qreal lines = 1 + std::ceil(qreal(text.size()) / perLine) + text.count(QChar::LineSeparator);
+        const qreal single = pixels * 1.25;
+        qreal line = single;
+        switch (blockFormat.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            line = single * blockFormat.lineHeight() / 100;
+            break;
+        case QTextBlockFormat::FixedHeight:
+            line = blockFormat.lineHeight();
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            line = std::max(single, blockFormat.lineHeight());
+            break;
+        case QTextBlockFormat::LineDistanceHeight:
+            line = single + blockFormat.lineHeight();
+            break;
+        default:
+            break;
+        }
+        return blockFormat.topMargin() + blockFormat.bottomMargin() + lines * line + pictures;
+    };
+    qreal height = 0;
+    bool plain = false;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        height += boundBlock(block, plain);
+        if (!plain && height > kMaxPageHeight) {
+            plain = true;
+            boundBlock(block, true); // this block too: it is the one that passed
+        }
+    }
+}
+
+void WebView::sharePictures()
+{
+    // Each picture's share of the page's picture bytes, in the page's order, by the
+    // size the page gives it (as fitted to the view); one it gives no size to is
+    // counted as a square a quarter of the view wide (an icon or a thumbnail), and
+    // when it comes larger it is kept while the page's bytes last.
+    const qreal width = std::max<qreal>(availableWidth(), 1);
+    qint64 reserved = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            const QUrl url = resolved(QUrl(image.name()));
+            if (!ImageLoader::isLoadableURL(url))
+                continue;
+            const QSize given(image.width() > 0 ? qCeil(image.width()) : 0,
+                              image.height() > 0 ? qCeil(image.height()) : 0);
+            QSize &shown = m_shownSize[url];
+            const bool first = !m_shared.contains(url) && !m_leftOut.contains(url);
+            if (first)
+                shown = given;
+            else if (shown.width() > 0 && shown.height() > 0)
+                shown = shown.expandedTo(given);
+            if (!first)
+                continue;
+            const qreal w = given.width() > 0 ? given.width() : std::ceil(width / 4);
+            const qreal h = given.height() > 0 ? given.height() : std::min<qreal>(w, kMaxPictureHeight);
+            const qint64 bytes = qint64(std::ceil(w)) * qint64(std::ceil(h)) * 4;
+            if (reserved + bytes <= kMaxPictureBytes) {
+                reserved += bytes;
+                m_shared.insert(url);
+            } else {
+                m_leftOut.insert(url);
+            }
+        }
     }
 }
 
 void WebView::fitImageFormats()
 {
-    const qreal width = availableWidth();
-    if (width <= 0)
-        return;
-    // A picture whose page gives it a width larger than the view is drawn at the
-    // view's width, its height in proportion.
     QTextCursor cursor(m_document);
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -178,11 +507,8 @@ void WebView::fitImageFormats()
             if (!fragment.charFormat().isImageFormat())
                 continue;
             QTextImageFormat format = fragment.charFormat().toImageFormat();
-            if (format.width() <= width)
+            if (!fitPicture(format))
                 continue;
-            if (format.height() > 0)
-                format.setHeight(format.height() * width / format.width());
-            format.setWidth(width);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(format);
@@ -208,17 +534,26 @@ QVariant WebView::loadResource(int type, const QUrl &name)
 
 QVariant WebView::resourceFor(int type, const QUrl &name)
 {
-    const QUrl url = name.isRelative() && !m_base.isEmpty() ? m_base.resolved(name) : name;
+    const QUrl url = resolved(name);
     if (type != QTextDocument::ImageResource || !ImageLoader::isLoadableURL(url)) {
-        if (!m_refused.contains(name))
+        if (!m_refusedSet.contains(name)) {
+            m_refusedSet.insert(name);
             m_refused.append(name);
+        }
         return WebDocument::refused(type);
     }
+    // A picture past the page's share is not fetched: its placeholder shows.
+    if (!m_shared.contains(url) || m_leftOut.contains(url))
+        return WebDocument::refused(type);
     ImageLoader *loader = ImageLoader::sharedLoader();
     const QImage cached = loader->cachedImage(url);
     if (!cached.isNull()) {
-        const QImage picture = fitted(cached);
-        m_document->addResource(QTextDocument::ImageResource, url, picture);
+        const QImage picture = fitted(cached, url);
+        if (!m_held.contains(url) && m_heldBytes + picture.sizeInBytes() > kMaxPictureBytes) {
+            m_leftOut.insert(url);
+            return WebDocument::refused(type);
+        }
+        hold(url, picture);
         return picture;
     }
     if (!m_pending.contains(url) && !m_failed.contains(url)) {
@@ -234,6 +569,13 @@ QVariant WebView::resourceFor(int type, const QUrl &name)
     return WebDocument::refused(type);
 }
 
+void WebView::hold(const QUrl &url, const QImage &picture)
+{
+    m_heldBytes += picture.sizeInBytes() - m_held.value(url);
+    m_held.insert(url, picture.sizeInBytes());
+    m_document->addResource(QTextDocument::ImageResource, url, picture);
+}
+
 void WebView::imageArrived(quint64 generation, const QUrl &url, const QImage &image)
 {
     if (generation != m_generation)
@@ -244,7 +586,8 @@ void WebView::imageArrived(quint64 generation, const QUrl &url, const QImage &im
         emit imageLoaded(url, false);
         return;
     }
-    m_arrived.insert(url, image);
+    // Held at the size it is shown at, not as decoded.
+    m_arrived.insert(url, fitted(image, url));
     if (!m_pictureBatch.isActive())
         m_pictureBatch.start();
 }
@@ -254,33 +597,51 @@ void WebView::showArrivedPictures()
     const QHash<QUrl, QImage> arrived = std::exchange(m_arrived, {});
     if (arrived.isEmpty())
         return;
-    for (auto it = arrived.constBegin(); it != arrived.constEnd(); ++it)
-        m_document->addResource(QTextDocument::ImageResource, it.key(), fitted(it.value()));
-    // Only the pictures' own lines are laid out again (and the lines below them
-    // moved), not the whole page.
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+    ++m_pictureBatches;
+    QSet<QUrl> shown;
+    for (auto it = arrived.constBegin(); it != arrived.constEnd(); ++it) {
+        if (!m_held.contains(it.key()) && m_heldBytes + it.value().sizeInBytes() > kMaxPictureBytes) {
+            m_leftOut.insert(it.key()); // larger than its share, and the page's bytes are spent
+            continue;
+        }
+        hold(it.key(), it.value());
+        shown.insert(it.key());
+    }
+    // The lines of the pictures that came are laid out again (and the lines below
+    // them moved) in one layout for the batch, from the first such line to the last,
+    // not one for each picture.
+    int from = -1;
+    int to = -1;
+    for (QTextBlock block = m_document->begin(); block.isValid() && !shown.isEmpty(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (!format.isImageFormat())
-                continue;
-            const QUrl name(format.toImageFormat().name());
-            const QUrl url = name.isRelative() && !m_base.isEmpty() ? m_base.resolved(name) : name;
-            if (arrived.contains(url)) {
-                m_document->markContentsDirty(block.position(), block.length());
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && shown.contains(resolved(QUrl(format.toImageFormat().name())))) {
+                if (from < 0)
+                    from = block.position();
+                to = block.position() + block.length();
                 break;
             }
         }
     }
+    if (from >= 0) {
+        ++m_pictureLayouts;
+        m_document->markContentsDirty(from, to - from);
+    }
     viewport()->update();
     for (auto it = arrived.constBegin(); it != arrived.constEnd(); ++it)
-        emit imageLoaded(it.key(), true);
+        emit imageLoaded(it.key(), shown.contains(it.key()));
 }
 
-QImage WebView::fitted(const QImage &image) const
+QImage WebView::fitted(const QImage &image, const QUrl &url) const
 {
-    const int width = int(availableWidth());
-    if (width <= 0 || image.width() <= width)
+    // Within the view's width, kMaxPictureHeight, and the size the page gives it.
+    QSize bound(std::max(1, int(availableWidth())), kMaxPictureHeight);
+    const QSize given = m_shownSize.value(url);
+    if (given.width() > 0)
+        bound.setWidth(std::min(bound.width(), given.width()));
+    if (given.height() > 0)
+        bound.setHeight(std::min(bound.height(), given.height()));
+    if (image.width() <= bound.width() && image.height() <= bound.height())
         return image;
-    return image.scaledToWidth(width, Qt::SmoothTransformation);
+    return image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+class QTextFrame;
+class QTextImageFormat;
 class WebDocument;
 
 // A web view for server pages: renders HTML with QTextBrowser. It runs no scripts
@@ -26,8 +28,28 @@ class WebDocument;
 // shown), and a run of more than kLongestUnbrokenRun characters without a place to
 // break the line (a very long word) gets invisible break opportunities, which the
 // text layout would otherwise measure again for every line it fills. Deep nesting,
-// wide spans and very many table cells are taken out of the page before it is read
-// (HtmlSafety), so its layout costs no more than that of an ordinary page.
+// wide spans, very many table cells, blocks, list items and pictures are taken out
+// of the page before it is read (HtmlSafety), so its layout costs no more than that
+// of an ordinary page.
+//
+// What the page may cost to lay out and to hold is bounded before the layout sees
+// it, by what drives that cost:
+// - its height: margins and text indents are at most kMaxMargin, line heights at
+//   most kMaxLineHeightPercent of a line (or kMaxLineHeight pixels), fonts at most
+//   kMaxFontPixels, a picture no wider than the view and no taller than
+//   kMaxPictureHeight; and the page's estimated height at most kMaxPageHeight: the
+//   blocks past it are shown plainly (no margins, single lines, the default font,
+//   pictures as placeholders one line high). The layout of a document much taller
+//   than that never ends;
+// - a letter carries at most kMaxCombiningMarks combining marks (the most that
+//   stream-safe text gives one); the marks beyond are not shown;
+// - its pictures: each held at the size it is shown at, at most kMaxPictureBytes of
+//   them for the page. Pictures are given their share of that in the page's order,
+//   by the size the page gives them (a square a quarter of the view wide when it
+//   gives none); a picture past it is not fetched and shows as its placeholder, and
+//   one that arrives larger than its share and does not fit what is left is not
+//   kept.
+// The page's text is always kept whole.
 class WebView : public QTextBrowser
 {
     Q_OBJECT
@@ -35,6 +57,14 @@ public:
     static constexpr int kMaxPageLength = 200'000;
     static constexpr int kLongestUnbrokenRun = 100;
     static constexpr int kPictureBatchMs = 100;
+    static constexpr int kMaxMargin = 200;
+    static constexpr int kMaxLineHeightPercent = 300;
+    static constexpr int kMaxLineHeight = 200;
+    static constexpr int kMaxFontPixels = 64;
+    static constexpr int kMaxPictureHeight = 2'000;
+    static constexpr int kMaxPageHeight = 1'000'000;
+    static constexpr int kMaxCombiningMarks = 30;
+    static constexpr qint64 kMaxPictureBytes = 48LL * 1024 * 1024;
 
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
@@ -48,6 +78,14 @@ public:
     QList<QUrl> refusedResources() const;
     // Remote pictures still being loaded.
     int pendingImageCount() const { return int(m_pending.size()); }
+    // Pictures of the page past its share: not fetched, or not kept when they came.
+    int picturesLeftOut() const { return int(m_leftOut.size()); }
+    // Pictures the page holds, and their bytes (as shown).
+    int picturesHeld() const { return int(m_held.size()); }
+    qint64 pictureBytes() const { return m_heldBytes; }
+    // Batches of arrived pictures shown, and the layouts they asked for (one each).
+    int pictureBatches() const { return m_pictureBatches; }
+    int pictureLayouts() const { return m_pictureLayouts; }
 
     // The text as the view shows it (no markup).
     QString plainText() const { return toPlainText(); }
@@ -67,11 +105,16 @@ private:
     QVariant resourceFor(int type, const QUrl &name);
     void imageArrived(quint64 generation, const QUrl &url, const QImage &image);
     void showArrivedPictures();
-    QImage fitted(const QImage &image) const;
+    QImage fitted(const QImage &image, const QUrl &url) const;
+    QUrl resolved(const QUrl &name) const;
     qreal availableWidth() const;
     void fitImageFormats();
-    void singleSpacePictureLines();
+    bool fitPicture(QTextImageFormat &format) const;
+    void boundLayout();
+    void boundFrames(QTextFrame *frame);
+    void sharePictures();
     void breakLongRuns();
+    void hold(const QUrl &url, const QImage &picture);
 
     WebDocument *m_document = nullptr;
     QUrl m_base;
@@ -81,4 +124,12 @@ private:
     QTimer m_pictureBatch;
     QSet<QUrl> m_failed;
     QList<QUrl> m_refused;
+    QSet<QUrl> m_refusedSet;
+    QSet<QUrl> m_shared;             // pictures within the page's share
+    QSet<QUrl> m_leftOut;            // pictures past it
+    QHash<QUrl, QSize> m_shownSize;  // the largest size the page gives a picture (0: none)
+    QHash<QUrl, qint64> m_held;      // bytes of the pictures held
+    qint64 m_heldBytes = 0;
+    int m_pictureBatches = 0;
+    int m_pictureLayouts = 0;
 };
