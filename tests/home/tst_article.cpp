@@ -15,6 +15,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "support/HostilePages.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
@@ -254,6 +255,30 @@ private Q_SLOTS:
             const qint64 grownMb = Responsiveness::residentMegabytes() - startMb;
             QVERIFY2(grownMb < 300, qPrintable(QString::number(grownMb)));
         }
+    }
+
+    // Pages of a hostile content server, each small and within the page length, that
+    // asked the layout for millions of pixels, tens of thousands of blocks or list
+    // items, or gigabytes of pictures: the page shows with every word, no taller than
+    // its content, its pictures within the page's share and laid out once a batch.
+    void hostilePagesShowBounded_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<HostilePages::Page> pages = HostilePages::pages(QStringLiteral("http://x/"), false);
+        for (int i = 0; i < pages.size(); ++i)
+            QTest::newRow(qPrintable(pages.at(i).name)) << i;
+    }
+    void hostilePagesShowBounded()
+    {
+        QFETCH(int, index);
+        ScriptedHttpPeer peer;
+        const HostilePages::Page page =
+            HostilePages::pages(peer.url(QStringLiteral("/m/")), false).at(index);
+        const int downloads = ImageLoader::sharedLoader()->downloadsStarted();
+        HostilePages::Shown shown(HostilePages::Shown::Article, peer, page);
+        QVERIFY(qobject_cast<InformationDetailViewController *>(shown.screen()));
+        const QString failure = shown.checkBounded(page, downloads);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void hostileArticleShowsNothingLocal()

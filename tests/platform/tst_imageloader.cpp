@@ -277,28 +277,45 @@ private Q_SLOTS:
     }
 
     // A JPEG of more scans than any sane picture has is refused before it is
-    // decoded; one of a usual number of scans shows.
+    // decoded, and so is one with a segment the count cannot follow (a length below
+    // its own two bytes, which the decoder reads on past); one of a usual number of
+    // scans shows.
     void jpegsOfTooManyScansAreRefused_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("extraScans");
+        QTest::addColumn<QByteArray>("segment"); // put right after the start of the picture
         QTest::addColumn<bool>("shows");
-        QTest::newRow("progressive") << QSize(64, 48) << 0 << true;
-        QTest::newRow("a few scans again") << QSize(64, 48) << 20 << true;
-        QTest::newRow("150 scans again") << QSize(64, 48) << 150 << false;
-        QTest::newRow("4096 x 4096, its last scan 200,000 times") << QSize(4096, 4096) << 200000 << false;
+        QTest::newRow("progressive") << QSize(64, 48) << 0 << QByteArray() << true;
+        QTest::newRow("a few scans again") << QSize(64, 48) << 20 << QByteArray() << true;
+        QTest::newRow("a few scans behind a comment") << QSize(64, 48) << 20 << QByteArray("\xFF\xFE\x00\x03x", 5)
+                                                      << true;
+        QTest::newRow("150 scans again") << QSize(64, 48) << 150 << QByteArray() << false;
+        QTest::newRow("4096 x 4096, its last scan 200,000 times")
+            << QSize(4096, 4096) << 200000 << QByteArray() << false;
+        QTest::newRow("2,000 scans behind a comment of length 0")
+            << QSize(1024, 1024) << 2000 << QByteArray("\xFF\xFE\x00\x00", 4) << false;
+        QTest::newRow("a few scans behind a comment of length 1")
+            << QSize(64, 48) << 2 << QByteArray("\xFF\xFE\x00\x01", 4) << false;
     }
     void jpegsOfTooManyScansAreRefused()
     {
         QFETCH(QSize, size);
         QFETCH(int, extraScans);
+        QFETCH(QByteArray, segment);
         QFETCH(bool, shows);
         int scans = 0;
-        const QByteArray jpeg = TestPictures::progressiveJpeg(size, extraScans, &scans);
+        QByteArray jpeg = TestPictures::progressiveJpeg(size, extraScans, &scans);
         QVERIFY(!jpeg.isEmpty());
-        QCOMPARE(ImageLoader::countJpegScans(jpeg, 1000000), scans);
-        QCOMPARE(ImageLoader::countJpegScans(jpeg, 10), qMin(scans, 10));
-        QCOMPARE(shows, scans <= ImageLoader::kMaxJpegScans);
+        jpeg.insert(2, segment);
+        const bool followable = segment.size() < 4 || (uchar(segment[2]) << 8 | uchar(segment[3])) >= 2;
+        QCOMPARE(ImageLoader::countJpegScans(jpeg, 1000000), followable ? scans : -1);
+        QCOMPARE(ImageLoader::countJpegScans(jpeg, 10), followable ? qMin(scans, 10) : -1);
+        QCOMPARE(shows, followable && scans <= ImageLoader::kMaxJpegScans);
+        // Refused on its headers, before a pixel of it is decoded.
+        if (!shows)
+            QVERIFY(ImageLoader::readPicture(jpeg, 2048).refusal
+                    == (followable ? ImageLoader::Refusal::TooManyScans : ImageLoader::Refusal::Damaged));
 
         ScriptedHttpPeer peer;
         peer.enqueue(ScriptedHttpPeer::Reply::make(200, "image/jpeg", jpeg));

@@ -7,6 +7,8 @@
 #include "platform/ui/WebView.h"
 #include "results/DetectInstructionViewController.h"
 #include "results/ResultScreens.h"
+#include "platform/ImageLoader.h"
+#include "support/HostilePages.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -110,6 +112,29 @@ private Q_SLOTS:
         QVERIFY(refused.contains(QUrl(QStringLiteral("../../etc/passwd"))));
         // Nothing was asked of the peer but the page itself.
         QCOMPARE(peer.requests().size(), 1);
+    }
+
+    // The pages of a hostile content server, shown as the item's explanation: every
+    // word, no taller than its content, its pictures within the page's share and
+    // laid out once a batch (the article page's test says more).
+    void hostilePagesShowBounded_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<HostilePages::Page> pages = HostilePages::pages(QStringLiteral("http://x/"), false);
+        for (int i = 0; i < pages.size(); ++i)
+            QTest::newRow(qPrintable(pages.at(i).name)) << i;
+    }
+    void hostilePagesShowBounded()
+    {
+        QFETCH(int, index);
+        ScriptedHttpPeer peer;
+        const HostilePages::Page page =
+            HostilePages::pages(peer.url(QStringLiteral("/m/")), false).at(index);
+        const int downloads = ImageLoader::sharedLoader()->downloadsStarted();
+        HostilePages::Shown shown(HostilePages::Shown::Explanation, peer, page);
+        QVERIFY(qobject_cast<DetectInstructionViewController *>(shown.screen()));
+        const QString failure = shown.checkBounded(page, downloads);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // A failed fetch: "无网络访问" for 2 s when the network is not reachable or not
