@@ -17,11 +17,17 @@
 //     declared larger than any memory as fast as loopback allows, for 10 s each,
 //     while the main thread is busy 200 ms at a time (each reply cut off is asked
 //     for again): the process's resident memory before and at most. A process that
-//     passes 2 GB is stopped there and says so.
+//     passes 2 GB is stopped there and says so;
+//  7. the pages of a hostile content server (support/HostilePages.h) shown as the
+//     user opens them, as an article and as an item explanation, each in a process
+//     of its own under a 4 GB address space and a time limit (BENCH_PAGE_LIMIT
+//     seconds, default 120): from pushing the screen to its text painted, and to
+//     every picture settled and painted, with the process's peak resident memory.
 // Offscreen.
 //
 //   bench_content [runs]     (default 21 showings of the home page)
 //   bench_content flood      (section 6 only)
+//   bench_content pages      (section 7 only)
 #include "BenchTiming.h"
 #include "app/AppScenes.h"
 #include "home/MainPageTableViewController.h"
@@ -41,6 +47,7 @@
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
 #include "support/Responsiveness.h"
+#include "support/HostilePages.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -49,6 +56,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
@@ -56,6 +64,7 @@
 #include <thread>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -359,6 +368,102 @@ int benchHostilePages()
     return 0;
 }
 
+double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// In the child: shows one page on one screen and says how long it took.
+int showHostilePage(int index, int screen)
+{
+    ScriptedHttpPeer peer;
+    const QList<HostilePages::Page> pages = HostilePages::pages(peer.url(QStringLiteral("/m/")));
+    const HostilePages::Page &page = pages.at(index);
+    const auto kind = HostilePages::Shown::Screen(screen);
+    QElapsedTimer timer;
+    timer.start();
+    HostilePages::Shown shown(kind, peer, page);
+    ScriptedHttpPeer::waitUntil([&] { return shown.textShown(); }, 600'000);
+    shown.screen()->window()->repaint();
+    const double textMs = double(timer.nsecsElapsed()) / 1e6;
+    WebView *view = shown.webView();
+    int failed = 0;
+    QObject::connect(view, &WebView::imageLoaded, view, [&failed](const QUrl &, bool ok) { failed += ok ? 0 : 1; });
+    double picturesMs = 0;
+    if (page.pictures > 0) {
+        ScriptedHttpPeer::waitUntil(
+            [&] {
+                if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                    std::printf("%lld ms: %d pending, %d downloads\n", timer.elapsed(), view->pendingImageCount(),
+                                ImageLoader::sharedLoader()->downloadsRunning());
+                return view->pendingImageCount() == 0;
+            },
+            600'000);
+        // The last batch of pictures shown.
+        QElapsedTimer batch;
+        batch.start();
+        while (batch.elapsed() < 2 * WebView::kPictureBatchMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        shown.screen()->window()->repaint();
+        picturesMs = double(timer.nsecsElapsed()) / 1e6 - 2 * WebView::kPictureBatchMs;
+    }
+    std::printf("%s | %s: text painted in %.0f ms", qPrintable(HostilePages::Shown::nameOf(kind)),
+                qPrintable(page.name), textMs);
+    if (page.pictures > 0)
+        std::printf(", pictures settled and painted in %.0f ms (%d held, %.1f MB; %d left out, %d failed; %d "
+                    "layouts for %d batches)",
+                    picturesMs, view->picturesHeld(), view->pictureBytes() / 1048576.0, view->picturesLeftOut(),
+                    failed, view->pictureLayouts(), view->pictureBatches());
+    std::printf("; document %d blocks, %.0f px high; peak resident %.0f MB\n", view->document()->blockCount(),
+                view->document()->size().height(), peakResidentMb());
+    return 0;
+}
+
+int benchPagesAsShown()
+{
+    const int limit = qEnvironmentVariableIntValue("BENCH_PAGE_LIMIT") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_PAGE_LIMIT")
+                          : 120;
+    const qsizetype count = HostilePages::pages(QStringLiteral("http://127.0.0.1/")).size();
+    for (int screen : {int(HostilePages::Shown::Article), int(HostilePages::Shown::Explanation)}) {
+        for (int i = 0; i < int(count); ++i) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.setChildProcessModifier([] {
+                const rlimit space {4ULL << 30, 4ULL << 30};
+                setrlimit(RLIMIT_AS, &space);
+            });
+            QElapsedTimer timer;
+            timer.start();
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("page"), QString::number(i), QString::number(screen)});
+            const bool ended = child.waitForFinished(limit * 1000);
+            const QByteArray said = child.readAllStandardOutput().trimmed();
+            if (ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !said.isEmpty()) {
+                std::printf("%s\n", said.constData());
+            } else {
+                if (!ended) {
+                    child.kill();
+                    child.waitForFinished(20000);
+                }
+                std::printf("%s | page %d: %s after %.0f s\n", qPrintable(HostilePages::Shown::nameOf(
+                                                                  HostilePages::Shown::Screen(screen))),
+                            i, ended ? "ENDED (crashed or out of memory)" : "NOT SHOWN, stopped",
+                            double(timer.elapsed()) / 1000);
+            }
+            std::fflush(stdout);
+        }
+    }
+    std::printf("  (load average %s)\n", qPrintable(loadAverage()));
+    return 0;
+}
+
 } // namespace
 
 // Section 6. A watchdog thread samples the resident memory every 5 ms; past 2 GB it
@@ -445,6 +550,11 @@ int main(int argc, char *argv[])
     home.installSeedDatabase();
     if (floodOnly)
         return benchFloodMemory();
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == u"page")
+        return showHostilePage(args.at(2).toInt(), args.at(3).toInt());
+    if (args.contains(QStringLiteral("pages")))
+        return benchPagesAsShown();
     int failed = 0;
     // The memory first, while the process is small.
     failed += benchImageMemory();
@@ -453,5 +563,6 @@ int main(int argc, char *argv[])
     failed += benchSummaryCell(runs);
     failed += benchHostilePages();
     failed += benchFloodMemory();
+    failed += benchPagesAsShown();
     return failed ? 1 : 0;
 }
