@@ -76,8 +76,8 @@ public:
 
     // The pictures the page asked for that were refused (not http or https).
     QList<QUrl> refusedResources() const;
-    // Remote pictures still being loaded.
-    int pendingImageCount() const { return int(m_pending.size()); }
+    // Remote pictures still being loaded, or arrived and waiting for their batch.
+    int pendingImageCount() const { return int(m_pending.size() + m_arrived.size()); }
     // Pictures of the page past its share: not fetched, or not kept when they came.
     int picturesLeftOut() const { return int(m_leftOut.size()); }
     // Pictures the page holds, and their bytes (as shown).
