@@ -126,7 +126,7 @@ int main(int argc, char **argv)
                                 if (list.size() != 10)
                                     std::fprintf(stderr, "read %lld\n", qlonglong(list.size()));
                             }).median;
-        const qint64 oldest = KXDBManager::getLatestDetectResults(10, kUser).last()->ID;
+        const DetectResultModelPtr oldest = KXDBManager::getLatestDetectResults(10, kUser).last();
         const double page = BenchTiming::measure(runs, [oldest] {
                                 const auto list = KXDBManager::getLatestDetectResults(10, oldest, kUser);
                                 if (list.size() != 10)

@@ -95,8 +95,8 @@ CREATE TABLE DetectItemValue (
 
 -- One detection; value_id1 to value_id12 name its DetectItemValue rows in
 -- patch order. AUTOINCREMENT: an id is never given out twice, also after the
--- newest detection was deleted, so paging by "id < ?" and the newest-first
--- order stay right.
+-- newest detection was deleted, so among detections of the same date the
+-- newest-first order and its paging stay right.
 CREATE TABLE Detect (
   id                INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id           INTEGER,
@@ -122,11 +122,14 @@ CREATE TABLE Detect (
   score             INTEGER,
   upload_flag       INTEGER
 );
--- "SELECT * FROM Detect WHERE user_id = ? ORDER BY id DESC LIMIT ?" and the
--- paging form "WHERE id < ? AND user_id = ? ORDER BY id DESC LIMIT ?": one
--- seek to the user's newest (or next lower) id, then a backward walk of LIMIT
--- entries; no sort and no scan of other users' rows, whatever the table size.
+-- "SELECT * FROM Detect WHERE user_id = ? AND upload_flag = ? ORDER BY id DESC
+-- LIMIT ?" (the uploads still to send): a backward walk of the user's ids; no
+-- sort and no scan of other users' rows.
 CREATE INDEX Detect_user_id ON Detect(user_id, id);
+-- The user's detections newest first, "WHERE user_id = ? ORDER BY detect_date
+-- DESC, id DESC LIMIT ?", and its next page after a given date and id: a
+-- backward walk of LIMIT entries from the user's newest date; no sort.
+CREATE INDEX Detect_user_date ON Detect(user_id, detect_date, id);
 -- "WHERE qrcode=?" (is this card stored?) and "WHERE user_id=? AND qrcode=?"
 -- (skip a server record this user already has): one seek each.
 CREATE INDEX Detect_qrcode ON Detect(qrcode, user_id);

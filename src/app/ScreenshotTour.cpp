@@ -74,6 +74,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 void settle(int ms = 150)
@@ -1055,7 +1056,8 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
 
     // A result read while the detection server does not answer: marked in the history
     // and on its details as not yet uploaded.
-    const DetectServerDown down;
+    std::optional<DetectServerDown> down;
+    down.emplace();
     storeNotUploadedTourDetection(userID);
     auto *pendingHistory = qobject_cast<HistoryTableViewController *>(
         scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
@@ -1074,5 +1076,24 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
         pendingDetail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
     ok &= shootStack(window, directory, tabs, kHomeTab, {pendingDetail}, QStringLiteral("result-detail-not-uploaded"),
                      noAlerts);
+
+    // The cache cleared while that result waits for its upload, then the server back:
+    // the history brings the older results again, stored after it, and the result read
+    // last still comes first, in the history and on the home page.
+    KXDBManager::clearCache();
+    DetectionHistory::sharedInstance()->restore();
+    down.reset();
+    auto *clearedHistory = qobject_cast<HistoryTableViewController *>(
+        scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
+    auto clearedSynchronised = std::make_shared<bool>(false);
+    if (clearedHistory)
+        QObject::connect(clearedHistory, &HistoryTableViewController::synchronised,
+                         [clearedSynchronised] { *clearedSynchronised = true; });
+    ok &= shootStack(window, directory, tabs, kPersonalCentreTab, {clearedHistory},
+                     QStringLiteral("history-after-clearing-cache"), [clearedSynchronised, noAlerts] {
+                         waitFor([clearedSynchronised] { return *clearedSynchronised; }, 3000);
+                         noAlerts();
+                     });
+    ok &= shootStack(window, directory, tabs, kHomeTab, {}, QStringLiteral("home-after-clearing-cache"), noAlerts);
     return ok;
 }

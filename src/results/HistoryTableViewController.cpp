@@ -101,7 +101,7 @@ void HistoryTableViewController::reloadTable()
 void HistoryTableViewController::loadMore()
 {
     QList<DetectResultModelPtr> &items = historyItems();
-    const qint64 anchor = items.isEmpty() ? 0 : items.last()->ID;
+    const DetectResultModelPtr anchor = items.isEmpty() ? DetectResultModelPtr() : items.last();
     items.append(KXDBManager::getLatestDetectResults(kPageSize, anchor, UserInfoModel::sharedInstance()->ID));
     m_tableView->reloadData();
     m_tableView->loadMoreFooter()->endRefreshing();

@@ -497,8 +497,8 @@ QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qi
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return {};
-    SqliteStatement query =
-        db.prepare(QStringLiteral("SELECT * FROM Detect WHERE user_id = ? ORDER BY id DESC LIMIT ?"));
+    SqliteStatement query = db.prepare(
+        QStringLiteral("SELECT * FROM Detect WHERE user_id = ? ORDER BY detect_date DESC, id DESC LIMIT ?"));
     query.bind(1, userID);
     query.bind(2, count);
     return readDetectResults(db, query);
@@ -515,16 +515,25 @@ DetectResultModelPtr KXDBManager::getDetectResultWithID(qint64 ID)
     return results.isEmpty() ? DetectResultModelPtr() : results.first();
 }
 
-QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, qint64 fromID, qint64 userID)
+QList<DetectResultModelPtr> KXDBManager::getLatestDetectResults(qint64 count, const DetectResultModelPtr &after,
+                                                                qint64 userID)
 {
+    if (!after)
+        return {};
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
         return {};
-    SqliteStatement query =
-        db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id < ? AND user_id = ? ORDER BY `id` DESC LIMIT ?"));
-    query.bind(1, fromID);
-    query.bind(2, userID);
-    query.bind(3, count);
+    // The rows that come after the given one in the order of getLatestDetectResults:
+    // an older date, or the same date and a lower id. A NULL date sorts below every
+    // date (it comes last), and among NULL dates the id decides.
+    SqliteStatement query = db.prepare(
+        QStringLiteral("SELECT * FROM Detect WHERE user_id = ?1 AND (detect_date < ?2 "
+                       "OR (detect_date IS ?2 AND id < ?3) OR (detect_date IS NULL AND ?2 IS NOT NULL)) "
+                       "ORDER BY detect_date DESC, id DESC LIMIT ?4"));
+    query.bind(1, userID);
+    query.bind(2, after->dateString);
+    query.bind(3, qint64(after->ID));
+    query.bind(4, count);
     return readDetectResults(db, query);
 }
 

@@ -96,14 +96,23 @@ public:
     // Deletes a stored detection and its twelve item values. userID is not used.
     static void deleteItemFromDB(qint64 ID, qint64 userID);
 
-    // The user's newest stored detection, or null.
+    // The user's newest stored detection (the newest detection date), or null.
     static DetectResultModelPtr getLatestDetectResultForUser(qint64 userID);
     // The stored detection with that id, or null.
     static DetectResultModelPtr getDetectResultWithID(qint64 ID);
-    // Up to count of the user's detections, highest id first.
+    // Up to count of the user's detections, newest first: by detection date, the
+    // higher id first among equal dates, those without a date last. The order in
+    // which rows were stored does not count: a record of the server brought after a
+    // newer card was read here comes after that card. Dates are stored as
+    // "yyyy-MM-dd HH:mm:ss" (fixed width, the largest unit first), so their text
+    // order is their time order.
     static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, qint64 userID);
-    // The next page: up to count of the user's detections with an id below fromID.
-    static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, qint64 fromID, qint64 userID);
+    // The next page: up to count of the user's detections that come after the given
+    // one in that order (its date and id count; it need not be stored any more).
+    // Pages read one after another from the last detection of the page before
+    // neither skip nor repeat a detection. Nothing for a null detection.
+    static QList<DetectResultModelPtr> getLatestDetectResults(qint64 count, const DetectResultModelPtr &after,
+                                                              qint64 userID);
     // One result model per row of a statement that selects rows of Detect.
     static QList<DetectResultModelPtr> getDetectResultWithQueryString(const QString &query);
 

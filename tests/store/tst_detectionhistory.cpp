@@ -109,7 +109,7 @@ private Q_SLOTS:
         DetectionHistory *history = DetectionHistory::sharedInstance();
         history->restore();
         // The history screen pages older detections into the same list.
-        history->items += KXDBManager::getLatestDetectResults(10, history->items.last()->ID, 42);
+        history->items += KXDBManager::getLatestDetectResults(10, history->items.last(), 42);
         QCOMPARE(history->items.size(), 14);
         QCOMPARE(ids(history->items), newestFirst(mine, 14));
         const QList<DetectResultModelPtr> before = history->items;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(ids(history->items), newestFirst(first, 10));
         QCOMPARE(history->userID(), 42);
 
-        history->items += KXDBManager::getLatestDetectResults(10, history->items.last()->ID, 42);
+        history->items += KXDBManager::getLatestDetectResults(10, history->items.last(), 42);
         user->realname = QStringLiteral("张三");
         QVERIFY(user->saveOrUpdate()); // a profile field: the same account
         QCOMPARE(history->items.size(), 14);

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
@@ -457,27 +458,62 @@ private Q_SLOTS:
         QVERIFY(!KXDBManager::getDetectResultWithID(list.at(0)->ID + 100));
     }
 
+    // The newest-first order is the detection dates' (the higher id first among
+    // equal dates, no date last), not the order of storing: records of the server
+    // brought after a newer card was read here come after it. Pages read from the
+    // last detection of the page before neither skip nor repeat, also when that
+    // detection was deleted in between.
+    void pagingWalksDownWithoutRepeats_data()
+    {
+        QTest::addColumn<bool>("deleteAnchors");
+        QTest::newRow("pages") << false;
+        QTest::newRow("pages whose last detection is deleted before the next page") << true;
+    }
+
     void pagingWalksDownWithoutRepeats()
     {
-        // 25 detections of user 7, interleaved with 5 of user 8.
-        QList<qint64> mine;
+        QFETCH(bool, deleteAnchors);
+        // 25 detections of user 7, interleaved with 5 of user 8, stored out of date
+        // order, with ties and some without a date.
+        struct Row
+        {
+            QString date;
+            qint64 id;
+        };
+        QList<Row> mine;
         {
             SqliteDatabase db(m_path, SqliteDatabase::ReadWrite);
             SqliteTransaction transaction(db);
-            SqliteStatement insert = db.prepare("INSERT INTO Detect (user_id, qrcode, score) VALUES (?, ?, ?)");
+            SqliteStatement insert =
+                db.prepare("INSERT INTO Detect (user_id, qrcode, score, detect_date) VALUES (?, ?, ?, ?)");
             for (int i = 0; i < 30; ++i) {
                 const qint64 user = (i % 6 == 5) ? 8 : 7;
+                const QString date = i % 10 == 3
+                    ? QString()
+                    : QStringLiteral("2026-%1-%2 0%3:00:00")
+                          .arg(10 + i % 3)
+                          .arg((i * 7) % 13 + 10)
+                          .arg(i % 2 ? 9 : 8);
                 insert.reset();
                 insert.bind(1, user);
                 insert.bind(2, QStringLiteral("QR%1").arg(i));
                 insert.bind(3, qint64(i));
+                insert.bind(4, date);
                 QVERIFY(insert.exec());
                 if (user == 7)
-                    mine.prepend(db.lastInsertRowId());
+                    mine.append({date, db.lastInsertRowId()});
             }
             QVERIFY(transaction.commit());
         }
         QCOMPARE(mine.size(), 25);
+        std::sort(mine.begin(), mine.end(), [](const Row &a, const Row &b) {
+            if (a.date.isNull() != b.date.isNull())
+                return b.date.isNull();
+            return a.date != b.date ? a.date > b.date : a.id > b.id;
+        });
+        QList<qint64> expected;
+        for (const Row &row : std::as_const(mine))
+            expected << row.id;
 
         QList<qint64> seen;
         QList<DetectResultModelPtr> page = KXDBManager::getLatestDetectResults(10, 7);
@@ -488,13 +524,16 @@ private Q_SLOTS:
                 QCOMPARE(m->user_id, QStringLiteral("7"));
                 seen << m->ID;
             }
-            page = KXDBManager::getLatestDetectResults(10, seen.last(), 7);
+            if (deleteAnchors)
+                KXDBManager::deleteItemFromDB(page.last()->ID, 7);
+            page = KXDBManager::getLatestDetectResults(10, page.last(), 7);
         }
         QCOMPARE(pageSizes, (QList<int> {10, 10, 5}));
-        QCOMPARE(seen, mine); // highest first, every one once
-        QCOMPARE(KXDBManager::getLatestDetectResultForUser(7)->ID, mine.first());
+        QCOMPARE(seen, expected); // newest first, every one once
+        if (!deleteAnchors)
+            QCOMPARE(KXDBManager::getLatestDetectResultForUser(7)->ID, expected.first());
         QVERIFY(!KXDBManager::getLatestDetectResultForUser(9));
-        QVERIFY(KXDBManager::getLatestDetectResults(10, 0, 7).isEmpty());
+        QVERIFY(KXDBManager::getLatestDetectResults(10, DetectResultModelPtr(), 7).isEmpty());
         QCOMPARE(KXDBManager::getLatestDetectResults(3, 7).size(), 3);
     }
 
@@ -618,9 +657,10 @@ private Q_SLOTS:
         QCOMPARE(scalar("SELECT count(*) FROM DetectItemValue"), 24);
         QCOMPARE(orphanValues(), 0);
 
+        // The server's record is the older one (2024), though stored last.
         const QList<DetectResultModelPtr> both = KXDBManager::getLatestDetectResults(10, 7);
         QCOMPARE(both.size(), 2);
-        const DetectResultModelPtr server = both.at(0);
+        const DetectResultModelPtr server = both.at(1);
         QCOMPARE(server->qrString, QStringLiteral("SERVER"));
         QCOMPARE(server->home_id, 3);
         QCOMPARE(server->qualified, QStringLiteral("0"));
@@ -636,7 +676,7 @@ private Q_SLOTS:
                                        "(SELECT value_id12 FROM Detect WHERE qrcode='SERVER')")),
                  111);
         // The local detection still shows its own values.
-        const DetectResultModelPtr after = both.at(1);
+        const DetectResultModelPtr after = both.at(0);
         QCOMPARE(after->ID, local);
         QCOMPARE(after->detailResults, before->detailResults);
     }
@@ -986,7 +1026,10 @@ private:
         QVERIFY(KXDBManager::getCityArrayWithProvinceID(11).isEmpty());
         QVERIFY(KXDBManager::addressStringWithProvinceID(11, 1101).isNull());
         QVERIFY(KXDBManager::getLatestDetectResults(10, 7).isEmpty());
-        QVERIFY(KXDBManager::getLatestDetectResults(10, 100, 7).isEmpty());
+        auto anchor = DetectResultModelPtr::create();
+        anchor->ID = 100;
+        anchor->dateString = QStringLiteral("2026-07-21 10:00:00");
+        QVERIFY(KXDBManager::getLatestDetectResults(10, anchor, 7).isEmpty());
         QVERIFY(!KXDBManager::getLatestDetectResultForUser(7));
         QVERIFY(KXDBManager::getDetectResultWithQueryString("SELECT * FROM Detect").isEmpty());
         QCOMPARE(KXDBManager::getProductIDWithType("Z"), -1);

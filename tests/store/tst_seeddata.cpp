@@ -216,11 +216,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("sql");
         QTest::addColumn<QString>("index");
-        QTest::newRow("newest of a user")
-            << QByteArray("SELECT * FROM Detect WHERE user_id = 7 ORDER BY id DESC LIMIT 10") << "Detect_user_id";
+        QTest::newRow("newest of a user") << QByteArray(
+            "SELECT * FROM Detect WHERE user_id = 7 ORDER BY detect_date DESC, id DESC LIMIT 10")
+                                          << "Detect_user_date";
         QTest::newRow("next page") << QByteArray(
-            "SELECT * FROM Detect WHERE id < 50 AND user_id = 7 ORDER BY `id` DESC LIMIT 10")
-                                   << "Detect_user_id";
+            "SELECT * FROM Detect WHERE user_id = 7 AND (detect_date < '2026-07-21 10:00:00' "
+            "OR (detect_date IS '2026-07-21 10:00:00' AND id < 50) "
+            "OR (detect_date IS NULL AND '2026-07-21 10:00:00' IS NOT NULL)) "
+            "ORDER BY detect_date DESC, id DESC LIMIT 10") << "Detect_user_date";
+        QTest::newRow("uploads to send") << QByteArray(
+            "SELECT * FROM Detect WHERE user_id = 7 AND upload_flag = 0 ORDER BY id DESC LIMIT 10")
+                                         << "Detect_user_id";
         QTest::newRow("qrcode of a user")
             << QByteArray("SELECT id FROM Detect WHERE user_id = 7 AND qrcode = 'A123'") << "Detect_qrcode";
         QTest::newRow("qrcode") << QByteArray("SELECT * FROM Detect WHERE qrcode='A123'") << "Detect_qrcode";

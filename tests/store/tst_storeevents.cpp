@@ -270,7 +270,7 @@ private Q_SLOTS:
         UserInfoModel::sharedInstance()->ID = 7;
         DetectionHistory *history = DetectionHistory::sharedInstance();
         history->restore();
-        history->items += KXDBManager::getLatestDetectResults(10, history->items.last()->ID, 7);
+        history->items += KXDBManager::getLatestDetectResults(10, history->items.last(), 7);
         QCOMPARE(history->items.size(), 14);
 
         const qint64 deleted = history->items.takeAt(3)->ID;
