@@ -10,13 +10,6 @@
 
 namespace {
 
-// The QR text of the newest local detection, or a null text when there is none.
-QString newestLocalQR()
-{
-    const QList<DetectResultModelPtr> &items = DetectionHistory::sharedInstance()->items;
-    return items.isEmpty() || !items.first() ? QString() : items.first()->qrString;
-}
-
 void restoreAndFinish(const HistorySync::Completion &done, const HistorySync::Outcome &outcome)
 {
     DetectionHistory::sharedInstance()->restore();
@@ -26,8 +19,7 @@ void restoreAndFinish(const HistorySync::Completion &done, const HistorySync::Ou
 
 } // namespace
 
-QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR,
-                                                 qint64 userID)
+QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &reply, qint64 userID)
 {
     QList<ScannedResult> taken;
     for (const ScannedResult &record : reply) {
@@ -37,8 +29,6 @@ QList<ScannedResult> HistorySync::recordsToStore(const QList<ScannedResult> &rep
             qDebug() << "History record of another account, skipped.";
             continue;
         }
-        if (!newestLocalQR.isNull() && !record.qrcode.isNull() && record.qrcode == newestLocalQR)
-            break;
         taken.append(record);
     }
     std::reverse(taken.begin(), taken.end());
@@ -63,7 +53,7 @@ void HistorySync::fetchHistoryItemsFromServer(Completion done)
             outcome.answered = true;
             outcome.hadList = reply.has_value();
             if (reply) {
-                const QList<ScannedResult> records = recordsToStore(*reply, newestLocalQR(), userID);
+                const QList<ScannedResult> records = recordsToStore(*reply, userID);
                 outcome.taken = int(records.size());
                 if (!records.isEmpty())
                     KXDBManager::addDetectItemValuesWithItems(records);

@@ -14,11 +14,14 @@
 // went out), and a record naming another account is skipped, never stored where
 // that account would find it later on this phone.
 //
-// The server lists the user's detections ("/detect/getDetect", newest first). The
-// records before the first one whose qrcode equals the QR text of the newest local
-// detection (the first element of DetectionHistory) are taken, all of them when none
-// matches or nothing is stored locally, and stored in the reverse of the server's
-// order, so the oldest new record gets the lowest new local id. One reply stores at
+// The server lists the user's detections ("/detect/getDetect", newest first). Every
+// record of the account is taken and handed to the store in the reverse of the
+// server's order (the oldest first); the store skips each card the phone already
+// holds. The walk does not stop at the newest local detection: a card read here may
+// reach the server before the phone's first synchronisation (read offline, or the
+// first synchronisation failed), and the account's older records must still come.
+// The order in which records are stored does not matter to what the user sees: the
+// store reads detections by their dates. One reply stores at
 // most kMaxRecordsPerReply records, its newest ones, in one transaction: a reply
 // of thousands of records (a server that lists every detection ever made, or
 // anything that answers in its place) costs no more time, memory or stored rows than
@@ -53,12 +56,9 @@ public:
     static void fetchHistoryItemsFromServer(Completion done = {});
 
     // The records of a reply to store for the account userID, in the order to store
-    // them: those before the first record whose qrcode equals newestLocalQR, the last
-    // of them first, and of them no more than the first kMaxRecordsPerReply. A null
-    // newestLocalQR (nothing stored) takes every record, and a record without qrcode
-    // never matches. A record naming another account than userID is passed over as
-    // if the reply did not hold it (a record naming none is left to the store, which
-    // skips it).
-    static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, const QString &newestLocalQR,
-                                               qint64 userID);
+    // them: the reply's first kMaxRecordsPerReply records of the account, the last of
+    // them first. A record naming another account than userID is passed over as if
+    // the reply did not hold it (a record naming none is left to the store, which
+    // skips it); so is nothing else: the store skips the cards already held.
+    static QList<ScannedResult> recordsToStore(const QList<ScannedResult> &reply, qint64 userID);
 };

@@ -10,6 +10,8 @@
 #include "detect/ScanRoad.h"
 #include "detect/ui/ScanViewController.h"
 #include "flows/DetectionUpload.h"
+#include "flows/HistorySync.h"
+#include "net/QWNetworkManager.h"
 #include "model/UserInfoModel.h"
 #include "platform/UIAnimations.h"
 #include "platform/VideoDataOutput.h"
@@ -19,6 +21,16 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "results/ResultDetailsViewController.h"
+#include "home/MainPageTableViewController.h"
+#include "home/PersonalCentreViewController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/TableView.h"
+#include "results/HealthStatusTableViewCell.h"
+#include "results/HistoryTableViewCell.h"
+#include "results/HistoryTableViewController.h"
+#include "results/QWLineChart.h"
+#include "results/SingleIndexViewController.h"
+#include "results/SuggestionTableViewCell.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
@@ -28,6 +40,7 @@
 #include "support/StandinServer.h"
 #include "support/TestCardRenderer.h"
 #include "support/TestHome.h"
+#include "util/QWUtils.h"
 #include "util/ServerConfig.h"
 
 #include <QAbstractButton>
@@ -36,6 +49,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace DetectionFixtures;
@@ -284,6 +299,161 @@ private Q_SLOTS:
         QVERIFY(!DetectionHistory::sharedInstance()->items.first()->uploadPending);
         QVERIFY(RequestsInFlight::waitUntilAnswered());
         QCOMPARE(standinReceived(m_standin->server(), card).uploads.size(), 1);
+    }
+
+    // A new phone reads a card, which reaches the server before the phone's first
+    // history synchronisation: the synchronisation still brings every other result of
+    // the account, not only those newer than the card.
+    void firstSynchronisationAfterAnUploadedScanBringsEverything()
+    {
+        // A new phone whose first synchronisation, the home page's, fails.
+        quit();
+        m_camera.reset();
+        m_home.reset();
+        m_home = m_standin->freshHome();
+        m_camera = std::make_unique<ScriptedCamera>();
+        ServerConfig::setDetectServer(deadServer());
+        openWindow();
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        UserInfoModel *user = UserInfoModel::sharedInstance();
+        user->gender = 2;
+        user->birthday = QStringLiteral("1988-05-12");
+        QVERIFY(storedQRCodes(userID()).isEmpty());
+        ServerConfig::setDetectServer(m_standin->server().detectBase());
+
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(detailOnTop() && detailOnTop()->resultInfo());
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return standinReceived(m_standin->server(), card).records == 1; },
+                                            15000));
+        QTRY_VERIFY(!pendingUpload(card));
+        QCOMPARE(storedQRCodes(userID()), QStringList {card});
+
+        // What the server lists for the account: the card among the others.
+        QStringList onServer;
+        bool answered = false;
+        QWNetworkManager::fetchLatestResultsWithToken(
+            UserInfoModel::sharedInstance()->token, QString::number(userID()),
+            [&](const std::optional<QList<ScannedResult>> &list) {
+                for (const ScannedResult &r : list.value_or(QList<ScannedResult>()))
+                    onServer << r.qrcode;
+                answered = true;
+            },
+            [&](const QString &) { answered = true; });
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return answered; }, 30000));
+        QVERIFY(onServer.contains(card));
+        QVERIFY(onServer.size() > 1);
+
+        for (int round = 0; round < 2; ++round) {
+            bool done = false;
+            HistorySync::fetchHistoryItemsFromServer([&](const HistorySync::Outcome &) { done = true; });
+            QVERIFY(ScriptedHttpPeer::waitUntil([&] { return done; }, 30000));
+            QStringList stored = storedQRCodes(userID());
+            stored.sort();
+            QStringList expected = onServer;
+            expected.sort();
+            QCOMPARE(stored, expected);
+        }
+    }
+
+    // A card read while the server does not answer, then 清理缓存 and the server
+    // back: the history synchronisation brings the account's older results after the
+    // card, with higher local ids. What the user reads still goes by date: the card
+    // is the history's first row and the home page's latest result (0 days since the
+    // last check), and the trend's points run from the oldest date to the newest.
+    void newestResultFirstAfterClearingTheCache()
+    {
+        ServerConfig::setDetectServer(deadServer());
+        ScanViewController *scan = openScanTab();
+        QVERIFY(scan);
+        QTRY_VERIFY(scan->capture()->running());
+        const QString card = newCardText();
+        m_camera->push(cardFrame(card));
+        QTRY_VERIFY(detailOnTop() && detailOnTop()->isVisible() && detailOnTop()->resultInfo());
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QVERIFY(pendingUpload(card));
+        const DetectResultModelPtr read = detailOnTop()->resultInfo();
+
+        // 我的 → 清理缓存 → 确认: the card, not yet on the server, stays.
+        m_tabs->setSelectedIndex(MainTabbarController::PersonalCentreTab);
+        auto *centreStack =
+            qobject_cast<NavigationController *>(m_tabs->viewControllers().at(MainTabbarController::PersonalCentreTab));
+        auto *centre = qobject_cast<PersonalCentreViewController *>(centreStack->rootViewController());
+        QVERIFY(centre);
+        QTRY_VERIFY(centre->isOnScreen());
+        const auto tapRow = [centre](const QString &title) {
+            TableView *table = centre->tableView();
+            for (int section = 0; section < table->numberOfSections(); ++section)
+                for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+                    if (TableViewCell *cell = table->cellForRowAtIndexPath(IndexPath(section, row));
+                        cell && cell->textLabel()->text() == title) {
+                        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(60, cell->height() / 2));
+                        return true;
+                    }
+            return false;
+        };
+        QVERIFY(tapRow(QStringLiteral("清理缓存")));
+        QTRY_VERIFY(ActionSheet::topSheet());
+        ActionSheet::topSheet()->clickButtonAtIndex(0); // "确认"
+        QCOMPARE(storedQRCodes(userID()), QStringList {card});
+
+        // The server back; 历史数据 synchronises and lists the account's results.
+        ServerConfig::setDetectServer(m_standin->server().detectBase());
+        QVERIFY(tapRow(QStringLiteral("历史数据")));
+        HistoryTableViewController *history = nullptr;
+        QTRY_VERIFY((history = qobject_cast<HistoryTableViewController *>(centreStack->topViewController())));
+        QTRY_VERIFY_WITH_TIMEOUT(storedQRCodes(userID()).size() > 4, 30000);
+        QVERIFY(RequestsInFlight::waitUntilAnswered());
+        QTRY_VERIFY(history->tableView()->numberOfRowsInSection(0) > 4);
+        QCOMPARE(storedQRCodes(userID()).first(), card); // stored first, lowest id
+        auto *first = qobject_cast<HistoryTableViewCell *>(history->tableView()->cellForRowAtIndexPath(IndexPath(0, 0)));
+        QVERIFY(first);
+        QCOMPARE(first->dateLabel()->text(), read->dateString);
+        QStringList rowDates;
+        for (int row = 0; row < history->tableView()->numberOfRowsInSection(0); ++row)
+            if (auto *cell =
+                    qobject_cast<HistoryTableViewCell *>(history->tableView()->cellForRowAtIndexPath(IndexPath(0, row))))
+                rowDates << cell->dateLabel()->text();
+        QStringList newestFirst = rowDates;
+        std::sort(newestFirst.begin(), newestFirst.end(), std::greater<QString>());
+        QCOMPARE(rowDates, newestFirst);
+
+        // The home page: the card's degree, 0 days since the last check.
+        m_tabs->setSelectedIndex(MainTabbarController::HomeTab);
+        auto *homeStack = qobject_cast<NavigationController *>(m_tabs->viewControllers().at(MainTabbarController::HomeTab));
+        auto *home = qobject_cast<MainPageTableViewController *>(homeStack->rootViewController());
+        QVERIFY(home);
+        QTRY_VERIFY(home->lastResult() && home->lastResult()->qrString == card);
+        auto *status = qobject_cast<HealthStatusTableViewCell *>(home->tableView()->cellForRowAtIndexPath(IndexPath(0, 2)));
+        auto *suggestion = qobject_cast<SuggestionTableViewCell *>(home->tableView()->cellForRowAtIndexPath(IndexPath(0, 3)));
+        QVERIFY(status && suggestion);
+        QCOMPARE(status->healthStatusLabel()->text(), read->detailResults.first().valueDegree);
+        QCOMPARE(suggestion->daysLabel()->text(), QStringLiteral("0天"));
+
+        // The trend of the card's first item: its dates from the oldest to the newest,
+        // the card's last.
+        auto *trend = qobject_cast<SingleIndexViewController *>(
+            QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("SingleIndexViewController")));
+        QVERIFY(trend);
+        trend->setDetectItemID(read->detailResults.first().item_id);
+        homeStack->pushViewController(trend, false);
+        QTRY_VERIFY(trend->isOnScreen());
+        QStringList expected;
+        const QList<DetectResultModelPtr> newest = KXDBManager::getLatestDetectResults(8, userID());
+        for (auto it = newest.crbegin(); it != newest.crend(); ++it)
+            expected << SingleIndexViewController::shortDate((*it)->dateString);
+        QCOMPARE(trend->lineChart()->xAxisInformationArray(), expected);
+        QCOMPARE(expected.last(), SingleIndexViewController::shortDate(read->dateString));
+        QStringList dates;
+        for (auto it = newest.crbegin(); it != newest.crend(); ++it)
+            dates << (*it)->dateString;
+        QStringList ascending = dates;
+        std::sort(ascending.begin(), ascending.end());
+        QCOMPARE(dates, ascending);
+        homeStack->popToRootViewController(false);
     }
 
     // The account signs out during the wait: the card is dropped, nothing stored under

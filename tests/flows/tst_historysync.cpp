@@ -99,48 +99,52 @@ private Q_SLOTS:
     void cleanupTestCase() { m_standin.reset(); }
 
     // The walk of the reply. Lists are indices into the server's list (-1: a card
-    // only this phone has); stored detections in local id order, oldest first.
+    // only this phone has); stored detections in local id order, oldest first. Every
+    // record of the reply is handed over, the last first; the store skips those held.
     void walkOfTheReply_data()
     {
         QTest::addColumn<QList<int>>("local");
         QTest::addColumn<QList<int>>("after");
-        QTest::addColumn<int>("taken");
-        QTest::newRow("nothing stored: all, the last of the reply first")
-            << QList<int> {} << QList<int> {3, 2, 1, 0} << 4;
-        QTest::newRow("match first: nothing") << QList<int> {0} << QList<int> {0} << 0;
-        QTest::newRow("match fourth: the first three, the third first")
-            << QList<int> {3} << QList<int> {3, 2, 1, 0} << 3;
-        QTest::newRow("no match: all taken, the one stored already skipped")
-            << QList<int> {2, -1} << QList<int> {2, -1, 3, 1, 0} << 4;
+        QTest::newRow("nothing stored: all, the last of the reply first") << QList<int> {} << QList<int> {3, 2, 1, 0};
+        QTest::newRow("the newest held (a card uploaded before the first synchronisation): the older ones all the same")
+            << QList<int> {0} << QList<int> {0, 3, 2, 1};
+        QTest::newRow("all held: nothing") << QList<int> {3, 2, 1, 0} << QList<int> {3, 2, 1, 0};
+        QTest::newRow("the oldest held: the three newer ones") << QList<int> {3} << QList<int> {3, 2, 1, 0};
+        QTest::newRow("one held and a card only here: the three others")
+            << QList<int> {2, -1} << QList<int> {2, -1, 3, 1, 0};
     }
 
     void walkOfTheReply()
     {
         QFETCH(QList<int>, local);
         QFETCH(QList<int>, after);
-        QFETCH(int, taken);
         storeLocal(local);
         QSignalSpy changed(storeEvents(), &StoreEvents::detectionsChanged);
         const auto outcome = sync();
         QVERIFY(outcome);
         QVERIFY(outcome->answered && outcome->hadList);
-        QCOMPARE(outcome->taken, taken);
+        QCOMPARE(outcome->taken, m_reply.size());
         QCOMPARE(storedQRCodes(m_userID), codes(after));
         // The store announced the new records once.
-        QCOMPARE(changed.size(), taken > 0 ? 1 : 0);
-        if (taken > 0)
+        const bool stored = after.size() > local.size();
+        QCOMPARE(changed.size(), stored ? 1 : 0);
+        if (stored)
             QCOMPARE(changed.first().first().toLongLong(), m_userID);
-        // The list was restored: the newest stored detection comes first.
+        // The list was restored: newest date first, whatever the order of storing.
         const auto &items = DetectionHistory::sharedInstance()->items;
         QCOMPARE(items.size(), after.size());
-        QCOMPARE(items.first()->qrString, codes(after).last());
+        for (qsizetype i = 1; i < items.size(); ++i)
+            QVERIFY2(items.at(i - 1)->dateString > items.at(i)->dateString
+                         || (items.at(i - 1)->dateString == items.at(i)->dateString
+                             && items.at(i - 1)->ID > items.at(i)->ID),
+                     qPrintable(items.at(i)->dateString));
         // Every stored record reads back with its twelve items.
         for (const DetectResultModelPtr &item : items)
             QCOMPARE(item->detailResults.size(), 12);
     }
 
-    // Deleting the newest detection that the server holds: the next sync compares with
-    // the next older one and stores the deleted detection again.
+    // Deleting the newest detection that the server holds: the next sync stores it
+    // again.
     void deletedNewestIsStoredAgain()
     {
         QVERIFY(sync());
@@ -153,7 +157,6 @@ private Q_SLOTS:
 
         const auto outcome = sync();
         QVERIFY(outcome);
-        QCOMPARE(outcome->taken, 1);
         QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1, 0}));
         QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, m_reply.at(0));
     }
@@ -315,29 +318,26 @@ private Q_SLOTS:
         QVERIFY(peer.requests().isEmpty());
     }
 
-    // The walk itself: where it stops and the order it hands over.
+    // The walk itself: what it takes and the order it hands over.
     void recordsToStore_data()
     {
         QTest::addColumn<QStringList>("reply"); // "-" for a record without qrcode, "~x" for x of another account
-        QTest::addColumn<QString>("newestLocal");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("empty reply") << QStringList {} << "a" << QStringList {};
-        QTest::newRow("nothing local") << QStringList {"c", "b", "a"} << QString() << QStringList {"a", "b", "c"};
-        QTest::newRow("stops at the first equal") << QStringList {"c", "b", "a", "b"} << "b" << QStringList {"c"};
-        QTest::newRow("record without qrcode never stops")
-            << QStringList {"c", "-", "b"} << "b" << QStringList {"-", "c"};
-        QTest::newRow("no equal: all") << QStringList {"c", "b"} << "z" << QStringList {"b", "c"};
-        QTest::newRow("exact equality only") << QStringList {"B", "b "} << "b" << QStringList {"b ", "B"};
-        QTest::newRow("another account's records are passed over, also an equal one")
-            << QStringList {"c", "~x", "~b", "b"} << "b" << QStringList {"c"};
+        QTest::newRow("empty reply") << QStringList {} << QStringList {};
+        QTest::newRow("all, the last first") << QStringList {"c", "b", "a", "b"} << QStringList {"b", "a", "b", "c"};
+        QTest::newRow("record without qrcode") << QStringList {"c", "-", "b"} << QStringList {"b", "-", "c"};
+        QTest::newRow("another account's records are passed over")
+            << QStringList {"c", "~x", "~b", "b"} << QStringList {"b", "c"};
         QTest::newRow("another account's records take no place under the bound")
-            << (QStringList(HistorySync::kMaxRecordsPerReply, "~x") << "a") << QString() << QStringList {"a"};
+            << (QStringList(HistorySync::kMaxRecordsPerReply, "~x") << "a") << QStringList {"a"};
+        QTest::newRow("no more than the bound, the reply's first ones")
+            << (QStringList {"new"} << QStringList(HistorySync::kMaxRecordsPerReply, "x"))
+            << (QStringList(HistorySync::kMaxRecordsPerReply - 1, "x") << "new");
     }
 
     void recordsToStore()
     {
         QFETCH(QStringList, reply);
-        QFETCH(QString, newestLocal);
         QFETCH(QStringList, stored);
         QList<ScannedResult> records;
         for (const QString &qr : reply) {
@@ -351,7 +351,7 @@ private Q_SLOTS:
             records << r;
         }
         QStringList got;
-        for (const ScannedResult &r : HistorySync::recordsToStore(records, newestLocal, 7))
+        for (const ScannedResult &r : HistorySync::recordsToStore(records, 7))
             got << (r.qrcode.isNull() ? QStringLiteral("-") : r.qrcode);
         QCOMPARE(got, stored);
     }
