@@ -439,8 +439,11 @@ void ZXCapture::captureOutput(const QImage &frame)
     QRDecoder::Options options = s.hints;
     options.invert = s.invert;
     const QRDecodeResult decoded = m_reader.decode(cut, options);
-    if (!decoded.success)
+    if (!decoded.success) {
+        if (m_hasDelegate.load())
+            QMetaObject::invokeMethod(this, [this] { deliverNoCode(); }, Qt::QueuedConnection);
         return;
+    }
     QList<ZXResultPoint> points;
     for (const QPointF &p : decoded.points)
         points.append(ZXResultPoint {float(p.x()), float(p.y())});
@@ -456,6 +459,12 @@ void ZXCapture::deliverResult(const ZXResultPtr &result)
     // Looked up now: a delegate that went away in the meantime hears nothing.
     if (ZXCaptureDelegate *d = delegate())
         d->captureResult(this, result);
+}
+
+void ZXCapture::deliverNoCode()
+{
+    if (ZXCaptureDelegate *d = delegate())
+        d->captureFoundNoCode(this);
 }
 
 QImage ZXCapture::createRotatedImage(const QImage &image, float degrees)

@@ -168,6 +168,7 @@ private:
     };
     FrameSettings frameSettings();
     void deliverResult(const ZXResultPtr &result);
+    void deliverNoCode();
 
     std::unique_ptr<SerialQueue> m_captureQueue;
     QRDecoder m_reader;

@@ -13,6 +13,9 @@ public:
 
     // Every decoded frame.
     virtual void captureResult(ZXCapture *capture, const ZXResultPtr &result) = 0;
+    // Every frame looked at in which no code was found (nothing before the camera,
+    // or nothing readable).
+    virtual void captureFoundNoCode(ZXCapture *capture) { Q_UNUSED(capture) }
     // Once in the capture's life, when the first frame arrives while it runs.
     virtual void captureCameraIsReady(ZXCapture *capture) { Q_UNUSED(capture) }
     // Declared for the frame size; no capture calls it.

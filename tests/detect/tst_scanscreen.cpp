@@ -140,6 +140,16 @@ class TestScanScreen : public QObject
         return nullptr;
     }
 
+    // Hands the camera a frame and lets the screen hear what was found in it.
+    void showFrame(ScanViewController *scan, const QImage &frame)
+    {
+        const quint64 handled = scan->capture()->output()->framesHandled();
+        m_camera->push(frame);
+        if (scan->capture()->running())
+            QVERIFY(ScanRoad::waitUntilHandled(scan->capture(), handled + 1));
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -305,26 +315,59 @@ private slots:
         QCOMPARE(ScanRoad::newestDetect().standardIDs, DetectionFixtures::mixedStandards());
     }
 
-    // A card the analysis refuses: its text in the error alert, and scanning goes on.
-    void refusedCardShowsItsErrorAndScanningGoesOn()
+    // A card the analysis refuses: its text in the error alert, once while the card
+    // stays before the camera. The camera waits until the alert is dismissed, then
+    // passes over the card and reads another at once; taken away and shown again,
+    // the card is read again.
+    void refusedCardIsToldOnceWhileItStays()
     {
         signIn(2, QStringLiteral("1990-03-01"));
         ScanViewController *scan = openScanTab();
+        QTRY_VERIFY(scan->capture()->running());
         TestCardOptions o = TestCardRenderer::unknownProduct();
         o.modulePixels = 11;
-        m_camera->push(sensorFrame(TestCardRenderer::render(o)));
+        const QImage refused = sensorFrame(TestCardRenderer::render(o));
+        QImage empty(refused.size(), QImage::Format_RGB32);
+        empty.fill(Qt::darkGray);
+
+        // Held before the camera, which keeps delivering its frames: one alert.
+        m_camera->push(refused);
         QTRY_VERIFY(alertTitled(QStringLiteral("错误")));
+        for (int i = 0; i < 10; ++i)
+            showFrame(scan, refused);
+        QTRY_VERIFY(!scan->isWaitingForResult());
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
         AlertView *alert = alertTitled(QStringLiteral("错误"));
         QCOMPARE(alert->message(), QStringLiteral("错误的产品型号"));
-        QVERIFY(scan->capture()->running());
+        QVERIFY(!scan->capture()->running());
         QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
         QCOMPARE(m_announced, 0);
         QCOMPARE(scanStack()->viewControllers().size(), 1);
-        QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
 
+        // Dismissed with the card still there, also through a frame or two in which
+        // nothing is decoded: no new alert.
+        QTest::mouseClick(alert->buttonAtIndex(0), Qt::LeftButton);
+        QTRY_VERIFY(scan->capture()->running());
+        for (int i = 0; i < 20; ++i) {
+            showFrame(scan, i % 5 == 4 ? empty : refused);
+            QVERIFY(!scan->isWaitingForResult());
+        }
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+
+        // Taken away and shown again: read again, one alert.
+        for (int i = 0; i < ScanViewController::kFramesUntilCardIsGone; ++i)
+            showFrame(scan, empty);
+        m_camera->push(refused);
+        QTRY_COMPARE(AlertView::visibleAlerts().size(), 1);
+        QTest::mouseClick(alertTitled(QStringLiteral("错误"))->buttonAtIndex(0), Qt::LeftButton);
+        QTRY_VERIFY(scan->capture()->running());
+
+        // Another card, right after the refused one: read at once.
+        showFrame(scan, refused);
         m_camera->push(sensorFrame(renderCard()));
         QTRY_COMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
         QTRY_COMPARE(sceneOf(scanStack()->topViewController()), kDetails);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
     }
 
     // A code without three position points: scanning goes on, nothing else.

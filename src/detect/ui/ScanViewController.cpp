@@ -177,6 +177,7 @@ void ScanViewController::viewWillAppear(bool animated)
     m_hasScannedResult = false;
     m_storedCards.clear();
     m_failedCards.clear();
+    m_refusedCard.clear();
     capture()->setDelegate(this);
     // A result carries the person's age and gender: the camera reads only for a
     // signed-in user whose profile has both.
@@ -272,6 +273,11 @@ void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &re
     // stall its picture).
     if (m_storedCards.contains(result->text()) || m_failedCards.contains(result->text()))
         return;
+    // The refused card still before the camera: passed over, its alert has shown.
+    if (!m_refusedCard.isNull() && result->text() == m_refusedCard) {
+        m_framesWithoutRefusedCard = 0;
+        return;
+    }
     capture->stop();
     // A code that comes during the wait (frames already on their way) replaces the
     // waiting one, and the wait starts again.
@@ -282,6 +288,13 @@ void ScanViewController::captureResult(ZXCapture *capture, const ZXResultPtr &re
     m_pendingGeometry = m_geometry;
     m_pendingUserID = UserInfoModel::sharedInstance()->ID;
     m_resultTimer.start();
+}
+
+void ScanViewController::captureFoundNoCode(ZXCapture *capture)
+{
+    Q_UNUSED(capture)
+    if (!m_refusedCard.isNull() && ++m_framesWithoutRefusedCard >= kFramesUntilCardIsGone)
+        m_refusedCard.clear();
 }
 
 void ScanViewController::QRInformationGot(const ZXResultPtr &result)
@@ -317,20 +330,22 @@ void ScanViewController::QRInformationGot(const ZXResultPtr &result)
     const KXQRPosition position = m_pendingGeometry.getPointFromZXResult(result->resultPoints());
     ResultScanHelper helper;
     helper.analysisWithFullImage(scanned, result->text(), position, [&](qint64 code, ScanPointModel *model) {
-        if (code == KXQRErrorCode2String::StorageFailed) {
+        if (code != KXQRErrorCode2String::NoError) {
             // Once per card, and the camera waits until the alert is dismissed: the
-            // card still before it would otherwise fail again every half second.
-            m_failedCards.insert(result->text());
+            // card still before it would otherwise fail again every half second. A
+            // card that cannot be stored is passed over until the screen comes on
+            // screen again; a refused one while it stays before the camera.
+            if (code == KXQRErrorCode2String::StorageFailed) {
+                m_failedCards.insert(result->text());
+            } else {
+                m_refusedCard = result->text();
+                m_framesWithoutRefusedCard = 0;
+            }
             QPointer<ScanViewController> self(this);
             QWUtils::showErrorMessage(KXQRErrorCode2String::descriptionForErrorCode(code), [self] {
                 if (self && self->isOnScreen() && canScan())
                     self->capture()->start();
             });
-            return;
-        }
-        if (code != KXQRErrorCode2String::NoError) {
-            QWUtils::showErrorMessage(KXQRErrorCode2String::descriptionForErrorCode(code));
-            scanAgain();
             return;
         }
         m_hasScannedResult = true;

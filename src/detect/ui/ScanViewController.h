@@ -45,6 +45,12 @@ class ScanView;
 // storage alert once; the camera waits until the alert is dismissed and then passes
 // over that card until the screen comes on screen again.
 //
+// A card the analysis refuses ("错误的产品型号", "未检测到色卡，需重新扫描", ...)
+// shows its alert once while it stays before the camera: the camera waits until the
+// alert is dismissed, then passes over that card and reads any other at once. The
+// card counts as gone after kFramesUntilCardIsGone frames in a row without a code;
+// shown again after that, it is read again (a better picture of it may pass).
+//
 // Without a camera (and without --camera-frames pictures) the preview says so and
 // how to pass pictures; nothing else happens.
 class ScanViewController : public ViewController, public ZXCaptureDelegate, public AlertViewDelegate
@@ -52,6 +58,10 @@ class ScanViewController : public ViewController, public ZXCaptureDelegate, publ
     Q_OBJECT
 public:
     static constexpr int kResultDelayMs = 500;
+    // Frames in a row without any code after which a refused card counts as taken
+    // away from the camera (about half a second of a phone camera's frames): a
+    // frame or two that cannot be decoded while the card is held do not count.
+    static constexpr int kFramesUntilCardIsGone = 15;
 
     explicit ScanViewController(QWidget *parent = nullptr);
     ~ScanViewController() override;
@@ -94,6 +104,7 @@ public:
     void showDetectResult(const DetectResultModelPtr &detection);
     void alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex) override;
     void captureResult(ZXCapture *capture, const ZXResultPtr &result) override;
+    void captureFoundNoCode(ZXCapture *capture) override;
     // The end of the wait for a code that captureResult() took: the analysis, with
     // the geometry the code was decoded with.
     void QRInformationGot(const ZXResultPtr &result);
@@ -129,6 +140,10 @@ private:
     QSet<QString> m_storedCards;
     // Codes whose detection could not be stored since the screen came on screen.
     QSet<QString> m_failedCards;
+    // The code of the card last refused by the analysis, while it is before the
+    // camera (null when none), and the frames without a code seen since it was last.
+    QString m_refusedCard;
+    int m_framesWithoutRefusedCard = 0;
     // The account the pending code was read for.
     qint64 m_pendingUserID = 0;
 };
