@@ -318,6 +318,9 @@ private Q_SLOTS:
         UserInfoModel *user = UserInfoModel::sharedInstance();
         user->gender = 2;
         user->birthday = QStringLiteral("1988-05-12");
+        // Nothing of the account on the phone yet, whatever that synchronisation did.
+        KXDBManager::clearCache();
+        DetectionHistory::sharedInstance()->restore();
         QVERIFY(storedQRCodes(userID()).isEmpty());
         ServerConfig::setDetectServer(m_standin->server().detectBase());
 
