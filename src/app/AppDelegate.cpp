@@ -136,40 +136,39 @@ void AppDelegate::checkAndCreateDatabase()
     // An existing copy is used as it is, rows and all. One that lacks only tables the
     // application fills gets them, empty. One that can never work (a file that is not
     // a database, or lacks a reference table of the seed) would leave every scan and
-    // every synchronisation failing for good: it is kept under another name, the seed
-    // copied anew, and its detections that exist only on this phone carried over. One
-    // that cannot be opened now (a full disk, a read-only home) is left as it is: its
-    // rows come back when it can be read again.
+    // every synchronisation failing for good: it is kept under another name and the
+    // seed copied anew. One that cannot be opened now (a full disk, a read-only home)
+    // is left as it is: its rows come back when it can be read again.
     QString aside;
     switch (KXDBManager::checkWorkingCopy(seed)) {
-    case KXDBManager::WorkingCopy::Usable:
     case KXDBManager::WorkingCopy::Unavailable:
         return;
+    case KXDBManager::WorkingCopy::Usable:
+        break;
     case KXDBManager::WorkingCopy::LacksFilledTables:
         KXDBManager::createMissingFilledTables(seed);
-        return;
+        break;
     case KXDBManager::WorkingCopy::Broken:
         aside = KXDBManager::moveWorkingCopyAside();
         if (aside.isNull())
             return;
         qWarning().noquote() << "The detection database was damaged; it is kept as" << aside
                              << "and a new one is made from the seed";
-        break;
+        [[fallthrough]];
     case KXDBManager::WorkingCopy::Missing:
+        QDir().mkpath(QFileInfo(writable).absolutePath());
+        if (!QFile::copy(seed, writable)) {
+            qDebug() << "Copy of the seed database failed:" << seed << "->" << writable;
+            return;
+        }
+        // The package's file may be read-only; the working copy must not be.
+        QFile::setPermissions(writable, QFile::permissions(writable) | QFile::ReadOwner | QFile::WriteOwner);
         break;
     }
-    QDir().mkpath(QFileInfo(writable).absolutePath());
-    if (!QFile::copy(seed, writable)) {
-        qDebug() << "Copy of the seed database failed:" << seed << "->" << writable;
-        return;
-    }
-    // The package's file may be read-only; the working copy must not be.
-    QFile::setPermissions(writable, QFile::permissions(writable) | QFile::ReadOwner | QFile::WriteOwner);
-    if (!aside.isNull()) {
-        const int carried = KXDBManager::carryLocalDetections(aside);
-        if (carried > 0)
-            qWarning().noquote() << carried << "detections not yet on the server were carried over from" << aside;
-    }
+    // The detections of set-aside copies that exist only on this phone come over at
+    // the first launch whose working copy can take them, also when the launch that set
+    // the copy aside ended before it could carry them.
+    KXDBManager::carrySetAsideCopies();
 }
 
 void AppDelegate::setupKeyboard()

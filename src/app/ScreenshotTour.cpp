@@ -416,23 +416,31 @@ private:
 };
 
 // A detection of the user read today on the phone whose upload the server has not yet
-// acknowledged, stored as the scan stores one.
-void storeNotUploadedTourDetection(qint64 userID)
+// acknowledged, stored as the scan stores one. Its id.
+qint64 storeNotUploadedTourDetection(qint64 userID, const QString &qrcode, qint64 score)
 {
     const QList<qint64> standards = {12, 21, 31, 42, 52, 61, 72, 81, 91, 102, 111, 121};
+    QList<DetailValue> values;
+    for (qint64 standard : standards) {
+        DetailValue value;
+        value.standard_id = standard;
+        value.value_r = 180;
+        value.value_g = 170;
+        value.value_b = 120;
+        values.append(value);
+    }
     KXDetectTableModel row;
-    for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
-        row.valueID(i) = KXDBManager::addItemValueWithStandardID(standards.at(i), 180, 170, 120);
     row.user_id = userID;
     row.home_id = 1;
     row.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);
     row.detect_age_month = 420;
-    row.qrcode = QStringLiteral("A2026TOURNOTSENT");
+    row.qrcode = qrcode;
     row.product_id = 1;
-    row.score = 84;
+    row.score = score;
     row.upload_flag = KXDBManager::kUploadPending;
-    KXDBManager::addDetectValueWithModel(row);
+    const qint64 ID = KXDBManager::addDetectionWithValues(row, values);
     DetectionHistory::sharedInstance()->restore();
+    return ID;
 }
 } // namespace
 
@@ -1054,28 +1062,33 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
             return ok;
         });
 
+    // The history and the details of the newest result, named after what they show.
+    const auto shootHistoryAndDetail = [&](const QString &historyName, const QString &detailName) {
+        auto *history = qobject_cast<HistoryTableViewController *>(
+            scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
+        auto synchronised = std::make_shared<bool>(false);
+        if (history)
+            QObject::connect(history, &HistoryTableViewController::synchronised,
+                             [synchronised] { *synchronised = true; });
+        bool shot = shootStack(window, directory, tabs, kPersonalCentreTab, {history}, historyName,
+                               [synchronised, noAlerts] {
+                                   waitFor([synchronised] { return *synchronised; }, 3000);
+                                   noAlerts();
+                               });
+        auto *detail = qobject_cast<ResultDetailsViewController *>(
+            scene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()));
+        if (detail)
+            detail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
+        shot &= shootStack(window, directory, tabs, kHomeTab, {detail}, detailName, noAlerts);
+        return shot;
+    };
+
     // A result read while the detection server does not answer: marked in the history
     // and on its details as not yet uploaded.
     std::optional<DetectServerDown> down;
     down.emplace();
-    storeNotUploadedTourDetection(userID);
-    auto *pendingHistory = qobject_cast<HistoryTableViewController *>(
-        scene(QStringLiteral("Others"), HistoryTableViewController::storyboardID()));
-    auto pendingSynchronised = std::make_shared<bool>(false);
-    if (pendingHistory)
-        QObject::connect(pendingHistory, &HistoryTableViewController::synchronised,
-                         [pendingSynchronised] { *pendingSynchronised = true; });
-    ok &= shootStack(window, directory, tabs, kPersonalCentreTab, {pendingHistory},
-                     QStringLiteral("history-not-uploaded"), [pendingSynchronised, noAlerts] {
-                         waitFor([pendingSynchronised] { return *pendingSynchronised; }, 3000);
-                         noAlerts();
-                     });
-    auto *pendingDetail = qobject_cast<ResultDetailsViewController *>(
-        scene(QStringLiteral("Others"), ResultDetailsViewController::storyboardID()));
-    if (pendingDetail)
-        pendingDetail->setResultInfo(KXDBManager::getLatestDetectResultForUser(userID));
-    ok &= shootStack(window, directory, tabs, kHomeTab, {pendingDetail}, QStringLiteral("result-detail-not-uploaded"),
-                     noAlerts);
+    storeNotUploadedTourDetection(userID, QStringLiteral("A2026TOURNOTSENT"), 84);
+    ok &= shootHistoryAndDetail(QStringLiteral("history-not-uploaded"), QStringLiteral("result-detail-not-uploaded"));
 
     // The cache cleared while that result waits for its upload, then the server back:
     // the history brings the older results again, stored after it, and the result read
@@ -1095,5 +1108,13 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
                          noAlerts();
                      });
     ok &= shootStack(window, directory, tabs, kHomeTab, {}, QStringLiteral("home-after-clearing-cache"), noAlerts);
+
+    // A result the server refused for good: never sent again, the server's reason
+    // under 未上传 in the history and on its details.
+    const QString refusedCard = QStringLiteral("A2026TOURREFUSED");
+    KXDBManager::setUploadRefused(storeNotUploadedTourDetection(userID, refusedCard, 76), refusedCard,
+                                  QStringLiteral("服务器拒收：参数错误"));
+    DetectionHistory::sharedInstance()->restore();
+    ok &= shootHistoryAndDetail(QStringLiteral("history-refused"), QStringLiteral("result-detail-refused"));
     return ok;
 }

@@ -34,8 +34,8 @@ bool KXPoint::doDatabaseAction()
     const int32_t nearest = getResultId::getResult(rgb.data(), records.data(), int32_t(records.size()));
     const KXDetectItemStandardModel &standard = standards.at(nearest);
 
-    m_detectItemValueID = KXDBManager::addItemValueWithStandardID(standard.ID, rgb[0], rgb[1], rgb[2]);
+    m_standardID = standard.ID;
     m_determine = standard.determine;
     m_score = standard.score;
-    return m_detectItemValueID != -1;
+    return true;
 }

@@ -9,15 +9,15 @@
 
 // One colour patch of a scanned card: where it lies in the card picture, the colour
 // sampled there, and what it matched. It samples nothing itself; it matches its
-// colour against its test item's standards and writes the DetectItemValue row.
+// colour against its test item's standards. Its DetectItemValue row is written with
+// the detection's Detect row (ScanPointModel::save2DetectTable).
 class KXPoint
 {
 public:
     KXPoint() = default;
 
-    // Looks up the patch's item and standards, picks the nearest standard, writes the
-    // DetectItemValue row and takes over the standard's degree word and score. True
-    // when the patch was matched and its row written.
+    // Looks up the patch's item and standards, picks the nearest standard and takes
+    // over its id, degree word and score. True when the patch was matched.
     bool doDatabaseAction();
 
     // The sampled colour as red, green, blue 0..255 (each component x 255.0, truncated).
@@ -33,6 +33,9 @@ public:
     void setProductID(qint64 productID) { m_productID = productID; }
     qint64 itemID() const { return m_itemID; }
     void setItemID(qint64 itemID) { m_itemID = itemID; }
+    // The matched standard's id; 0 until matched.
+    qint64 standardID() const { return m_standardID; }
+    // The DetectItemValue row of the patch; -1 until the detection is stored.
     qint64 detectItemValueID() const { return m_detectItemValueID; }
     void setDetectItemValueID(qint64 id) { m_detectItemValueID = id; }
     QString determine() const { return m_determine; }
@@ -46,6 +49,7 @@ private:
     qint64 m_index = 0;
     qint64 m_productID = 0;
     qint64 m_itemID = 0;
+    qint64 m_standardID = 0;
     qint64 m_detectItemValueID = -1;
     QString m_determine;
     qint64 m_score = 0;

@@ -106,28 +106,28 @@ bool ScanPointModel::save2DetectTable()
     m_detectTableModel.detect_date = QWUtils::convertDateToString(AppEnvironment::now(), 1);
     m_detectTableModel.detail = QStringLiteral("PellundDetail");
 
-    for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
-        m_detectTableModel.valueID(i) = i < m_points.size() ? m_points.at(i).detectItemValueID() : -1;
+    QList<DetailValue> values;
+    for (const KXPoint &point : std::as_const(m_points)) {
+        const std::array<int32_t, 3> rgb = point.rgbValuePointerFromColor();
+        DetailValue value;
+        value.standard_id = point.standardID();
+        value.value_r = rgb[0];
+        value.value_g = rgb[1];
+        value.value_b = rgb[2];
+        values.append(value);
+    }
 
     m_detectTableModel.upload_flag = 0;
     // An unreadable birthday counts as born now: 0 months.
     m_detectTableModel.detect_age_month = QWUtils::calculateMonthsSince(QWUtils::convertStringToDate(user->birthday));
 
-    m_detectionID = KXDBManager::addDetectValueWithModel(m_detectTableModel);
-    if (m_detectionID == -1) {
-        // Without its Detect row the detection does not exist: take its patch rows
-        // back out, so nothing half-written stays behind, and report the failure.
-        discardItemValues();
+    // The patches and the Detect row are one write: a failure, or the end of the
+    // process, leaves none of them behind.
+    m_detectionID = KXDBManager::addDetectionWithValues(m_detectTableModel, values);
+    for (int i = 0; i < m_points.size(); ++i)
+        m_points[i].setDetectItemValueID(i < KXDetectTableModel::kValueCount ? m_detectTableModel.valueID(i) : -1);
+    if (m_detectionID == -1)
         return false;
-    }
     DetectionHistory::sharedInstance()->restore();
     return true;
-}
-
-void ScanPointModel::discardItemValues()
-{
-    QList<qint64> ids;
-    for (const KXPoint &point : m_points)
-        ids.append(point.detectItemValueID());
-    KXDBManager::removeItemValuesWithIDs(ids);
 }

@@ -8,8 +8,8 @@
 #include <QString>
 
 // The twelve patches of one scanned card and the Detect row being filled for it:
-// samples each patch in the balanced card picture, matches and stores it, then
-// scores the card and stores the detection.
+// samples and matches each patch in the balanced card picture, then scores the card
+// and stores the detection with its patches, all or nothing.
 class ScanPointModel
 {
 public:
@@ -20,14 +20,15 @@ public:
     // picture; a coordinate that is not a number fails.
     bool checkIfAllPointsInImageRange(const QImage &image) const;
 
-    // Samples, matches and stores the patches in order, then scores and stores the
-    // detection. Stops at the first patch that cannot be matched or stored. True when
-    // the Detect row was written.
+    // Samples and matches the patches in order, then scores and stores the detection.
+    // Stops at the first patch that cannot be matched. True when the detection was
+    // stored.
     bool startAnalyze();
 
-    // Fills the rest of the Detect row (user, date, age, value ids) and stores it,
-    // then reloads the history list. When the row cannot be stored, the patch rows of
-    // this detection are removed again and the answer is false.
+    // Fills the rest of the Detect row (user, date, age) and stores it with the
+    // patches' DetectItemValue rows in one transaction (each patch gets its row id),
+    // then reloads the history list. When it cannot be stored nothing of it is, and
+    // the answer is false.
     bool save2DetectTable();
     // Sets qualified and score of the Detect row from the twelve patches.
     void calculateAverageScore();
@@ -44,8 +45,6 @@ public:
     qint64 detectionID() const { return m_detectionID; }
 
 private:
-    void discardItemValues();
-
     QImage m_backImage;
     QList<KXPoint> m_points;
     KXDetectTableModel m_detectTableModel;

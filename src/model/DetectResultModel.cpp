@@ -87,3 +87,11 @@ QString DetectResultModel::suggestedExamineDate() const
         return QWUtils::convertDateToString(now, 0);
     return QWUtils::convertDateToString(next, 0);
 }
+
+void DetectResultModel::setUploadState(bool pending, const QString &refusal)
+{
+    uploadPending = pending;
+    uploadRefusal = pending ? refusal : QString();
+    if (pending && uploadRefusal.isNull() && valuesMissing)
+        uploadRefusal = damagedValuesText();
+}

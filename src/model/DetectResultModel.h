@@ -25,8 +25,19 @@ public:
     QString detect_age_month; // decimal text
     QString detail;
     QList<ResultValue> detailResults; // twelve items, most severe first after resetResultsOrder
-    // Read on this phone and stored, but the server has not yet acknowledged its upload.
+    // Read on this phone and stored, but the server has not acknowledged its upload.
     bool uploadPending = false;
+    // Why it is never sent (the server refused its data for good, or its stored
+    // values are damaged), in the words the user reads; null while it may still go.
+    QString uploadRefusal;
+    // Some of its twelve item values were not found where the Detect row points.
+    bool valuesMissing = false;
+
+    // The reason shown for a detection whose values are missing: it is never sent.
+    static QString damagedValuesText() { return QStringLiteral("检测数据已损坏"); }
+    // Takes the upload state the store gives (refusal null while it may still go); a
+    // detection not on the server whose values are missing reads as damaged.
+    void setUploadState(bool pending, const QString &refusal);
 
     // Sorts the items most severe first (Degree::severe, moderate, mild, then everything
     // else as normal) and takes department and degree from the first item. Items of the

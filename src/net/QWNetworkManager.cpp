@@ -44,11 +44,11 @@ QString tokenOf(const QVariantMap &parameters)
 
 // Hands the envelope's result to onResult when its code is the success code (and
 // announces the success of path, unless it is null: the caller does), otherwise the
-// envelope's message to the failure callback; a refusal saying that the request's
-// token is no longer a session is announced first.
+// envelope's code and message to the failure callback; a refusal saying that the
+// request's token is no longer a session is announced first.
 void checkEnvelope(const QString &path, const QJsonValue &json, const QString &successCode,
-                   const std::function<void(const QJsonValue &)> &onResult, const QWNetworkManager::Failure &failure,
-                   const QString &token = QString())
+                   const std::function<void(const QJsonValue &)> &onResult,
+                   const QWNetworkManager::DetailedFailure &failure, const QString &token = QString())
 {
     const QWServerResponse response = QWServerResponse::fromJson(json);
     if (response.code == successCode) {
@@ -59,8 +59,24 @@ void checkEnvelope(const QString &path, const QJsonValue &json, const QString &s
     } else {
         if (response.message == SessionEvents::endedText())
             SessionEvents::announceEnded(token);
-        reportFailure(failure, response.message);
+        if (failure)
+            failure(QWNetworkManager::RequestFailure {response.code, response.message});
     }
+}
+
+QWNetworkManager::DetailedFailure detailed(const QWNetworkManager::Failure &failure)
+{
+    if (!failure)
+        return {};
+    return [failure](const QWNetworkManager::RequestFailure &f) { failure(f.text); };
+}
+
+HttpClient::FailureHandler detailedTransportFailure(const QWNetworkManager::DetailedFailure &failure)
+{
+    return [failure](const HttpError &error) {
+        if (failure)
+            failure(QWNetworkManager::RequestFailure {QString(), error.description});
+    };
 }
 
 // The avatar address: base address, then prefix, then the result's "faceurl".
@@ -110,13 +126,20 @@ void QWNetworkManager::GetRequestWithUrlPattern(const QString &urlPattern, const
                                                 const QString &successCodeString, ResultSuccess success,
                                                 Failure failure)
 {
+    getRequestWithDetailedFailure(urlPattern, parameters, successCodeString, std::move(success), detailed(failure));
+}
+
+void QWNetworkManager::getRequestWithDetailedFailure(const QString &urlPattern, const QVariantMap &parameters,
+                                                     const QString &successCodeString, ResultSuccess success,
+                                                     DetailedFailure failure)
+{
     HttpClient *client = newJsonClient();
     client->GET(
         QUrl(baseURL() + urlPattern), parameters,
         [urlPattern, successCodeString, success, failure, token = tokenOf(parameters)](const HttpResponse &response) {
             checkEnvelope(urlPattern, response.json, successCodeString, success, failure, token);
         },
-        transportFailure(failure));
+        detailedTransportFailure(failure));
 }
 
 void QWNetworkManager::registerWithModel(const QWRegisterParamModel &model, ResultSuccess success, Failure failure)
@@ -231,12 +254,18 @@ void QWNetworkManager::getBriefInformationListWithModel(const QWInformationParam
 void QWNetworkManager::uploadScannedResultWithToken(const QString &token, const ScannedResult &model,
                                                     ResultSuccess success, Failure failure)
 {
+    uploadScannedResult(token, model, std::move(success), detailed(failure));
+}
+
+void QWNetworkManager::uploadScannedResult(const QString &token, const ScannedResult &model, ResultSuccess success,
+                                           DetailedFailure failure)
+{
     QVariantMap params = signInPair(token);
     const QVariantMap upload = model.convertToServerUploadParamDict();
     for (auto it = upload.constBegin(); it != upload.constEnd(); ++it)
         params.insert(it.key(), it.value());
-    GetRequestWithUrlPattern(QStringLiteral("/detect/receiveDetect"), params, QStringLiteral("10000"),
-                             std::move(success), std::move(failure));
+    getRequestWithDetailedFailure(QStringLiteral("/detect/receiveDetect"), params, QStringLiteral("10000"),
+                                  std::move(success), std::move(failure));
 }
 
 namespace {
@@ -275,7 +304,7 @@ DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords, const
             decoded.succeeded = true;
             decoded.records = ScannedResult::getResultsFromObject(result, maxRecords);
         },
-        [&decoded](const QString &message) { decoded.failure = message; }, token);
+        [&decoded](const QWNetworkManager::RequestFailure &failure) { decoded.failure = failure.text; }, token);
     return decoded;
 }
 } // namespace
@@ -344,7 +373,7 @@ void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &toke
                        jpegData(image)}},
         [onResult, failure, token](const HttpResponse &response) {
             checkEnvelope(QStringLiteral("/customer/customerSetFace"), response.json, QStringLiteral("10000"), onResult,
-                          failure, token);
+                          detailed(failure), token);
         },
         transportFailure(failure));
 }
@@ -352,12 +381,19 @@ void QWNetworkManager::uploadUserAvatar(const QImage &image, const QString &toke
 void QWNetworkManager::insertRecordWithIDString(const QString &IDString, const QString &token,
                                                 std::function<void()> success, Failure failure)
 {
-    const QVariantMap params {{QStringLiteral("code"), IDString}, {QStringLiteral("token"), token}};
-    GetRequestWithUrlPattern(
-        QStringLiteral("/index/InsertRecord"), params, QStringLiteral("10000"),
+    insertRecord(
+        IDString, token,
         [success](const QJsonValue &) {
             if (success)
                 success();
         },
-        std::move(failure));
+        detailed(failure));
+}
+
+void QWNetworkManager::insertRecord(const QString &IDString, const QString &token, ResultSuccess success,
+                                    DetailedFailure failure)
+{
+    const QVariantMap params {{QStringLiteral("code"), IDString}, {QStringLiteral("token"), token}};
+    getRequestWithDetailedFailure(QStringLiteral("/index/InsertRecord"), params, QStringLiteral("10000"),
+                                  std::move(success), std::move(failure));
 }

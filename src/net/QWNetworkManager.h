@@ -38,6 +38,19 @@ public:
     using TextSuccess = std::function<void(const QString &text)>;
     using UserSuccess = std::function<void(const UserInfoModel &user)>;
 
+    // Why a request failed, for callers that must tell what the server refused from a
+    // request that got no usable answer. `text` is what the plain failure callback
+    // receives (the server's message or the transport's description; may be null).
+    struct RequestFailure
+    {
+        // The reply's envelope code when the server answered with another code than
+        // the success code; null when no envelope with a code came (no connection, a
+        // time-out, a status outside 200-299, a reply that is not JSON).
+        QString code;
+        QString text;
+    };
+    using DetailedFailure = std::function<void(const RequestFailure &failure)>;
+
     // The server's base address, "http://host:port" without a trailing "/".
     static QString baseURL();
 
@@ -46,6 +59,10 @@ public:
     // the envelope's result. Any other code: failure with the envelope's message.
     static void GetRequestWithUrlPattern(const QString &urlPattern, const QVariantMap &parameters,
                                          const QString &successCodeString, ResultSuccess success, Failure failure);
+    // The same request, its failure with the reply's code.
+    static void getRequestWithDetailedFailure(const QString &urlPattern, const QVariantMap &parameters,
+                                              const QString &successCodeString, ResultSuccess success,
+                                              DetailedFailure failure);
 
     static void registerWithModel(const QWRegisterParamModel &model, ResultSuccess success, Failure failure);
     static void loginWithModel(const QWLoginParamModel &model, UserSuccess success, Failure failure);
@@ -64,6 +81,9 @@ public:
                                                  Failure failure);
     static void uploadScannedResultWithToken(const QString &token, const ScannedResult &model, ResultSuccess success,
                                              Failure failure);
+    // The same upload, its failure with the reply's code.
+    static void uploadScannedResult(const QString &token, const ScannedResult &model, ResultSuccess success,
+                                    DetailedFailure failure);
     // Success: the server's detections in reply order, or no value when the reply
     // has no list. With maxRecords of 0 or more, only the reply's first maxRecords
     // detections are read and handed over. The reply (up to the client's limit for
@@ -82,6 +102,9 @@ public:
     static void uploadUserAvatar(const QImage &image, const QString &token, TextSuccess success, Failure failure);
     static void insertRecordWithIDString(const QString &IDString, const QString &token, std::function<void()> success,
                                          Failure failure);
+    // The same request; the success callback receives the envelope's result.
+    static void insertRecord(const QString &IDString, const QString &token, ResultSuccess success,
+                             DetailedFailure failure);
 
     // The shared address of an article page ("/news/showNews?id=N").
     static QString articleURLWithID(qint64 articleID);

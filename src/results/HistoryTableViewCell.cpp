@@ -1,6 +1,7 @@
 #include "results/HistoryTableViewCell.h"
 
 #include "detect/KXColor.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/PlainTextLabel.h"
 #include "results/ResultRows.h"
 #include "util/KXColorHelper.h"
@@ -22,7 +23,17 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     m_uploadPendingLabel = PlainTextLabel::make(contentView(), QStringLiteral("uploadPendingLabel"), 13,
                                                 ResultRows::uploadPendingColour());
     m_uploadPendingLabel->setText(ResultRows::uploadPendingText());
+    m_uploadPendingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_uploadPendingLabel->hide();
+    m_uploadRefusalLabel = new ElidedLabel(contentView());
+    m_uploadRefusalLabel->setObjectName(QStringLiteral("uploadRefusalLabel"));
+    QFont rf = m_uploadRefusalLabel->font();
+    rf.setPixelSize(11);
+    m_uploadRefusalLabel->setFont(rf);
+    m_uploadRefusalLabel->setTextColor(ResultRows::uploadPendingColour());
+    m_uploadRefusalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_uploadRefusalLabel->setMaximumWidth(150);
+    m_uploadRefusalLabel->hide();
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -35,7 +46,13 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     row->setSpacing(15);
     row->addWidget(m_healthPieChart);
     row->addLayout(texts, 1);
-    row->addWidget(m_uploadPendingLabel);
+    auto *upload = new QVBoxLayout;
+    upload->setSpacing(2);
+    upload->addStretch();
+    upload->addWidget(m_uploadPendingLabel, 0, Qt::AlignRight);
+    upload->addWidget(m_uploadRefusalLabel, 0, Qt::AlignRight);
+    upload->addStretch();
+    row->addLayout(upload);
     m_healthPieChart->startAnimation();
 }
 
@@ -45,6 +62,8 @@ void HistoryTableViewCell::setCellModel(const HistoryCellModel &model)
     m_healthPieChart->setScore(model.score);
     m_healthStatusLabel->setText(model.healthStatus);
     m_uploadPendingLabel->setVisible(model.uploadPending);
+    m_uploadRefusalLabel->setText(model.uploadRefusal);
+    m_uploadRefusalLabel->setVisible(model.uploadPending && !model.uploadRefusal.isNull());
     const KXColor color = KXColor::colorForValueDegree(model.healthStatus);
     m_healthPieChart->setCircleHighlightColor(color.foreColor());
     m_healthPieChart->setCircleBackgroundColor(color.backColor());

@@ -126,6 +126,7 @@ TableViewCell *HistoryTableViewController::cellForRowAtIndexPath(TableView *tabl
     model.dateString = item->dateString;
     model.score = item->score;
     model.uploadPending = item->uploadPending;
+    model.uploadRefusal = item->uploadRefusal;
     cell->setCellModel(model);
     return cell;
 }

@@ -161,7 +161,7 @@ void ResultDetailsViewController::viewDidLoad()
     m_uploadPendingLabel =
         PlainTextLabel::make(this, QStringLiteral("uploadPendingLabel"), 13, ResultRows::uploadPendingColour());
     m_uploadPendingLabel->setAlignment(Qt::AlignCenter);
-    m_uploadPendingLabel->setText(ResultRows::uploadPendingText());
+    m_uploadPendingLabel->setWordWrap(true);
 
     m_detailListTableView = new TableView(TableView::Plain, this);
     m_detailListTableView->setObjectName(QStringLiteral("detailListTableView"));
@@ -188,7 +188,8 @@ void ResultDetailsViewController::viewDidLoad()
     connect(storeEvents(), &StoreEvents::detectionsChanged, this, [this](qint64 userID) {
         if (!m_resultInfo || !m_resultInfo->uploadPending || m_resultInfo->user_id != QString::number(userID))
             return;
-        m_resultInfo->uploadPending = KXDBManager::getPendingUploadIDs(userID).contains(m_resultInfo->ID);
+        const QHash<qint64, QString> states = KXDBManager::getUnacknowledgedUploads(userID);
+        m_resultInfo->setUploadState(states.contains(m_resultInfo->ID), states.value(m_resultInfo->ID));
         showUploadState();
     });
 
@@ -231,7 +232,9 @@ void ResultDetailsViewController::setDescription()
 
 void ResultDetailsViewController::showUploadState()
 {
-    m_uploadPendingLabel->setVisible(m_resultInfo && m_resultInfo->uploadPending);
+    const QString state = m_resultInfo ? ResultRows::uploadStateText(*m_resultInfo) : QString();
+    m_uploadPendingLabel->setText(state);
+    m_uploadPendingLabel->setVisible(!state.isNull());
 }
 
 std::array<int, ResultDetailColumns::kCount> ResultDetailsViewController::columnNeeds() const

@@ -24,9 +24,10 @@ class TableView;
 // newer detections stored meanwhile change nothing. Opened with neither, it does the
 // same with the current user's newest stored detection. The screen sends nothing:
 // the scan sends its detection when it stores it (DetectionUpload). While the server
-// has not acknowledged the detection, ResultRows' uploadPendingText() shows under the
-// sentence; it goes when the upload is acknowledged. The screen reads nothing else
-// again when it comes back on screen.
+// has not acknowledged the detection, ResultRows' uploadStateText() shows under the
+// sentence (with the reason when it is never sent); it goes when the upload is
+// acknowledged, and takes the reason when it is refused. The screen reads nothing
+// else again when it comes back on screen.
 class ResultDetailsViewController : public ViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT

@@ -93,3 +93,12 @@ TableViewCell *ResultRows::cellForRow(TableView *tableView, Row row, const Detec
     cell->setCellModel(suggestionModel(result));
     return cell;
 }
+
+QString ResultRows::uploadStateText(const DetectResultModel &result)
+{
+    if (!result.uploadPending)
+        return QString();
+    if (result.uploadRefusal.isNull())
+        return uploadPendingText();
+    return uploadPendingText() + QStringLiteral("（") + result.uploadRefusal + QStringLiteral("）");
+}

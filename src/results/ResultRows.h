@@ -47,4 +47,8 @@ public:
     // detection is listed and on its detail, and its colour.
     static QString uploadPendingText() { return QStringLiteral("未上传"); }
     static QColor uploadPendingColour() { return QColor(0xE6, 0x7E, 0x22); }
+    // The detail's line for a detection not on the server: uploadPendingText(), with
+    // the reason why it is never sent when it is not ("未上传（服务器拒收：参数错误）");
+    // a null text for one the server has.
+    static QString uploadStateText(const DetectResultModel &result);
 };

@@ -36,7 +36,7 @@ void DetectionHistory::refreshUploadState()
 {
     if (items.isEmpty())
         return;
-    const QSet<qint64> pending = KXDBManager::getPendingUploadIDs(m_userID);
+    const QHash<qint64, QString> states = KXDBManager::getUnacknowledgedUploads(m_userID);
     for (const DetectResultModelPtr &item : std::as_const(items))
-        item->uploadPending = pending.contains(item->ID);
+        item->setUploadState(states.contains(item->ID), states.value(item->ID));
 }

@@ -22,7 +22,8 @@
 // (queued, see StoreEvents.h).
 //
 // At each detectionsChanged of its user the list's detections take their upload
-// state from the store (uploadPending), before any queued listener reads them.
+// state from the store (uploadPending, uploadRefusal), before any queued listener
+// reads them.
 class DetectionHistory
 {
 public:

@@ -7,6 +7,7 @@
 #include "util/QWUtils.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -145,6 +146,34 @@ std::optional<QStringList> tableNames(SqliteDatabase &db, int *error)
     return names;
 }
 
+// Detect's column of the reasons why a detection is never sent. Files of earlier
+// versions lack it: it is added when the first reason is written, and read where it
+// exists.
+const QString kRefusalColumn = QStringLiteral("upload_refusal");
+
+bool hasRefusalColumn(SqliteDatabase &db)
+{
+    SqliteStatement info = db.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info('Detect') WHERE name = ?"));
+    info.bind(1, kRefusalColumn);
+    return info.step() == SqliteStatement::Row;
+}
+
+bool addRefusalColumn(SqliteDatabase &db)
+{
+    if (hasRefusalColumn(db))
+        return true;
+    if (db.exec(QStringLiteral("ALTER TABLE Detect ADD COLUMN upload_refusal TEXT")))
+        return true;
+    qDebug() << "Cannot add the refusal column to Detect:" << db.errorMessage();
+    return false;
+}
+
+// The text shown for a refused detection whose reason could not be read.
+QString unknownRefusal()
+{
+    return QStringLiteral("无法上传");
+}
+
 } // namespace
 
 const QStringList KXDBManager::kFilledTables = {QStringLiteral("News"), QStringLiteral("Detect"),
@@ -254,35 +283,50 @@ QString KXDBManager::moveWorkingCopyAside()
 
 int KXDBManager::carryLocalDetections(const QString &asidePath)
 {
+    // A file that is not a database, or that lost its tables, can never give more
+    // than it gives now; anything else (no permission, I/O) may work next time.
+    auto unreadable = [](int code) {
+        const int primary = code & 0xff;
+        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ? 0 : -1;
+    };
     SqliteDatabase aside(asidePath, SqliteDatabase::ReadOnly);
     if (!aside.isOpen())
-        return 0;
+        return unreadable(aside.errorCode());
     // Not acknowledged: 0, NULL (never written) or anything but 1.
     SqliteStatement detections =
         aside.prepare(QStringLiteral("SELECT * FROM Detect WHERE upload_flag IS NOT 1 ORDER BY id"));
+    if (!detections.isValid())
+        return unreadable(aside.errorCode());
     SqliteStatement values = aside.prepare(
         QStringLiteral("SELECT standard_id, value_r, value_g, value_b, spot FROM DetectItemValue WHERE id=?"));
-    if (!detections.isValid() || !values.isValid())
-        return 0;
     // The new copy stays untouched (as the seed is) when there is nothing to carry.
     SqliteStatement::StepResult step = detections.step();
     if (step != SqliteStatement::Row)
-        return 0;
+        return step == SqliteStatement::Done ? 0 : unreadable(aside.errorCode());
+    const int refusalColumn = detections.columnIndex(kRefusalColumn);
 
     SqliteDatabase db = kelvuraLocalDB();
     if (!openDatabase(db))
-        return 0;
+        return -1;
     SqliteTransaction transaction(db);
+    if (!transaction.isActive() || (refusalColumn >= 0 && !addRefusalColumn(db))) {
+        noteWriteFailure(db);
+        return -1;
+    }
     SqliteStatement insertValue =
         db.prepare(QStringLiteral("INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
                                   "VALUES (?, ?, ?, ?, ?)"));
     SqliteStatement insertDetect = db.prepare(
         QStringLiteral("INSERT INTO Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
                        "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
-                       "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!insertValue.isValid() || !insertDetect.isValid())
-        return 0;
+                       "value_id8, value_id9, value_id10, value_id11, value_id12, qualified, score, upload_flag%1) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)")
+            .arg(refusalColumn >= 0 ? QStringLiteral(", upload_refusal") : QString(),
+                 refusalColumn >= 0 ? QStringLiteral(", ?") : QString()));
+    SqliteStatement held = db.prepare(
+        QStringLiteral("SELECT 1 FROM Detect WHERE user_id IS ? AND qrcode IS ? LIMIT 1"));
+    if (!insertValue.isValid() || !insertDetect.isValid() || !held.isValid())
+        return -1;
 
     // Copies a column as it is stored: NULL stays NULL.
     auto copyInteger = [](SqliteStatement &to, int index, const SqliteStatement &from, int column) {
@@ -294,18 +338,31 @@ int KXDBManager::carryLocalDetections(const QString &asidePath)
     auto copyText = [](SqliteStatement &to, int index, const SqliteStatement &from, int column) {
         to.bind(index, column < 0 ? QString() : from.columnText(column));
     };
+    const auto column = [&detections](const char *name) { return detections.columnIndex(QLatin1String(name)); };
 
     int carried = 0;
     QList<qint64> owners;
     for (; step == SqliteStatement::Row; step = detections.step()) {
+        // Carried before, by a launch that ended before it could say so.
+        held.reset();
+        copyInteger(held, 1, detections, column("user_id"));
+        copyText(held, 2, detections, column("qrcode"));
+        const SqliteStatement::StepResult found = held.step();
+        if (found == SqliteStatement::Error) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            noteWriteFailure(db);
+            return -1;
+        }
+        if (found == SqliteStatement::Row)
+            continue;
         qint64 valueIDs[12];
         for (int n = 0; n < 12; ++n) {
             valueIDs[n] = 0;
-            const int column = detections.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
-            if (column < 0 || detections.isNull(column))
+            const int valueColumn = detections.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
+            if (valueColumn < 0 || detections.isNull(valueColumn) || !values.isValid())
                 continue;
             values.reset();
-            values.bind(1, detections.columnInt64(column));
+            values.bind(1, detections.columnInt64(valueColumn));
             if (values.step() != SqliteStatement::Row)
                 continue; // a value the damaged file lost reads as an empty item
             insertValue.reset();
@@ -314,13 +371,10 @@ int KXDBManager::carryLocalDetections(const QString &asidePath)
             if (!insertValue.exec()) {
                 qDebug() << "Fail to insert DetectItemValue." << db.errorMessage();
                 noteWriteFailure(db);
-                return 0;
+                return -1;
             }
             valueIDs[n] = db.lastInsertRowId();
         }
-        const auto column = [&detections](const char *name) {
-            return detections.columnIndex(QLatin1String(name));
-        };
         insertDetect.reset();
         int i = 1;
         copyInteger(insertDetect, i++, detections, column("user_id"));
@@ -335,10 +389,12 @@ int KXDBManager::carryLocalDetections(const QString &asidePath)
         copyInteger(insertDetect, i++, detections, column("qualified"));
         copyInteger(insertDetect, i++, detections, column("score"));
         copyInteger(insertDetect, i++, detections, column("upload_flag"));
+        if (refusalColumn >= 0)
+            copyText(insertDetect, i++, detections, refusalColumn);
         if (!insertDetect.exec()) {
             qDebug() << "Fail to insert Detect." << db.errorMessage();
             noteWriteFailure(db);
-            return 0;
+            return -1;
         }
         ++carried;
         const qint64 owner = detections.columnInt64(column("user_id"));
@@ -347,14 +403,48 @@ int KXDBManager::carryLocalDetections(const QString &asidePath)
     }
     insertValue = SqliteStatement();
     insertDetect = SqliteStatement();
+    held = SqliteStatement();
     if (!transaction.commit()) {
         qDebug() << "Fail to insert Detect." << db.errorMessage();
-        return 0;
+        noteWriteFailure(db);
+        return -1;
     }
     db.close();
     for (qint64 owner : std::as_const(owners))
         emit storeEvents()->detectionsChanged(owner);
     return carried;
+}
+
+int KXDBManager::carrySetAsideCopies()
+{
+    const QFileInfo working(QWUtils::KXWritableDatabasePath());
+    const QDir folder = working.absoluteDir();
+    const QString carriedSuffix = QStringLiteral(".carried");
+    int total = 0;
+    // The names moveWorkingCopyAside gives, oldest first; not their log files.
+    const QStringList names = folder.entryList({working.fileName() + QStringLiteral(".damaged-*")}, QDir::Files,
+                                               QDir::Name);
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"))
+            || name.endsWith(QLatin1String("-journal")) || name.endsWith(carriedSuffix)
+            || names.contains(name + carriedSuffix))
+            continue;
+        const QString aside = folder.filePath(name);
+        const int carried = carryLocalDetections(aside);
+        if (carried < 0) {
+            qWarning().noquote() << "The detections of" << aside << "could not be carried over now; next launch";
+            continue;
+        }
+        if (carried > 0)
+            qWarning().noquote() << carried << "detections not yet on the server were carried over from" << aside;
+        total += carried;
+        // Only now: a launch that ends before this line carries the file again, and
+        // finds its detections already there.
+        QFile marker(aside + carriedSuffix);
+        if (!marker.open(QIODevice::WriteOnly))
+            qDebug() << "Cannot mark" << aside << "carried:" << marker.errorString();
+    }
+    return total;
 }
 
 SqliteDatabase KXDBManager::kelvuraLocalDB()
@@ -564,6 +654,7 @@ QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, S
     const int detailColumn = query.columnIndex(QStringLiteral("detail"));
     const int homeColumn = query.columnIndex(QStringLiteral("home_id"));
     const int uploadColumn = query.columnIndex(QStringLiteral("upload_flag"));
+    const int refusalColumn = query.columnIndex(kRefusalColumn);
     int valueColumns[12];
     for (int n = 0; n < 12; ++n)
         valueColumns[n] = query.columnIndex(QStringLiteral("value_id%1").arg(n + 1));
@@ -582,11 +673,21 @@ QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, S
         model->detect_age_month = query.columnText(ageColumn);
         model->detail = query.columnText(detailColumn);
         model->home_id = int32Column(query, homeColumn);
-        model->uploadPending =
-            uploadColumn >= 0 && !query.isNull(uploadColumn) && query.columnInt64(uploadColumn) == kUploadPending;
         model->detailResults.reserve(12);
-        for (int n = 0; n < 12; ++n)
-            model->detailResults.append(getDetectItemValueByID(int32Column(query, valueColumns[n]), &db));
+        for (int n = 0; n < 12; ++n) {
+            bool found = false;
+            model->detailResults.append(getDetectItemValueByID(int32Column(query, valueColumns[n]), &db, &found));
+            model->valuesMissing = model->valuesMissing || !found;
+        }
+        const qint64 flag = uploadColumn >= 0 && !query.isNull(uploadColumn) ? query.columnInt64(uploadColumn)
+                                                                              : kUploadAcknowledged;
+        QString refusal;
+        if (flag == kUploadRefused) {
+            refusal = refusalColumn >= 0 ? query.columnText(refusalColumn) : QString();
+            if (refusal.isEmpty())
+                refusal = unknownRefusal();
+        }
+        model->setUploadState(flag == kUploadPending || flag == kUploadRefused, refusal);
         model->resetResultsOrder();
         results.append(model);
     }
@@ -595,9 +696,11 @@ QList<DetectResultModelPtr> KXDBManager::readDetectResults(SqliteDatabase &db, S
     return results;
 }
 
-ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *database)
+ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *database, bool *found)
 {
     ResultValue value;
+    if (found)
+        *found = false;
     BorrowedConnection connection(database);
     SqliteDatabase *db = connection.get(&KXDBManager::openDatabase);
     if (!db)
@@ -614,6 +717,8 @@ ResultValue KXDBManager::getDetectItemValueByID(qint64 ID, SqliteDatabase *datab
         stmt->bind(1, ID);
         if (stmt->step() != SqliteStatement::Row)
             return value;
+        if (found)
+            *found = true;
         const Columns row {*stmt};
         standardID = row.int32("standard_id");
         value.standard_id = standardID;
@@ -912,17 +1017,81 @@ qint64 KXDBManager::addItemValueWithStandardID(qint64 standardID, qint64 valueR,
 
 qint64 KXDBManager::addDetectValueWithModel(const KXDetectTableModel &model)
 {
-    const qint64 ID = insertDetectRow(model);
+    qint64 ID = -1;
+    {
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
+            return -1;
+        ID = insertDetectRow(model, db);
+        // The Detect row completes a detection: write the log through to the file now,
+        // so the detection also survives a power cut, once per detection rather than at
+        // every statement.
+        if (ID != -1)
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
     if (ID != -1)
         emit storeEvents()->detectionsChanged(model.user_id);
     return ID;
 }
 
-qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model)
+qint64 KXDBManager::addDetectionWithValues(KXDetectTableModel &model, const QList<DetailValue> &values)
 {
-    SqliteDatabase db = kelvuraLocalDB();
-    if (!openDatabase(db))
-        return -1;
+    qint64 ID = -1;
+    {
+        SqliteDatabase db = kelvuraLocalDB();
+        if (!openDatabase(db))
+            return -1;
+        // Nothing of it stays when a step fails: the failure is read before the
+        // rollback replaces it.
+        auto fail = [&db, &model](bool counted) {
+            if (!counted)
+                noteWriteFailure(db);
+            db.rollback();
+            for (int i = 0; i < KXDetectTableModel::kValueCount; ++i)
+                model.valueID(i) = -1;
+            return qint64(-1);
+        };
+        if (!db.begin()) {
+            noteWriteFailure(db);
+            return -1;
+        }
+        {
+            SqliteStatement insertValue =
+                db.prepare(QStringLiteral("insert into DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
+                                          "VALUES (?, ?, ?, ?, 0)"));
+            for (int i = 0; i < KXDetectTableModel::kValueCount; ++i) {
+                model.valueID(i) = -1;
+                if (i >= values.size())
+                    continue;
+                const DetailValue &value = values.at(i);
+                insertValue.reset();
+                insertValue.bind(1, value.standard_id);
+                insertValue.bind(2, value.value_r);
+                insertValue.bind(3, value.value_g);
+                insertValue.bind(4, value.value_b);
+                if (!insertValue.exec()) {
+                    qDebug() << "Fail to insert DetectItemValue.";
+                    insertValue = SqliteStatement();
+                    return fail(false);
+                }
+                model.valueID(i) = db.lastInsertRowId();
+            }
+        }
+        ID = insertDetectRow(model, db);
+        if (ID == -1)
+            return fail(true); // counted where the row failed
+        if (!db.commit()) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            return fail(false);
+        }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
+    emit storeEvents()->detectionsChanged(model.user_id);
+    return ID;
+}
+
+qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model, SqliteDatabase &db)
+{
     SqliteStatement stmt = db.prepare(
         QStringLiteral("insert into Detect (user_id, home_id, detect_date, detect_age_month, qrcode, product_id, "
                        "detail, value_id1, value_id2, value_id3, value_id4, value_id5, value_id6, value_id7, "
@@ -952,12 +1121,7 @@ qint64 KXDBManager::insertDetectRow(const KXDetectTableModel &model)
             noteWriteFailure(db);
         return -1;
     }
-    const qint64 ID = db.lastInsertRowId();
-    // The Detect row completes a detection: write the log through to the file now,
-    // so the detection also survives a power cut, once per detection rather than at
-    // every statement.
-    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    return ID;
+    return db.lastInsertRowId();
 }
 
 QList<BriefInformationModel> KXDBManager::getInformationListWithTypeID(qint64 typeID)
@@ -1043,30 +1207,6 @@ SqliteStatement::StepResult KXDBManager::findQRCode(SqliteDatabase &db, const QS
     return stmt.step();
 }
 
-bool KXDBManager::removeItemValuesWithIDs(const QList<qint64> &ids)
-{
-    SqliteDatabase db = kelvuraLocalDB();
-    if (!openDatabase(db))
-        return false;
-    SqliteTransaction transaction(db);
-    SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id = ?"));
-    if (!remove.isValid()) {
-        qDebug() << "Fail to remove DetectItemValue:" << db.errorMessage();
-        return false;
-    }
-    for (qint64 id : ids) {
-        if (id == -1)
-            continue;
-        remove.reset();
-        remove.bind(1, id);
-        if (!remove.exec()) {
-            qDebug() << "Fail to remove DetectItemValue(id" << id << ")." << remove.errorMessage();
-            return false;
-        }
-    }
-    return transaction.commit();
-}
-
 QList<DetectResultModelPtr> KXDBManager::getPendingUploads(qint64 count, qint64 userID)
 {
     SqliteDatabase db = kelvuraLocalDB();
@@ -1094,7 +1234,60 @@ QSet<qint64> KXDBManager::getPendingUploadIDs(qint64 userID)
     return ids;
 }
 
+QHash<qint64, QString> KXDBManager::getUnacknowledgedUploads(qint64 userID)
+{
+    QHash<qint64, QString> states;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return states;
+    const bool withReason = hasRefusalColumn(db);
+    SqliteStatement query = db.prepare(
+        QStringLiteral("SELECT id, upload_flag, %1 FROM Detect WHERE user_id = ? AND upload_flag IN (?, ?)")
+            .arg(withReason ? kRefusalColumn : QStringLiteral("NULL")));
+    query.bind(1, userID);
+    query.bind(2, kUploadPending);
+    query.bind(3, kUploadRefused);
+    while (query.step() == SqliteStatement::Row) {
+        QString reason;
+        if (query.columnInt64(1) == kUploadRefused) {
+            reason = query.columnText(2);
+            if (reason.isEmpty())
+                reason = unknownRefusal();
+        }
+        states.insert(int32Column(query, 0), reason);
+    }
+    return states;
+}
+
+bool KXDBManager::isUploadPending(qint64 ID, const QString &qrcode)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    SqliteStatement find =
+        db.prepare(QStringLiteral("SELECT 1 FROM Detect WHERE id = ? AND qrcode = ? AND upload_flag = ?"));
+    find.bind(1, ID);
+    find.bind(2, qrcode);
+    find.bind(3, kUploadPending);
+    return find.step() == SqliteStatement::Row;
+}
+
 bool KXDBManager::setUploadAcknowledged(qint64 ID, const QString &qrcode)
+{
+    return markUpload(ID, qrcode, kUploadAcknowledged, QString());
+}
+
+bool KXDBManager::setUploadRefused(qint64 ID, const QString &qrcode, const QString &reason)
+{
+    QString shown = reason.simplified();
+    if (shown.size() > kMaxRefusalLength)
+        shown = shown.left(kMaxRefusalLength - 1) + QChar(0x2026);
+    if (shown.isEmpty())
+        shown = unknownRefusal();
+    return markUpload(ID, qrcode, kUploadRefused, shown);
+}
+
+bool KXDBManager::markUpload(qint64 ID, const QString &qrcode, qint64 flag, const QString &reason)
 {
     std::optional<qint64> owner;
     {
@@ -1112,14 +1305,23 @@ bool KXDBManager::setUploadAcknowledged(qint64 ID, const QString &qrcode)
                 return false;
             rowUser = find.columnInt64(0);
         }
+        const bool withReason = flag == kUploadRefused;
+        if (withReason && !addRefusalColumn(db)) {
+            noteWriteFailure(db);
+            return false;
+        }
         SqliteStatement mark = db.prepare(
-            QStringLiteral("UPDATE Detect SET upload_flag = ? WHERE id = ? AND qrcode = ? AND upload_flag = ?"));
-        mark.bind(1, kUploadAcknowledged);
-        mark.bind(2, ID);
-        mark.bind(3, qrcode);
-        mark.bind(4, kUploadPending);
+            QStringLiteral("UPDATE Detect SET upload_flag = ?%1 WHERE id = ? AND qrcode = ? AND upload_flag = ?")
+                .arg(withReason ? QStringLiteral(", upload_refusal = ?") : QString()));
+        int i = 1;
+        mark.bind(i++, flag);
+        if (withReason)
+            mark.bind(i++, reason);
+        mark.bind(i++, ID);
+        mark.bind(i++, qrcode);
+        mark.bind(i++, kUploadPending);
         if (!mark.exec()) {
-            qDebug() << "Fail to mark Detect uploaded." << db.errorMessage();
+            qDebug() << "Fail to mark the upload of Detect." << db.errorMessage();
             noteWriteFailure(db);
             return false;
         }
@@ -1149,8 +1351,9 @@ void KXDBManager::clearCache()
         // its item values, and is sent later. Everything else comes back from the server.
         SqliteTransaction transaction(db);
         SqliteStatement detect =
-            db.prepare(QStringLiteral("DELETE FROM Detect WHERE upload_flag IS NULL OR upload_flag <> ?"));
+            db.prepare(QStringLiteral("DELETE FROM Detect WHERE upload_flag IS NULL OR upload_flag NOT IN (?, ?)"));
         detect.bind(1, kUploadPending);
+        detect.bind(2, kUploadRefused);
         detect.exec();
         detect = SqliteStatement();
         QStringList kept;

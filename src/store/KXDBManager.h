@@ -12,6 +12,7 @@
 #include "store/KXDetectTableModel.h"
 #include "store/ProvinceDBModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,12 +37,16 @@
 // kUploadPending for one read here whose upload has not yet been taken by both
 // server steps, kUploadAcknowledged once it has, and for every record brought from
 // the server. A NULL flag (records stored from the server before the flag was
-// written) counts as acknowledged.
+// written) counts as acknowledged. kUploadRefused marks one that is never sent
+// again: the server refused its data for good, or its stored values are damaged;
+// the column upload_refusal (added to Detect when the first such mark is written;
+// NULL otherwise) says why, in the words the user reads.
 class KXDBManager
 {
 public:
     static constexpr qint64 kUploadPending = 0;
     static constexpr qint64 kUploadAcknowledged = 1;
+    static constexpr qint64 kUploadRefused = 2;
 
     // A new connection object for the working database file, not yet opened.
     static SqliteDatabase kelvuraLocalDB();
@@ -77,9 +82,19 @@ public:
     // Copies the detections of a set-aside copy at asidePath that the server has not
     // acknowledged (upload_flag not 1), with their item values, into the working copy
     // in their order, in one transaction: on this phone they exist nowhere else. As
-    // many as can be read from the damaged file; the set-aside file is only read.
-    // How many were carried (0 when it cannot be read or holds none).
+    // many as can be read from the damaged file; the set-aside file is only read. A
+    // detection the working copy already holds (same account, same card) is not
+    // copied again, so a carry that is repeated after an interruption adds nothing
+    // twice. How many were carried (0 when it holds none or can never be read), or -1
+    // when it could not be done now (the working copy cannot be written, the set-aside
+    // file cannot be opened at the moment).
     static int carryLocalDetections(const QString &asidePath);
+    // Carries every set-aside copy beside the working copy that has not been carried
+    // yet (carryLocalDetections), and marks each as carried (an empty file named after
+    // it with ".carried") only once its rows are committed. A launch that ends
+    // midway, or a disk too full to take them, leaves the rest for the next launch.
+    // How many detections were carried.
+    static int carrySetAsideCopies();
 
     // How many operations so far failed because the database could not be opened
     // or written (a full or read-only disk, an I/O error), as opposed to data that
@@ -117,9 +132,9 @@ public:
     static QList<DetectResultModelPtr> getDetectResultWithQueryString(const QString &query);
 
     // One item of a stored detection, read on the given open connection (left open).
-    // Always a value: missing rows leave the fields empty. A stored Degree::mild reads
-    // as normal and moderate as mild.
-    static ResultValue getDetectItemValueByID(qint64 ID, SqliteDatabase *database);
+    // Always a value: missing rows leave the fields empty (and *found false, when
+    // given). A stored Degree::mild reads as normal and moderate as mild.
+    static ResultValue getDetectItemValueByID(qint64 ID, SqliteDatabase *database, bool *found = nullptr);
 
     // Stores server history on one connection in one transaction, record by record
     // in list order.
@@ -146,10 +161,11 @@ public:
     static qint64 addItemValueWithStandardID(qint64 standardID, qint64 valueR, qint64 valueG, qint64 valueB);
     // Stores the Detect row of a new detection. Its id, or -1 when it was not stored.
     static qint64 addDetectValueWithModel(const KXDetectTableModel &model);
-    // Removes measured patches that no Detect row will point at (the patches of a
-    // detection whose Detect row could not be stored), in one transaction. Ids of -1
-    // are skipped. True when every row is gone.
-    static bool removeItemValuesWithIDs(const QList<qint64> &ids);
+    // Stores a new detection whole: its measured patches (standard_id and colour of
+    // each value, spot 0), then its Detect row pointing at them (the model's value ids
+    // are set), in one transaction, so that a failure or the end of the process
+    // midway leaves nothing of it. The Detect row's id, or -1 when nothing was stored.
+    static qint64 addDetectionWithValues(KXDetectTableModel &model, const QList<DetailValue> &values);
 
     // The cached articles of a local list, highest id first.
     static QList<BriefInformationModel> getInformationListWithTypeID(qint64 typeID);
@@ -163,27 +179,38 @@ public:
     // exactly this qrcode.
     static bool checkIfQRExists(const QString &qrcode, qint64 userID);
 
-    // Up to count of the user's detections whose upload is not yet acknowledged,
-    // highest id first.
+    // Up to count of the user's detections whose upload is not yet acknowledged and
+    // not refused, highest id first.
     static QList<DetectResultModelPtr> getPendingUploads(qint64 count, qint64 userID);
-    // The ids of the user's detections whose upload is not yet acknowledged.
+    // The ids of the user's detections whose upload is not yet acknowledged and not
+    // refused (the ones still to be sent).
     static QSet<qint64> getPendingUploadIDs(qint64 userID);
+    // The user's detections that are not on the server: id -> why it is never sent
+    // (upload_refusal), a null text for one still to be sent.
+    static QHash<qint64, QString> getUnacknowledgedUploads(qint64 userID);
+    // True when the detection with that id and qrcode is still to be sent.
+    static bool isUploadPending(qint64 ID, const QString &qrcode);
     // Marks the upload of the detection with that id and qrcode acknowledged (the
     // qrcode makes sure it is still the detection that was sent). True when a pending
     // detection was marked (announced for its user); false when it was not pending,
     // is gone or the database could not be written.
     static bool setUploadAcknowledged(qint64 ID, const QString &qrcode);
+    // Marks a pending detection as never to be sent, with the reason the user reads
+    // (cut to kMaxRefusalLength characters); as setUploadAcknowledged otherwise.
+    static bool setUploadRefused(qint64 ID, const QString &qrcode, const QString &reason);
+    static constexpr int kMaxRefusalLength = 120;
 
     // Empties News, and Detect and DetectItemValue except the detections whose upload
-    // is not yet acknowledged (with their item values): those exist nowhere else. The
-    // seed tables stay.
+    // is not acknowledged, pending or refused (with their item values): those exist
+    // nowhere else. The seed tables stay.
     static void clearCache();
 
 private:
     static bool openDatabase(SqliteDatabase &db);
     static QList<DetectResultModelPtr> readDetectResults(SqliteDatabase &db, SqliteStatement &query);
     static bool storeScannedResult(const ScannedResult &model, SqliteDatabase &db);
-    static qint64 insertDetectRow(const KXDetectTableModel &model);
+    static qint64 insertDetectRow(const KXDetectTableModel &model, SqliteDatabase &db);
+    static bool markUpload(qint64 ID, const QString &qrcode, qint64 flag, const QString &reason);
     // Looks for the user's detection with that qrcode on an open connection: Row when
     // there is one, Done when there is none, Error when the query failed.
     static SqliteStatement::StepResult findQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID);

@@ -214,7 +214,9 @@ private slots:
         AppDelegate delegate;
         QVERIFY(delegate.didFinishLaunchingWithOptions());
         QStringList aside = QDir(home.documents()).entryList({QStringLiteral("Kelvura_core.db.damaged-*")});
-        aside.removeIf([](const QString &name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+        aside.removeIf([](const QString &name) {
+            return name.endsWith("-wal") || name.endsWith("-shm") || name.endsWith(".carried");
+        });
         QCOMPARE(aside.size(), 1);
         QCOMPARE(TestHome::fileDigest(QDir(home.documents()).filePath(aside.first())), broken);
         QCOMPARE(TestHome::fileDigest(copy), TestHome::fileDigest(QWUtils::KXSeedDatabasePath()));
@@ -318,7 +320,9 @@ private slots:
         AppDelegate delegate;
         QVERIFY(delegate.didFinishLaunchingWithOptions());
         QStringList aside = QDir(home.documents()).entryList({QStringLiteral("Kelvura_core.db.damaged-*")});
-        aside.removeIf([](const QString &name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+        aside.removeIf([](const QString &name) {
+            return name.endsWith("-wal") || name.endsWith("-shm") || name.endsWith(".carried");
+        });
         QCOMPARE(aside.size(), 1);
         QCOMPARE(TestHome::fileDigest(QDir(home.documents()).filePath(aside.first())), broken);
         QVERIFY(KXDBManager::getItemIDForProduct(1, 0) > 0); // the seed's tables are back
@@ -339,6 +343,96 @@ private slots:
         SqliteStatement flags = db.prepare(QStringLiteral("SELECT count(*) FROM Detect WHERE upload_flag IS NOT 1"));
         QVERIFY(flags.step() == SqliteStatement::Row);
         QCOMPARE(flags.columnInt64(0), qint64(2));
+    }
+
+    // The launch that sets a damaged copy aside may end before its detections are
+    // carried over: killed after the move or during the carry, or on a disk too full to
+    // copy the seed. The next launch carries them, once, with their upload state; the
+    // set-aside copy is marked carried only after its rows are in, and a launch after
+    // that adds nothing.
+    void anInterruptedCarryIsDoneAtTheNextLaunch_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::newRow("killed after the move, before the seed copy") << "moved";
+        QTest::newRow("a full disk at the seed copy") << "full disk";
+        QTest::newRow("killed before the carry committed") << "seed copied";
+        QTest::newRow("killed after the carry committed, before the mark") << "carried";
+    }
+    void anInterruptedCarryIsDoneAtTheNextLaunch()
+    {
+        QFETCH(QString, interruption);
+        TestHome home;
+        home.installSeedDatabase();
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        using DetectionFixtures::record;
+        QVERIFY(DetectionFixtures::store(record(7, QStringLiteral("A-ACKED"), QStringLiteral("2026-07-01 10:00:00"),
+                                                DetectionFixtures::normalStandards())));
+        const qint64 pendingID = DetectionFixtures::storeScanned(record(
+            7, QStringLiteral("A-PENDING"), QStringLiteral("2026-07-02 10:00:00"), DetectionFixtures::mixedStandards(), 41));
+        const qint64 refusedID = DetectionFixtures::storeScanned(record(
+            7, QStringLiteral("A-REFUSED"), QStringLiteral("2026-07-03 10:00:00"), DetectionFixtures::normalStandards(), 97));
+        QVERIFY(pendingID > 0 && refusedID > 0);
+        QVERIFY(KXDBManager::setUploadRefused(refusedID, QStringLiteral("A-REFUSED"), QStringLiteral("服务器拒收：参数错误")));
+        const DetectResultModelPtr before = KXDBManager::getDetectResultWithID(pendingID);
+        QVERIFY(before);
+        // Damaged for good; kept in a rollback journal, so that a full disk can still read it.
+        QString aside = KXDBManager::moveWorkingCopyAside();
+        QVERIFY(!aside.isNull());
+        QVERIFY(QFile::rename(aside, copy));
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::rename(aside + QLatin1String(suffix), copy + QLatin1String(suffix));
+        {
+            SqliteDatabase db(copy, SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+            QVERIFY(db.exec(QStringLiteral("DROP TABLE SysProductDetect")));
+        }
+        const auto seedCopy = [&copy] {
+            return QFile::copy(QWUtils::KXSeedDatabasePath(), copy)
+                   && QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        if (interruption == QLatin1String("full disk")) {
+            FileSizeLimit full(1024);
+            QVERIFY(full.isSet());
+            AppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions());
+        } else {
+            aside = KXDBManager::moveWorkingCopyAside();
+            QVERIFY(!aside.isNull());
+            if (interruption != QLatin1String("moved"))
+                QVERIFY(seedCopy());
+            if (interruption == QLatin1String("carried"))
+                QCOMPARE(KXDBManager::carryLocalDetections(aside), 2);
+        }
+        const auto setAside = [&home] {
+            QStringList names = QDir(home.documents()).entryList({QStringLiteral("Kelvura_core.db.damaged-*")});
+            names.removeIf([](const QString &name) { return name.endsWith("-wal") || name.endsWith("-shm"); });
+            return names;
+        };
+        QCOMPARE(setAside().size(), 1); // not yet carried
+        QCOMPARE(QFileInfo::exists(copy), interruption != QLatin1String("moved")
+                                              && interruption != QLatin1String("full disk"));
+
+        const QStringList expected {QStringLiteral("A-PENDING"), QStringLiteral("A-REFUSED")};
+        for (int launch = 0; launch < 2; ++launch) {
+            AppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions());
+            QCOMPARE(DetectionFixtures::storedQRCodes(7), expected);
+            QVERIFY(KXDBManager::getItemIDForProduct(1, 0) > 0);
+            const QStringList names = setAside();
+            QCOMPARE(names.size(), 2);
+            QVERIFY(names.contains(names.first() + QStringLiteral(".carried")));
+        }
+        const QHash<qint64, QString> states = KXDBManager::getUnacknowledgedUploads(7);
+        QCOMPARE(states.size(), 2);
+        const QStringList reasons = states.values();
+        QVERIFY(reasons.contains(QString()));
+        QVERIFY(reasons.contains(QStringLiteral("服务器拒收：参数错误")));
+        const DetectResultModelPtr after = KXDBManager::getLatestDetectResults(2, 7).last();
+        QCOMPARE(after->qrString, QStringLiteral("A-PENDING"));
+        QCOMPARE(after->score, 41);
+        QVERIFY(after->uploadPending && after->uploadRefusal.isNull() && !after->valuesMissing);
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(after->detailResults.at(i).standard_id, before->detailResults.at(i).standard_id);
     }
 
     // After a normal close (no log files), a launch on a full disk cannot open the

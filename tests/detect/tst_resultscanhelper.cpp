@@ -475,17 +475,17 @@ private Q_SLOTS:
         QCOMPARE(helper.scanPointModel()->points().at(0).determine(), QStringLiteral("轻症"));
     }
 
-    // A patch whose DetectItemValue row cannot be written stops the analysis at that
-    // patch: its id stays -1 but it still carries the matched standard's degree word
-    // and score; the rows of the patches before it stay, and no detection is stored.
-    void unwritableValueRowStopsAtThatPatch_data()
+    // A patch whose DetectItemValue row cannot be written: the patches and the Detect
+    // row are one write, so nothing of the card is stored (not the patches before it
+    // either); every patch keeps what it matched, none has a row id.
+    void unwritableValueRowStoresNothing_data()
     {
         QTest::addColumn<int>("refusedPatch");
         QTest::newRow("first patch") << 0;
         QTest::newRow("sixth patch") << 5;
         QTest::newRow("last patch") << 11;
     }
-    void unwritableValueRowStopsAtThatPatch()
+    void unwritableValueRowStoresNothing()
     {
         QFETCH(int, refusedPatch);
         QList<KXDetectItemStandardModel> printed = normalStandards();
@@ -507,16 +507,15 @@ private Q_SLOTS:
                                               flatCardPosition()),
                  qint64(KXQRErrorCode2String::ExpiredProduct));
         const QList<KXPoint> &points = helper.scanPointModel()->points();
-        for (int i = 0; i < refusedPatch; ++i)
-            QVERIFY(points.at(i).detectItemValueID() > 0);
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(points.at(i).detectItemValueID(), qint64(-1));
+            QCOMPARE(points.at(i).standardID(), printed.at(i).ID);
+        }
         const KXPoint &refused = points.at(refusedPatch);
-        QCOMPARE(refused.detectItemValueID(), qint64(-1));
         QCOMPARE(refused.itemID(), KXDBManager::getItemIDForProduct(1, refusedPatch));
         QCOMPARE(refused.determine(), printed.at(refusedPatch).determine);
         QCOMPARE(refused.score(), printed.at(refusedPatch).score);
-        for (int i = refusedPatch + 1; i < 12; ++i)
-            QVERIFY(points.at(i).determine().isNull());
-        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(refusedPatch));
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
         QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(0));
         QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
     }

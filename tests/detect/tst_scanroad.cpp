@@ -244,9 +244,9 @@ private Q_SLOTS:
 
         const ScanRoad::Outcome out = ScanRoad::run(TestCardRenderer::render(baseOptions(card)).frame);
         QCOMPARE(out.code, qint64(KXQRErrorCode2String::ExpiredProduct));
-        // Patches 0 to 6 were stored before patch 7 stopped the analysis; they stay,
-        // but no detection refers to them and the history was not reloaded.
-        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(7));
+        // Patch 7 stopped the analysis before anything of the card was stored: no
+        // patch rows without a detection, and the history was not reloaded.
+        QCOMPARE(ScanRoad::count(QStringLiteral("DetectItemValue")), qint64(0));
         QCOMPARE(ScanRoad::count(QStringLiteral("Detect")), qint64(1));
         QVERIFY(DetectionHistory::sharedInstance()->items.isEmpty());
         QCOMPARE(out.points.at(7).detectItemValueID(), qint64(-1));

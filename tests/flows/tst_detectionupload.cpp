@@ -1,9 +1,11 @@
 // The upload of a stored detection (detection, then the card's record) against the
 // stand-in server, and against a scripted peer for the failures of each step: the
-// detection is marked acknowledged when both steps succeeded and is otherwise left as
-// it was. Detections not yet acknowledged are sent again, once at each occasion, only
-// under their own account, never twice at once and never in a loop of their own
-// replies.
+// detection is marked acknowledged when both steps succeeded and the server named
+// what it stored, refused when the server refuses its data for good (or its values
+// are missing), and is otherwise left as it was. Detections not yet acknowledged are
+// sent again, once at each occasion, only under their own account, never twice at
+// once (also not from another process on the same home), never in a loop of their
+// own replies, and refused ones never hold back the others.
 #include "flows/DetectionUpload.h"
 #include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
@@ -17,9 +19,14 @@
 #include "support/TestHome.h"
 #include "util/ServerConfig.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QPointer>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <memory>
 
@@ -56,6 +63,12 @@ class TestDetectionUpload : public QObject
     bool pending(const DetectResultModelPtr &detection) const
     {
         return KXDBManager::getPendingUploadIDs(detection->user_id.toLongLong()).contains(detection->ID);
+    }
+    // The reason stored for a detection that is never sent; null for any other.
+    static QString refusal(const DetectResultModelPtr &detection)
+    {
+        const DetectResultModelPtr stored = KXDBManager::getDetectResultWithID(detection->ID);
+        return stored ? stored->uploadRefusal : QStringLiteral("(gone)");
     }
 
     static QList<qint64> tableOrderStandards(const DetectResultModel &detection)
@@ -155,24 +168,52 @@ private Q_SLOTS:
         QTest::addColumn<QList<ScriptedHttpPeer::Reply>>("replies");
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("failedStep");
-        const auto ok = ScriptedHttpPeer::Reply::json(R"({"code":"10000","message":"ok","result":{"id":9}})");
+        QTest::addColumn<QString>("refusal"); // the reason stored when it is never sent again
+        using Replies = QList<ScriptedHttpPeer::Reply>;
+        const auto json = [](const char *body) { return ScriptedHttpPeer::Reply::json(body); };
+        const auto ok = json(R"({"code":"10000","message":"ok","result":{"id":9}})");
+        const int upload = DetectionUpload::Outcome::Upload;
+        const int record = DetectionUpload::Outcome::InsertRecord;
         QTest::newRow("upload answered 500")
-            << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::json("{}", 500)} << 1
-            << int(DetectionUpload::Outcome::Upload);
-        QTest::newRow("upload refused") << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::json(
-            R"({"code":"10002","message":"x"})")}
-                                        << 1 << int(DetectionUpload::Outcome::Upload);
+            << Replies {ScriptedHttpPeer::Reply::json("{}", 500)} << 1 << upload << QString();
+        QTest::newRow("upload: session ended") << Replies {json(R"({"code":"10002","message":"x"})")} << 1 << upload
+                                               << QString();
+        QTest::newRow("upload: server busy")
+            << Replies {json(R"({"code":"10003","message":"服务器繁忙，请稍后再试"})")} << 1 << upload << QString();
         QTest::newRow("upload never answered")
-            << QList<ScriptedHttpPeer::Reply> {ScriptedHttpPeer::Reply::neverAnswer()} << 1
-            << int(DetectionUpload::Outcome::Upload);
-        QTest::newRow("record refused") << QList<ScriptedHttpPeer::Reply> {ok, ScriptedHttpPeer::Reply::json(
-                                                                                   R"({"code":"10003","message":"x"})")}
-                                        << 2 << int(DetectionUpload::Outcome::InsertRecord);
+            << Replies {ScriptedHttpPeer::Reply::neverAnswer()} << 1 << upload << QString();
+        QTest::newRow("record refused") << Replies {ok, json(R"({"code":"10003","message":"x"})")} << 2 << record
+                                        << QString();
         QTest::newRow("record answered 500")
-            << QList<ScriptedHttpPeer::Reply> {ok, ScriptedHttpPeer::Reply::json("{}", 500)} << 2
-            << int(DetectionUpload::Outcome::InsertRecord);
-        QTest::newRow("both taken") << QList<ScriptedHttpPeer::Reply> {ok, ok} << 2
-                                    << int(DetectionUpload::Outcome::Done);
+            << Replies {ok, ScriptedHttpPeer::Reply::json("{}", 500)} << 2 << record << QString();
+        QTest::newRow("both taken") << Replies {ok, ok} << 2 << int(DetectionUpload::Outcome::Done) << QString();
+        QTest::newRow("both taken, the id as text, the record naming nothing")
+            << Replies {json(R"({"code":"10000","result":{"id":"12"}})"), json(R"({"code":"10000"})")} << 2
+            << int(DetectionUpload::Outcome::Done) << QString();
+        // A success that does not name what the server stored is no acknowledgement.
+        QTest::newRow("success naming another card")
+            << Replies {json(R"({"code":"10000","result":{"qrcode":"SOMEONE-ELSES-CARD"}})")} << 1 << upload
+            << QString();
+        QTest::newRow("success with an id for another card")
+            << Replies {json(R"({"code":"10000","result":{"id":9,"qrcode":"SOMEONE-ELSES-CARD"}})")} << 1 << upload
+            << QString();
+        QTest::newRow("success without a result") << Replies {json(R"({"code":"10000","message":"ok"})")} << 1
+                                                  << upload << QString();
+        QTest::newRow("success with an empty result") << Replies {json(R"({"code":"10000","result":{}})")} << 1
+                                                      << upload << QString();
+        QTest::newRow("success with id 0") << Replies {json(R"({"code":"10000","result":{"id":0}})")} << 1 << upload
+                                           << QString();
+        QTest::newRow("record taken for another card")
+            << Replies {ok, json(R"({"code":"10000","result":{"code":"SOMEONE-ELSES-CARD"}})")} << 2 << record
+            << QString();
+        // The server's code for data it never takes: refused for good, with its reason.
+        QTest::newRow("upload refused for good")
+            << Replies {json(R"({"code":"10001","message":"参数错误"})")} << 1 << upload
+            << QStringLiteral("服务器拒收：参数错误");
+        QTest::newRow("upload refused for good, no reason given") << Replies {json(R"({"code":10001})")} << 1
+                                                                  << upload << QStringLiteral("服务器拒收");
+        QTest::newRow("record refused for good") << Replies {ok, json(R"({"code":"10001","message":"参数错误"})")}
+                                                 << 2 << record << QStringLiteral("服务器拒收：参数错误");
     }
 
     void failureOfEachStep()
@@ -180,6 +221,7 @@ private Q_SLOTS:
         QFETCH(QList<ScriptedHttpPeer::Reply>, replies);
         QFETCH(int, requests);
         QFETCH(int, failedStep);
+        QFETCH(QString, refusal);
         ScriptedHttpPeer peer;
         for (const auto &reply : replies)
             peer.enqueue(reply);
@@ -193,8 +235,11 @@ private Q_SLOTS:
         const auto outcome = upload(*detection, m_token);
         QVERIFY(outcome);
         QCOMPARE(int(outcome->failedStep), failedStep);
-        // Acknowledged only when both steps succeeded.
-        QCOMPARE(pending(detection), failedStep != DetectionUpload::Outcome::Done);
+        QCOMPARE(outcome->refused, !refusal.isNull());
+        // Acknowledged only when both steps succeeded; refused for good: not pending
+        // either, and the reason kept.
+        QCOMPARE(pending(detection), failedStep != DetectionUpload::Outcome::Done && refusal.isNull());
+        QCOMPARE(this->refusal(detection), refusal);
         QCOMPARE(peer.requests().size(), requests);
         QCOMPARE(peer.requests().first().path, QStringLiteral("/detect/receiveDetect"));
         const QVariantMap sent = peer.requests().first().queryItems();
@@ -211,15 +256,21 @@ private Q_SLOTS:
             QCOMPARE(insert.queryItems().value("code").toString(), detection->qrString);
             QCOMPARE(insert.queryItems().value("token").toString(), m_token);
         }
-        if (failedStep != DetectionUpload::Outcome::Done)
+        if (failedStep != DetectionUpload::Outcome::Done && refusal.isNull())
             QCOMPARE(dumpDetection(detection->qrString), before);
+        // Sent again at the next occasion (answered 404 now) only when it may still be taken.
+        const bool stillPending = pending(detection);
+        const qsizetype requestsBefore = peer.requests().size();
+        QCOMPARE(DetectionUpload::sendPendingUploads(), stillPending ? 1 : 0);
+        QVERIFY(ScriptedHttpPeer::waitUntil([&] { return !DetectionUpload::isUploading(*detection); }, 20000));
+        QCOMPARE(peer.requests().size() > requestsBefore, stillPending);
     }
 
     // The screen that started the upload may be gone before the reply: the record
     // is still inserted.
     void finishesWhenTheCallerIsGone()
     {
-        const DetectResultModelPtr detection = storedDetection();
+        const DetectResultModelPtr detection = scannedDetection();
         QVERIFY(detection);
         auto *caller = new QObject;
         QPointer<QObject> guard(caller);
@@ -286,6 +337,141 @@ private Q_SLOTS:
         QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
         user->token = m_token;
         QVERIFY(pending(later));
+    }
+
+    // Ten newer results that the stand-in refuses for good (a score of 101, a card text
+    // longer than the 512 characters it keeps) in front of five older good ones: the
+    // refused ones are marked with the server's reason and not sent again; the good
+    // ones reach the server, once each. Read again as a restart reads them, the
+    // refused ones keep their mark and reason, also through a cache clearing.
+    void refusalsForGoodDoNotHoldBackOlderResults()
+    {
+        QList<DetectResultModelPtr> good;
+        QList<DetectResultModelPtr> refused;
+        for (int i = 0; i < 5; ++i)
+            good << scannedDetection();
+        for (int i = 0; i < 10; ++i) {
+            const QString qr = i % 2 ? QStringLiteral("A20260721LONG%1").arg(i) + QString(600, QLatin1Char('7'))
+                                     : QStringLiteral("A20260721SCORE%1").arg(i);
+            const qint64 id = storeScanned(record(m_userID, qr, QStringLiteral("2026-07-22 08:30:00"),
+                                                  mixedStandards(), i % 2 ? 62 : 101));
+            refused << KXDBManager::getDetectResultWithID(id);
+        }
+        for (const DetectResultModelPtr &d : good + refused)
+            QVERIFY(d && pending(d));
+
+        auto settle = [&] {
+            return ScriptedHttpPeer::waitUntil(
+                [&] {
+                    for (const DetectResultModelPtr &d : good + refused) {
+                        if (DetectionUpload::isUploading(*d))
+                            return false;
+                    }
+                    return true;
+                },
+                20000);
+        };
+        // The ten newest go first and are refused for good ...
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 10);
+        QVERIFY(settle());
+        for (const DetectResultModelPtr &d : std::as_const(refused)) {
+            QVERIFY(!pending(d));
+            QCOMPARE(refusal(d), QStringLiteral("服务器拒收：参数错误"));
+        }
+        // ... so the older ones go at the next occasion, and nothing after that.
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 5);
+        QVERIFY(settle());
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        for (const DetectResultModelPtr &d : std::as_const(good)) {
+            QVERIFY(!pending(d));
+            const StandinReceived received = standinReceived(m_standin->server(), d->qrString);
+            QCOMPARE(received.uploads.size(), 1);
+            QCOMPARE(received.records, 1);
+        }
+        for (const DetectResultModelPtr &d : std::as_const(refused))
+            QCOMPARE(standinReceived(m_standin->server(), d->qrString).uploads.size(), 0);
+
+        // What the screens read after a restart, and after 清理缓存.
+        KXDBManager::clearCache();
+        for (const DetectResultModelPtr &d : std::as_const(refused)) {
+            const DetectResultModelPtr stored = KXDBManager::getDetectResultWithID(d->ID);
+            QVERIFY(stored);
+            QVERIFY(stored->uploadPending);
+            QCOMPARE(stored->uploadRefusal, QStringLiteral("服务器拒收：参数错误"));
+        }
+        const QHash<qint64, QString> states = KXDBManager::getUnacknowledgedUploads(m_userID);
+        QCOMPARE(states.size(), 10);
+        for (const DetectResultModelPtr &d : std::as_const(refused))
+            QCOMPARE(states.value(d->ID), QStringLiteral("服务器拒收：参数错误"));
+    }
+
+    // A detection whose item values the database lost (its value table was made
+    // again, empty) is not sent as twelve zeros: it is marked damaged and never sent.
+    void aDetectionWithoutItsValuesIsMarkedDamagedAndNotSent()
+    {
+        ScriptedHttpPeer peer;
+        ServerConfig::setDetectServer(peer.baseUrl());
+        const DetectResultModelPtr detection = scannedDetection();
+        QVERIFY(detection);
+        {
+            SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("DELETE FROM DetectItemValue")));
+        }
+        const DetectResultModelPtr damaged = KXDBManager::getDetectResultWithID(detection->ID);
+        QVERIFY(damaged && damaged->valuesMissing);
+        QCOMPARE(damaged->uploadRefusal, DetectResultModel::damagedValuesText());
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        QVERIFY(!pending(detection));
+        QCOMPARE(refusal(detection), QStringLiteral("检测数据已损坏"));
+        QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+        QTest::qWait(100);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    // Another copy of the application on this home sending a detection holds its lock
+    // file: this one does not send it at the same moment, and sends it once that copy
+    // has let go without acknowledging it. A lock left by a copy that was killed is
+    // taken over.
+    void aDetectionAnotherProcessSendsIsNotSentAtTheSameTime()
+    {
+        const DetectResultModelPtr detection = scannedDetection();
+        QVERIFY(detection);
+        {
+            QLockFile other(DetectionUpload::lockFilePath(*detection));
+            QVERIFY(other.tryLock(0));
+            QCOMPARE(DetectionUpload::sendPendingUploads(), 0);
+            const auto outcome = upload(*detection, m_token);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->failedStep, DetectionUpload::Outcome::InFlight);
+        }
+        // The other copy acknowledged it meanwhile: what this one read before is not sent.
+        QVERIFY(KXDBManager::setUploadAcknowledged(detection->ID, detection->qrString));
+        const auto notPending = upload(*detection, m_token);
+        QVERIFY(notPending);
+        QCOMPARE(notPending->failedStep, DetectionUpload::Outcome::NotPending);
+        {
+            SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("UPDATE Detect SET upload_flag = 0")));
+        }
+
+        // A lock file whose process has ended (killed before it could let go).
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        {
+            QFile lock(DetectionUpload::lockFilePath(*detection));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(deadPid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+                       + QSysInfo::machineHostName().toUtf8() + '\n');
+        }
+        const auto taken = upload(*detection, m_token);
+        QVERIFY(taken);
+        QVERIFY2(taken->succeeded(), qPrintable(taken->failure));
+        QVERIFY(!pending(detection));
+        QCOMPARE(standinReceived(m_standin->server(), detection->qrString).uploads.size(), 1);
+        QVERIFY(!QFileInfo::exists(DetectionUpload::lockFilePath(*detection)));
     }
 
     // A pending detection goes again when another request to the detection server

@@ -4,6 +4,7 @@
 #include "detect/KXColor.h"
 #include "model/UserInfoModel.h"
 #include "platform/SqliteDatabase.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RefreshControl.h"
 #include "results/HistoryTableViewCell.h"
 #include "results/HistoryTableViewController.h"
@@ -315,6 +316,58 @@ private Q_SLOTS:
     }
 
     // A row opens its detection's details, without the upload road.
+    // A row not on the server says 未上传; one that is never sent says why under it
+    // (the server's refusal, values the database lost), and so does its detail.
+    void rowsNotOnTheServerSayWhy()
+    {
+        const auto peer = quietServer();
+        QVERIFY(store(record(m_user, QStringLiteral("A-ON-SERVER"), QStringLiteral("2026-06-01 08:00:00"),
+                             normalStandards())));
+        const qint64 pending = storeScanned(
+            record(m_user, QStringLiteral("A-PENDING"), QStringLiteral("2026-06-02 08:00:00"), normalStandards()));
+        const qint64 refused = storeScanned(
+            record(m_user, QStringLiteral("A-REFUSED"), QStringLiteral("2026-06-03 08:00:00"), mixedStandards(), 101));
+        const qint64 damaged = storeScanned(
+            record(m_user, QStringLiteral("A-DAMAGED"), QStringLiteral("2026-06-04 08:00:00"), normalStandards()));
+        QVERIFY(pending > 0 && refused > 0 && damaged > 0);
+        QVERIFY(KXDBManager::setUploadRefused(refused, QStringLiteral("A-REFUSED"), QStringLiteral("服务器拒收：参数错误")));
+        {
+            SqliteDatabase db(KXDBManager::kelvuraLocalDB().path(), SqliteDatabase::ReadWrite);
+            QVERIFY(db.exec(QStringLiteral("DELETE FROM DetectItemValue WHERE id IN (SELECT value_id1 FROM Detect "
+                                           "WHERE qrcode = 'A-DAMAGED')")));
+        }
+        DetectionHistory::sharedInstance()->restore();
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QVERIFY(screen);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 4);
+        const QList<QPair<QString, QString>> shown = {{QStringLiteral("A-DAMAGED"), QStringLiteral("检测数据已损坏")},
+                                                      {QStringLiteral("A-REFUSED"), QStringLiteral("服务器拒收：参数错误")},
+                                                      {QStringLiteral("A-PENDING"), QString()},
+                                                      {QStringLiteral("A-ON-SERVER"), QString()}};
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(screen->historyItems().at(r)->qrString, shown.at(r).first);
+            auto *cell =
+                qobject_cast<HistoryTableViewCell *>(screen->tableView()->cellForRowAtIndexPath(IndexPath(0, r)));
+            QVERIFY(cell);
+            QCOMPARE(cell->uploadPendingLabel()->isVisible(), r < 3);
+            QCOMPARE(cell->uploadRefusalLabel()->isVisible(), r < 2);
+            if (r < 2) {
+                QCOMPARE(cell->uploadRefusalLabel()->text(), shown.at(r).second);
+                // Within the row, beside 未上传.
+                const QRect mark = cell->uploadPendingLabel()->geometry();
+                const QRect reason = cell->uploadRefusalLabel()->geometry();
+                QVERIFY(cell->contentView()->rect().contains(reason));
+                QVERIFY(reason.top() >= mark.bottom());
+            }
+        }
+        QVERIFY(ResultScreens::tapRow(screen->tableView(), 1));
+        auto *detail = qobject_cast<ResultDetailsViewController *>(phone.top());
+        QVERIFY(detail);
+        QVERIFY(detail->uploadPendingLabel()->isVisible());
+        QCOMPARE(detail->uploadPendingLabel()->text(), QStringLiteral("未上传（服务器拒收：参数错误）"));
+    }
+
     void rowOpensTheDetailWithoutUpload()
     {
         const auto peer = quietServer();

@@ -66,10 +66,6 @@ bool store(const ScannedResult &record)
 qint64 storeScanned(const ScannedResult &record)
 {
     KXDetectTableModel row;
-    for (int i = 0; i < KXDetectTableModel::kValueCount && i < record.detailValues.size(); ++i) {
-        const DetailValue &v = record.detailValues.at(i);
-        row.valueID(i) = KXDBManager::addItemValueWithStandardID(v.standard_id, v.value_r, v.value_g, v.value_b);
-    }
     row.user_id = record.user_id;
     row.home_id = record.home_id;
     row.detect_date = record.detect_date;
@@ -80,7 +76,7 @@ qint64 storeScanned(const ScannedResult &record)
     row.qualified = record.qualified;
     row.score = record.score;
     row.upload_flag = KXDBManager::kUploadPending;
-    return KXDBManager::addDetectValueWithModel(row);
+    return KXDBManager::addDetectionWithValues(row, record.detailValues);
 }
 
 bool fillDetections(qint64 userID, int count, const QString &qrPrefix)
