@@ -32,6 +32,8 @@ HistoryTableViewCell::HistoryTableViewCell(QWidget *parent)
     m_uploadRefusalLabel->setFont(rf);
     m_uploadRefusalLabel->setTextColor(ResultRows::uploadPendingColour());
     m_uploadRefusalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The date and degree keep their width; the reason is cut short where they need it.
+    m_uploadRefusalLabel->setMinimumWidth(40);
     m_uploadRefusalLabel->setMaximumWidth(150);
     m_uploadRefusalLabel->hide();
 
