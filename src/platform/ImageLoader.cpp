@@ -178,8 +178,9 @@ void ImageLoader::request(QObject *receiver, quint64 ticket, const QUrl &url, co
 
 void ImageLoader::download(const QString &key, const QUrl &url)
 {
-    if (m_serverDownloads.value(serverOf(url)) >= kMaxDownloadsPerHost) {
-        // Its turn comes when one of the server's downloads ends (releaseTurn).
+    if (m_serverDownloads.value(serverOf(url)) >= kMaxDownloadsPerHost || !hasRoom()) {
+        // Its turn comes when one of the server's downloads ends or decoding makes
+        // room (startWaiting).
         m_downloads[key].waitingTurn = true;
         m_queued.append({key, url});
         return;
@@ -202,6 +203,7 @@ void ImageLoader::send(const QString &key, const QUrl &url)
     };
     auto *transfer = new HttpTransfer(this);
     ++m_downloadsStarted;
+    ++m_transfersRunning;
     ++m_serverDownloads[serverOf(url)];
     Download &entry = m_downloads[key];
     entry.transfer = transfer;
@@ -210,8 +212,9 @@ void ImageLoader::send(const QString &key, const QUrl &url)
     // Every transfer ends once, in finished() or in expire(): its turn goes back there.
     transfer->start(request, [this, key, transfer, url](HttpTransfer::Reply &reply) {
         m_bytesReceived += reply.received;
-        releaseTurn(url);
+        // Its bytes are queued for decoding before its turn goes to another.
         finished(key, transfer, url, reply);
+        releaseTurn(url);
     });
 }
 
@@ -220,18 +223,33 @@ void ImageLoader::releaseTurn(const QUrl &url)
     const QString server = serverOf(url);
     if (--m_serverDownloads[server] <= 0)
         m_serverDownloads.remove(server);
-    for (int i = 0; i < m_queued.size(); ++i) {
+    --m_transfersRunning;
+    startWaiting();
+}
+
+bool ImageLoader::hasRoom() const
+{
+    // Each running download may still bring up to maxDownloadBytes(): counted as if
+    // it had, the queue cannot pass its bound when they all arrive.
+    const qint64 perDownload = qMax<qint64>(1, m_maxDownloadBytes);
+    if (m_transfersRunning == 0 && m_queuedBytes == 0)
+        return true;
+    return m_queuedBytes + (m_transfersRunning + 1) * perDownload <= m_maxQueuedBytes;
+}
+
+void ImageLoader::startWaiting()
+{
+    for (int i = 0; i < m_queued.size() && hasRoom(); ++i) {
         const auto [key, next] = m_queued.at(i);
         auto it = m_downloads.find(key);
         if (it == m_downloads.end() || !it->waitingTurn) {
             m_queued.removeAt(i--); // answered or dropped meanwhile
             continue;
         }
-        if (serverOf(next) != server)
+        if (m_serverDownloads.value(serverOf(next)) >= kMaxDownloadsPerHost)
             continue;
-        m_queued.removeAt(i);
+        m_queued.removeAt(i--);
         send(key, next);
-        return;
     }
 }
 
@@ -257,11 +275,22 @@ void ImageLoader::expire(const QString &key, quint64 serial, const QUrl &url)
     // is closed, and a decode still at work is ignored when it ends.
     QPointer<HttpTransfer> transfer = it->transfer;
     it->transfer = nullptr;
+    // Its bytes waiting for a decoder go now, and their decode is never begun.
+    bool dropped = false;
+    for (int i = 0; i < m_decodeQueue.size(); ++i) {
+        if (m_decodeQueue.at(i).key == key && m_decodeQueue.at(i).serial == serial) {
+            m_queuedBytes -= m_decodeQueue.at(i).bytes.size();
+            m_decodeQueue.removeAt(i--);
+            dropped = true;
+        }
+    }
     complete(key, url, QImage());
     if (transfer) {
         m_bytesReceived += transfer->bytesReceived();
         delete transfer.data();
         releaseTurn(url);
+    } else if (dropped) {
+        startWaiting();
     }
 }
 
@@ -280,11 +309,42 @@ void ImageLoader::finished(const QString &key, HttpTransfer *transfer, const QUr
 
 void ImageLoader::decode(const QString &key, const QUrl &url, const QByteArray &bytes, bool fromDisk)
 {
-    const quint64 serial = m_downloads.value(key).serial;
+    DecodeJob job {key, url, bytes, fromDisk, m_downloads.value(key).serial};
+    m_queuedBytes += bytes.size();
+    m_mostQueuedBytes = qMax(m_mostQueuedBytes, m_queuedBytes);
+    m_decodeQueue.append(std::move(job));
+    dispatchDecodes();
+}
+
+void ImageLoader::setDecodingHeld(bool held)
+{
+    m_decodingHeld = held;
+    dispatchDecodes();
+}
+
+void ImageLoader::dispatchDecodes()
+{
+    while (!m_decodingHeld && m_decodesDispatched < m_decoders->maxThreadCount() && !m_decodeQueue.isEmpty())
+        runDecode(m_decodeQueue.takeFirst());
+}
+
+void ImageLoader::runDecode(DecodeJob job)
+{
+    ++m_decodesDispatched;
+    ++m_decodesStarted;
     auto promise = std::make_shared<QPromise<QImage>>();
     auto *watcher = new QFutureWatcher<QImage>(this);
+    const QString key = job.key;
+    const QUrl url = job.url;
+    const QByteArray bytes = job.bytes;
+    const bool fromDisk = job.fromDisk;
+    const quint64 serial = job.serial;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, url, bytes, fromDisk, serial] {
         watcher->deleteLater();
+        --m_decodesDispatched;
+        m_queuedBytes -= bytes.size();
+        dispatchDecodes();
+        startWaiting();
         const auto it = m_downloads.constFind(key);
         if (it == m_downloads.cend() || it->serial != serial)
             return; // the picture ran out of time meanwhile

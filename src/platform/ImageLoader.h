@@ -34,6 +34,14 @@ class QTimer;
 // HttpTransfer). A picture that declares more than kMaxPicturePixels pixels fails
 // the same way, on its declared size, before anything of it is decoded.
 //
+// Downloads do not outrun the decoders: the bytes of pictures downloaded and waiting
+// for a decoder, together with the most that the running downloads may still bring
+// (maxDownloadBytes() each), are held to maxQueuedUndecodedBytes(). A download that
+// would pass it waits, like one waiting its server's turn, until decoding drains the
+// queue (one download always runs when nothing waits to be decoded). A picture that
+// fails on its time limit leaves the queue at once; a decode not begun for it is not
+// run. Pictures read from the disk cache (itself bounded) are queued without waiting.
+//
 // Pictures are decoded on worker threads (two at a time), never on the main thread:
 // a large or slow picture holds no screen. A JPEG of more scans than kMaxJpegScans
 // is refused before it is decoded (its scans could keep a decoder busy for hours),
@@ -78,6 +86,8 @@ public:
     // The time a picture may take from the start of its download (or of reading it
     // from disk) to its decoded pixels: 30 s.
     static constexpr int kDefaultPictureTimeLimit = 30 * 1000;
+    // The bytes of downloaded pictures that may wait for the decoders: 64 MiB.
+    static constexpr qint64 kDefaultMaxQueuedUndecodedBytes = 64LL * 1024 * 1024;
 
     // The loader of the process, created on first use.
     static ImageLoader *sharedLoader();
@@ -120,6 +130,23 @@ public:
     // 0 or less restores the default.
     int pictureTimeLimit() const { return m_pictureTimeLimit; }
     void setPictureTimeLimit(int msec) { m_pictureTimeLimit = msec > 0 ? msec : kDefaultPictureTimeLimit; }
+
+    qint64 maxQueuedUndecodedBytes() const { return m_maxQueuedBytes; }
+    // 0 or less restores the default.
+    void setMaxQueuedUndecodedBytes(qint64 bytes)
+    {
+        m_maxQueuedBytes = bytes > 0 ? bytes : kDefaultMaxQueuedUndecodedBytes;
+    }
+    // Bytes of pictures downloaded (or read from disk) and not yet decoded, waiting
+    // or being decoded, and the most of them at one time since resetMostQueuedUndecodedBytes().
+    qint64 queuedUndecodedBytes() const { return m_queuedBytes; }
+    qint64 mostQueuedUndecodedBytes() const { return m_mostQueuedBytes; }
+    void resetMostQueuedUndecodedBytes() { m_mostQueuedBytes = m_queuedBytes; }
+    // Holds back the decoders (tests): pictures queue up, nothing more is begun to be
+    // decoded until they are let go again.
+    void setDecodingHeld(bool held);
+    // Decodes begun so far.
+    int decodesStarted() const { return m_decodesStarted; }
 
     // Network downloads started so far (hits on disk or in memory do not count), and
     // the requests for addresses not yet answered.
@@ -166,6 +193,14 @@ private:
         QTimer *limit = nullptr;  // the picture's time limit
     };
     struct DecodeState;
+    struct DecodeJob
+    {
+        QString key;
+        QUrl url;
+        QByteArray bytes;
+        bool fromDisk = false;
+        quint64 serial = 0;
+    };
 
     void request(QObject *receiver, quint64 ticket, const QUrl &url, const Completion &completion);
     void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
@@ -173,6 +208,12 @@ private:
     void send(const QString &key, const QUrl &url);
     void finished(const QString &key, HttpTransfer *transfer, const QUrl &url, HttpTransfer::Reply &reply);
     void releaseTurn(const QUrl &url);
+    // True while another download fits within the queue's bound.
+    bool hasRoom() const;
+    // Starts the waiting downloads whose server has a turn free, while there is room.
+    void startWaiting();
+    void dispatchDecodes();
+    void runDecode(DecodeJob job);
     void startLimit(const QString &key, const QUrl &url);
     void expire(const QString &key, quint64 serial, const QUrl &url);
     static QString serverOf(const QUrl &url);
@@ -188,6 +229,14 @@ private:
     std::shared_ptr<DecodeState> m_decodeState;
     QHash<QString, int> m_serverDownloads;   // downloads running per server
     QList<QPair<QString, QUrl>> m_queued;    // downloads waiting their turn, in order
+    int m_transfersRunning = 0;
+    QList<DecodeJob> m_decodeQueue;          // downloaded, waiting for a decoder
+    int m_decodesDispatched = 0;             // handed to the workers, not yet back
+    bool m_decodingHeld = false;
+    int m_decodesStarted = 0;
+    qint64 m_queuedBytes = 0;
+    qint64 m_mostQueuedBytes = 0;
+    qint64 m_maxQueuedBytes = kDefaultMaxQueuedUndecodedBytes;
     QNetworkDiskCache *m_disk = nullptr;
     QString m_diskPath;
     QCache<QString, QImage> m_memory;

@@ -396,6 +396,83 @@ private Q_SLOTS:
         QCOMPARE(m_loader->pictureTimeLimit(), ImageLoader::kDefaultPictureTimeLimit);
     }
 
+    // Downloads do not outrun the decoders: with the decoders held, the pictures of a
+    // page queue up only to the bound and the rest wait undownloaded; let go, every
+    // picture arrives and the queue never held more than its bound.
+    void downloadsWaitForTheDecoders()
+    {
+        constexpr int kPictures = 20;
+        // A picture of 256 KiB: a small PNG followed by bytes its reader never gets to.
+        const auto bulky = [](const QColor &color) {
+            return ScriptedHttpPeer::Reply::make(200, "image/png", png(color) + QByteArray(256 * 1024, 'x'));
+        };
+        ScriptedHttpPeer peer;
+        for (int i = 0; i < kPictures; ++i)
+            peer.enqueueFor(QStringLiteral("/big%1.png").arg(i), bulky(i % 2 ? Qt::red : Qt::blue));
+        const qint64 bound = 1024 * 1024;
+        m_loader->setMaxDownloadBytes(300 * 1024);
+        m_loader->setMaxQueuedUndecodedBytes(bound);
+        QCOMPARE(m_loader->maxQueuedUndecodedBytes(), bound);
+        m_loader->setDecodingHeld(true);
+
+        QObject page;
+        QHash<int, QImage> got;
+        for (int i = 0; i < kPictures; ++i)
+            m_loader->fetchImage(&page, QUrl(peer.url(QStringLiteral("/big%1.png").arg(i))),
+                                 [&got, i](const QImage &image, const QUrl &) { got.insert(i, image); });
+        QTRY_VERIFY_WITH_TIMEOUT(HttpTransfer::runningTransfers().isEmpty() && m_loader->queuedUndecodedBytes() > 0,
+                                 30000);
+        // The queue is full: what is downloaded waits for a decoder, the rest for room.
+        QCOMPARE(m_loader->decodesStarted(), 0);
+        QVERIFY(got.isEmpty());
+        QVERIFY(m_loader->downloadsStarted() < kPictures);
+        QCOMPARE(peer.requests().size(), m_loader->downloadsStarted());
+        QVERIFY(m_loader->queuedUndecodedBytes() <= bound);
+        QVERIFY(m_loader->mostQueuedUndecodedBytes() <= bound);
+
+        m_loader->setDecodingHeld(false);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), kPictures, 30000);
+        for (int i = 0; i < kPictures; ++i)
+            QCOMPARE(centre(got.value(i)), i % 2 ? QColor(Qt::red) : QColor(Qt::blue));
+        QCOMPARE(m_loader->downloadsStarted(), kPictures);
+        QCOMPARE(m_loader->decodesStarted(), kPictures);
+        QCOMPARE(m_loader->queuedUndecodedBytes(), 0);
+        QVERIFY(m_loader->mostQueuedUndecodedBytes() <= bound);
+        QVERIFY(m_loader->mostQueuedUndecodedBytes() >= 2 * 256 * 1024);
+    }
+
+    // A picture that fails on its time limit while it waits for a decoder leaves the
+    // queue at once, and it is never decoded; later pictures still are.
+    void picturesOutOfTimeLeaveTheDecodeQueue()
+    {
+        ScriptedHttpPeer peer;
+        peer.enqueueFor(QStringLiteral("/late.png"),
+                        ScriptedHttpPeer::Reply::make(200, "image/png", png(Qt::red) + QByteArray(64 * 1024, 'x')));
+        peer.enqueueFor(QStringLiteral("/next.png"), picture(Qt::green));
+        m_loader->setPictureTimeLimit(5000);
+        m_loader->setDecodingHeld(true);
+
+        QObject page;
+        bool failed = false;
+        m_loader->fetchImage(&page, QUrl(peer.url("/late.png")), [&](const QImage &image, const QUrl &) {
+            QVERIFY(image.isNull());
+            failed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(m_loader->queuedUndecodedBytes() > 0 || failed, 30000);
+        QVERIFY2(!failed, "the picture failed before it was downloaded");
+        QVERIFY(m_loader->queuedUndecodedBytes() > 64 * 1024);
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 30000);
+        QCOMPARE(m_loader->queuedUndecodedBytes(), 0);
+
+        m_loader->setDecodingHeld(false);
+        QImage next;
+        m_loader->fetchImage(&page, QUrl(peer.url("/next.png")), [&](const QImage &i, const QUrl &) { next = i; });
+        QTRY_VERIFY_WITH_TIMEOUT(!next.isNull(), 30000);
+        QCOMPARE(centre(next), QColor(Qt::green));
+        QCOMPARE(m_loader->decodesStarted(), 1);
+        QCOMPARE(m_loader->queuedUndecodedBytes(), 0);
+    }
+
     // Picture servers get no cookie jar: a cookie one sets never comes back.
     void picturesCarryNoCookies()
     {
