@@ -44,8 +44,15 @@ private slots:
         for (const QString &file : files) {
             const QImage picture(QDir(out.path()).filePath(file));
             QVERIFY2(!picture.isNull(), qPrintable(file));
-            // Every screen at the phone's size, but the one taken in the smallest window.
-            QCOMPARE(picture.size(), file.contains(QStringLiteral("smallest-window")) ? QSize(320, 480) : QSize(375, 667));
+            // Every screen at the phone's size, but those taken in the smallest window and
+            // in a wide one (as wide as the tour made it, on a screen of 1024 points).
+            if (file.contains(QStringLiteral("wide-window"))) {
+                QCOMPARE(picture.height(), 667);
+                QVERIFY2(picture.width() > 375 && picture.width() <= 1024, qPrintable(file));
+            } else {
+                QCOMPARE(picture.size(),
+                         file.contains(QStringLiteral("smallest-window")) ? QSize(320, 480) : QSize(375, 667));
+            }
             // Not one colour all over: something was drawn.
             const QImage small = picture.scaled(25, 45, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_RGB32);
