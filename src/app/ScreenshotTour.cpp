@@ -838,6 +838,12 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
         return false;
     waitFor([home] { return home->lastResult() != nullptr; });
     ok &= shoot(window, directory, QStringLiteral("home-signed-in"));
+    // The same page in a wide window: the banner picture whole, at the size of the
+    // phone's row, over a soft copy of itself.
+    const QSize size = window->size();
+    window->resize(1000, size.height());
+    ok &= shoot(window, directory, QStringLiteral("home-wide-window"));
+    window->resize(size);
     return ok;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/UIAnimations.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BannerView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/StoryboardRegistry.h"
@@ -37,10 +38,12 @@
 #include "util/KXColorHelper.h"
 #include "util/ServerConfig.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QtTest>
 #include <memory>
@@ -435,6 +438,74 @@ private Q_SLOTS:
         QCOMPARE(banner->numberOfItems(), 0);
         cell.setBannerTitles({QStringLiteral("标题")});
         QCOMPARE(banner->titlesGroup(), QStringList {QStringLiteral("标题")});
+    }
+
+    // A banner picture of the phone's shape (750 x 400, two lines of text inside a red
+    // frame) in windows from the smallest to a wide one: the whole frame shows, in the
+    // picture's own shape, inside the row of 200 that it was laid out for, so neither
+    // line is cut and the picture is not blown up past the row.
+    void bannerPictureShowsWholeAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::newRow("320") << 320 << 320;
+        QTest::newRow("375, the phone: the whole row") << 375 << 375;
+        QTest::newRow("700") << 700 << 375;
+        QTest::newRow("1000") << 1000 << 375;
+    }
+    void bannerPictureShowsWholeAtEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, pictureWidth);
+        QImage picture(750, 400, QImage::Format_RGB32);
+        picture.fill(QColor(0x21, 0x94, 0xd3));
+        {
+            QPainter p(&picture);
+            p.setPen(QPen(Qt::red, 12));
+            p.drawRect(QRect(6, 6, 738, 388));
+            QFont font;
+            font.setPixelSize(46);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRect(40, 0, 670, 220), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("居家尿检 轻松掌握健康"));
+            font.setPixelSize(28);
+            p.setFont(font);
+            p.drawText(QRect(40, 236, 670, 50), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("十二项指标 拍照即得结果"));
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        scriptServers();
+        m_account->setDefaultReplyFor("/banner.png", Reply::make(200, "image/png", png));
+        m_account->setDefaultReplyFor("/index/IndexV1", bannerReply({m_account->baseUrl() + "/banner.png"}));
+        MainPageTableViewController *home = showHome();
+        m_window->resize(width, 667);
+        QTRY_COMPARE(home->tableView()->width(), width);
+        QTRY_VERIFY(home->bannerImageArray().size() == 1);
+        auto *row = qobject_cast<ADBannerTableViewCell *>(cell(home, 0, 0));
+        QVERIFY(row);
+        QTRY_VERIFY(row->bannerScrollView()->imageViewAtIndex(0)
+                    && !row->bannerScrollView()->imageViewAtIndex(0)->isShowingPlaceholder());
+        BannerView *banner = row->bannerScrollView();
+        QVERIFY(banner->height() <= 200 && banner->height() >= 198);
+        QCOMPARE(banner->width(), width);
+
+        // Where the frame's red shows in what the user sees.
+        const QImage shown = banner->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect frame;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    frame |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!frame.isEmpty());
+        QVERIFY2(banner->rect().contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(qAbs(frame.width() - pictureWidth) <= 4, qPrintable(QString::number(frame.width())));
+        QVERIFY2(qAbs(frame.height() - std::min(banner->height(), pictureWidth * 400 / 750)) <= 4,
+                 qPrintable(QString::number(frame.height())));
+        QVERIFY(qAbs(frame.center().x() - width / 2) <= 2);
     }
 
     void signedInWithoutDetection()

@@ -189,7 +189,7 @@ void BannerView::rebuild(int count)
         auto *page = new ImageView(m_scroll->contentView());
         page->setObjectName(QStringLiteral("bannerImage%1").arg(m_pages.size()));
         page->setAttribute(Qt::WA_TransparentForMouseEvents);
-        page->setContentMode(ImageView::ScaleAspectFill);
+        page->setContentMode(ImageView::ScaleAspectFitOverBackdrop);
         page->setBackgroundColor(QColor(0xee, 0xee, 0xee));
         page->show();
         m_pages.append(page);
@@ -324,7 +324,8 @@ void BannerView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setClipRect(rect());
-    p.drawImage(ImageView::targetRect(m_placeholder.size(), rect(), ImageView::ScaleAspectFill), m_placeholder);
+    p.fillRect(rect(), m_placeholder.pixelColor(0, 0));
+    p.drawImage(ImageView::targetRect(m_placeholder.size(), rect(), ImageView::ScaleAspectFit), m_placeholder);
 }
 
 void BannerView::resizeEvent(QResizeEvent *event)

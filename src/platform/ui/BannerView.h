@@ -37,6 +37,10 @@ public:
 // loaded) or a group of local pictures (QImage values, or names of pictures of the
 // application package; anything else shows the placeholder).
 //
+// A picture is shown whole, never wider or taller than the view, centred over a soft
+// copy of itself where the view is wider (or taller) than the picture's shape: the
+// text of a banner picture reads whole at any width.
+//
 // Without pictures it shows the placeholder. With two or more pictures it turns to the next one every autoScrollTimeInterval()
 // (from the last back to the first); dragging, a sideways wheel and the arrow keys turn it
 // by hand and restart the wait. A tap on a picture is reported to the delegate.

@@ -65,8 +65,8 @@ QRectF ImageView::targetRect(const QSizeF &picture, const QRectF &bounds, Conten
 {
     if (picture.isEmpty() || bounds.isEmpty() || mode == ScaleToFill)
         return bounds;
-    const QSizeF size =
-        picture.scaled(bounds.size(), mode == ScaleAspectFit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    const QSizeF size = picture.scaled(bounds.size(), mode == ScaleAspectFill ? Qt::KeepAspectRatioByExpanding
+                                                                              : Qt::KeepAspectRatio);
     return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2, size.width(),
                   size.height());
 }
@@ -102,6 +102,15 @@ void ImageView::paintEvent(QPaintEvent *)
         }
         if (m_background.isValid())
             p.fillRect(bounds, m_background);
+        if (!m_image.isNull() && m_mode == ScaleAspectFitOverBackdrop) {
+            // The backdrop: the picture covering the view, drawn from a copy a dozen
+            // pixels across so that only its colours are left (no ghost of its text),
+            // then dimmed.
+            const QRectF cover = targetRect(m_image.size(), bounds, ScaleAspectFill);
+            const QImage small = m_image.scaled(QSize(12, 12), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            p.drawImage(cover, small);
+            p.fillRect(bounds, QColor(0, 0, 0, 80));
+        }
         if (!m_image.isNull())
             p.drawImage(targetRect(m_image.size(), bounds, m_mode), m_image);
         m_renderedKey = key;

@@ -20,6 +20,10 @@ public:
         ScaleToFill,     // stretched to the view
         ScaleAspectFit,  // whole picture inside the view
         ScaleAspectFill, // the view covered, the picture cut at its sides
+        // The whole picture inside the view, over a dimmed and softened copy of it
+        // that covers the bands left beside it: a picture whose text runs to its
+        // edges reads whole at any width and the view shows no empty bands.
+        ScaleAspectFitOverBackdrop,
     };
 
     explicit ImageView(QWidget *parent = nullptr);
