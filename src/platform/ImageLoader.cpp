@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include <algorithm>
+
 namespace {
 qsizetype costOf(const QImage &image)
 {
@@ -246,6 +248,13 @@ void ImageLoader::startWaiting()
             m_queued.removeAt(i--); // answered or dropped meanwhile
             continue;
         }
+        if (!isWanted(*it)) {
+            // Everyone who asked for it has gone (a closed page) or asked for another
+            // picture since: it is not fetched, and gives its turn to the next.
+            m_queued.removeAt(i--);
+            complete(key, next, QImage());
+            continue;
+        }
         if (m_serverDownloads.value(serverOf(next)) >= kMaxDownloadsPerHost)
             continue;
         m_queued.removeAt(i--);
@@ -402,13 +411,23 @@ void ImageLoader::complete(const QString &key, const QUrl &url, const QImage &im
         deliver(waiter, image, url);
 }
 
-void ImageLoader::deliver(const Waiter &waiter, const QImage &image, const QUrl &url)
+bool ImageLoader::isWaiting(const Waiter &waiter) const
 {
     if (!waiter.receiver || !waiter.completion)
-        return;
-    if (waiter.ticket != 0 && m_latest.value(waiter.receiver.data()) != waiter.ticket)
-        return;
-    waiter.completion(image, url);
+        return false;
+    return waiter.ticket == 0 || m_latest.value(waiter.receiver.data()) == waiter.ticket;
+}
+
+bool ImageLoader::isWanted(const Download &download) const
+{
+    return std::any_of(download.waiters.cbegin(), download.waiters.cend(),
+                       [this](const Waiter &waiter) { return isWaiting(waiter); });
+}
+
+void ImageLoader::deliver(const Waiter &waiter, const QImage &image, const QUrl &url)
+{
+    if (isWaiting(waiter))
+        waiter.completion(image, url);
 }
 
 int ImageLoader::countJpegScans(const QByteArray &bytes, int stopAt)

@@ -204,6 +204,11 @@ private:
 
     void request(QObject *receiver, quint64 ticket, const QUrl &url, const Completion &completion);
     void deliver(const Waiter &waiter, const QImage &image, const QUrl &url);
+    // True while the waiter's receiver is there and still wants this picture (a later
+    // load of the same target replaces an earlier one).
+    bool isWaiting(const Waiter &waiter) const;
+    // True while anyone waits for the download.
+    bool isWanted(const Download &download) const;
     void download(const QString &key, const QUrl &url);
     void send(const QString &key, const QUrl &url);
     void finished(const QString &key, HttpTransfer *transfer, const QUrl &url, HttpTransfer::Reply &reply);
