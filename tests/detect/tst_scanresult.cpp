@@ -43,6 +43,7 @@
 #include "util/QWUtils.h"
 #include "util/ServerConfig.h"
 
+#include <QDateTime>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -226,7 +227,9 @@ private Q_SLOTS:
 
         const QString otherPhone = QStringLiteral("A2026121599OTHER1");
         KXDBManager::addDetectItemValuesWithItems(
-            {record(userID(), otherPhone, QStringLiteral("2026-12-15 10:00:00"), mixedStandards(), 40)});
+            {record(userID(), otherPhone,
+                    QDateTime::currentDateTime().addDays(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    mixedStandards(), 40)});
         QCOMPARE(KXDBManager::getLatestDetectResultForUser(userID())->qrString, otherPhone);
 
         openScanTab();
