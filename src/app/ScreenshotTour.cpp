@@ -116,6 +116,13 @@ bool shootKeys(Window *window, const QString &directory, const QString &name, co
     const bool ok = shoot(window, directory, name);
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
+    // Then the mouse again, as a user who reaches for it after the keys: the pictures
+    // that follow show no focus ring.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(0, 0), window->mapToGlobal(QPointF(0, 0)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    }
     return ok;
 }
 
