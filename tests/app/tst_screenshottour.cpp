@@ -46,6 +46,7 @@ private slots:
             "history.png",
             "home-after-clearing-cache.png",
             "home-signed-in.png",
+            "home-wide-window.png",
             "image-cropper.png",
             "image-picker-camera.png",
             "image-picker-library.png",
