@@ -343,6 +343,10 @@ void HttpClient::send(Method method, const QUrl &url, const QVariantMap &paramet
     }
     }
 
+    // A request still on its way when the application ends goes with the engine's
+    // connections instead of outliving the event loop that would have ended it.
+    if (!parent())
+        setParent(HttpTransfer::engine());
     m_transfer = new HttpTransfer(this);
     m_transfer->start(request, [this](HttpTransfer::Reply &reply) { onFinished(reply); });
     m_timer.start(timeout());

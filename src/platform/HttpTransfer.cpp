@@ -224,6 +224,11 @@ HttpTransfer::~HttpTransfer()
     abort();
 }
 
+QObject *HttpTransfer::engine()
+{
+    return Engine::instance();
+}
+
 QList<QUrl> HttpTransfer::runningTransfers()
 {
     QList<QUrl> urls;

@@ -88,6 +88,11 @@ public:
     static qint64 mostBytesHeld();
     static void resetMostBytesHeld();
 
+    // The object that keeps the connections for the life of the application (made on
+    // first use, on the main thread). An object that waits for a transfer may be its
+    // child, so that whatever still waits when the application ends goes with it.
+    static QObject *engine();
+
 private:
     class Engine;
     struct Hop;
