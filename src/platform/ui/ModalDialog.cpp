@@ -30,6 +30,7 @@ void ModalDialog::setContainerView(QWidget *view)
     giveBackContainer();
     m_container = view;
     m_containerParent = view ? view->parentWidget() : nullptr;
+    m_containerHadParent = m_containerParent != nullptr;
 }
 
 void ModalDialog::setButtonTitles(const QStringList &titles)
@@ -84,6 +85,13 @@ void ModalDialog::giveBackContainer()
     if (!m_container || m_container->parentWidget() != this)
         return;
     m_container->hide();
+    if (m_containerHadParent && !m_containerParent) {
+        // Its owner went while it was shown here (a screen closed under its dialog):
+        // nobody would delete it any more, so it goes with the dialog.
+        m_container->deleteLater();
+        m_container = nullptr;
+        return;
+    }
     m_container->setParent(m_containerParent);
 }
 

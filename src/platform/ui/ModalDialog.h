@@ -68,6 +68,7 @@ private:
 
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_containerParent;
+    bool m_containerHadParent = false;
     QStringList m_titles;
     ModalDialogDelegate *m_delegate = nullptr;
     bool m_motionEffects = false;
