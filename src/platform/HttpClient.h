@@ -72,10 +72,11 @@ struct HttpError
 // restricts them, a content type it accepts (an empty body is not checked), and a
 // size within maxReplyBytes() (counted after gzip decoding): a reply that declares or
 // sends more is cut off at the byte that passes the limit and fails
-// (HttpError::TooLarge). The body is taken from the socket only as the client reads
-// it, whatever its framing (a declared length, chunks of any declared size, or
-// none) and however fast it comes, so a server that never stops sending costs no
-// more memory than the limit.
+// (HttpError::TooLarge). The body is counted as it arrives, whatever its framing (a
+// declared length, chunks of any declared size, or none), and taken a share at a
+// time, one share per turn of the event loop (HttpTransfer::kBytesPerTurn over all
+// requests), however fast it comes: a server that never stops sending costs no more
+// memory than the limit and holds the main thread no longer than a share takes.
 //
 // A redirect is followed only within the address's own scheme, host and port: a
 // redirect elsewhere fails the request (HttpError::BadStatus with the redirect's

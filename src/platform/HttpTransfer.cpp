@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <utility>
 #include <curl/curl.h>
 
 namespace {
@@ -26,6 +28,18 @@ QSet<HttpTransfer *> &running()
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 127.0.0.0/8, ::1 (also as an IPv4-mapped address), "localhost" and its subdomains.
+bool isLoopback(const QUrl &url)
+{
+    QString host = url.host().toLower();
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
 }
 } // namespace
 
@@ -59,7 +73,11 @@ struct HttpTransfer::Hop
 
 // The process's one multi handle, on the main thread: each socket that libcurl
 // watches has a notifier, and libcurl's time-out is a timer. Sockets are read when
-// their notifier fires, that is when the event loop runs.
+// their notifier fires, that is when the event loop runs, and in one turn of the loop
+// only until the transfers have taken kBytesPerTurn: a transfer that would take more
+// is paused (libcurl stops reading its socket, keeping what it has read but not
+// handed over) and goes on in the next turn, so the loop keeps turning however fast
+// the peers send.
 class HttpTransfer::Engine : public QObject
 {
 public:
@@ -85,7 +103,23 @@ public:
     void remove(HttpTransfer *transfer, CURL *easy)
     {
         m_transfers.remove(transfer);
+        // A handle whose name is still being looked up is removed without waiting for
+        // the lookup (CURLOPT_QUICK_EXIT on every handle).
         curl_multi_remove_handle(m_multi, easy);
+    }
+
+    // Whether a transfer may take length more bytes in this turn of the event loop;
+    // when it may not, it waits for the next.
+    bool take(HttpTransfer *transfer, qint64 length)
+    {
+        if (!m_turn.isActive())
+            m_turn.start();
+        if (m_takenThisTurn >= kBytesPerTurn) {
+            m_paused.append({transfer, transfer->m_hop->easy});
+            return false;
+        }
+        m_takenThisTurn += length;
+        return true;
     }
 
     static Engine *existing() { return s_engine; }
@@ -108,6 +142,9 @@ private:
         curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        m_turn.setSingleShot(true);
+        m_turn.setInterval(0);
+        connect(&m_turn, &QTimer::timeout, this, &Engine::nextTurn);
     }
 
     ~Engine() override
@@ -187,10 +224,37 @@ private:
         notifier->deleteLater();
     }
 
+    // A new turn of the event loop: the paused transfers go on, in the order they
+    // were paused (one that pauses again waits behind the others).
+    void nextTurn()
+    {
+        m_takenThisTurn = 0;
+        const QList<Paused> paused = std::exchange(m_paused, {});
+        for (const Paused &p : paused) {
+            HttpTransfer *transfer = p.transfer;
+            // Gone, ended, or on its next hop meanwhile.
+            if (!transfer || !m_transfers.contains(transfer) || !transfer->m_hop || transfer->m_hop->easy != p.easy)
+                continue;
+            // What libcurl kept is handed over inside this call; a transfer refused
+            // there (its limit passed) ends here.
+            const CURLcode code = curl_easy_pause(p.easy, CURLPAUSE_CONT);
+            if (code != CURLE_OK) {
+                remove(transfer, p.easy);
+                transfer->hopDone(int(code));
+            }
+        }
+        collect();
+    }
+
     void act(curl_socket_t socket, int events)
     {
         int running = 0;
         curl_multi_socket_action(m_multi, socket, events, &running);
+        collect();
+    }
+
+    void collect()
+    {
         // Finished transfers are handed over one at a time, outside libcurl's
         // callbacks: a handler may start or end other transfers.
         int left = 0;
@@ -207,9 +271,18 @@ private:
         }
     }
 
+    struct Paused
+    {
+        QPointer<HttpTransfer> transfer;
+        CURL *easy = nullptr;
+    };
+
     static inline Engine *s_engine = nullptr;
     CURLM *m_multi = nullptr;
     QTimer m_timer;
+    QTimer m_turn; // the next turn of the event loop
+    qint64 m_takenThisTurn = 0;
+    QList<Paused> m_paused;
     QHash<curl_socket_t, Watch *> m_watches;
     QSet<HttpTransfer *> m_transfers;
 };
@@ -303,6 +376,14 @@ void HttpTransfer::sendHop(const QUrl &url, bool post)
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // libcurl looks names up on threads of its own; a transfer that ends while its
+    // lookup runs (aborted, out of time, the application quitting) leaves that thread
+    // to finish alone instead of waiting for it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // The environment's proxy (http_proxy, https_proxy, all_proxy, with no_proxy)
+    // serves every host but this machine's own: loopback is always asked directly.
+    if (isLoopback(url))
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     // The body is decoded before it is counted: the limit is on what the
@@ -412,6 +493,10 @@ size_t HttpTransfer::onBody(char *data, size_t size, size_t count, void *self)
         hop->tooLarge = true;
         return 0;
     }
+    // Within this turn's share, or paused until the next turn: libcurl keeps the
+    // bytes and hands them over again then.
+    if (Engine *engine = Engine::existing(); engine && !engine->take(transfer, qint64(length)))
+        return CURL_WRITEFUNC_PAUSE;
     transfer->m_received += qint64(length);
     if (hop->redirecting(transfer))
         return length;

@@ -10,10 +10,12 @@ class QNetworkCookieJar;
 
 // One HTTP exchange over the process's connections: a request, the redirects its
 // owner allows, and the reply's body. The connections of all transfers are driven by
-// the main thread's event loop: a reply's bytes are taken from its socket only when
-// the event loop runs and only as far as the transfer keeps them, so a peer that
-// sends faster than the application reads is held back by the connection itself.
-// A body (counted after gzip or deflate decoding) that would pass maxBodyBytes is
+// the main thread's event loop, and one turn of the loop takes at most kBytesPerTurn
+// of reply bodies over all transfers (and one piece of libcurl's beyond): a transfer
+// past that share is paused, its socket no longer read, until the next turn. So the
+// loop keeps turning however fast the peers send, and a peer that sends faster than
+// the application takes its bytes is held back by its connection (the socket's
+// buffers fill). A body (counted after gzip or deflate decoding) that would pass maxBodyBytes is
 // refused at the byte that passes it, and its connection is closed: a transfer holds
 // at most maxBodyBytes of a reply, however the reply is framed and however fast it
 // comes. A reply that declares a larger length is refused on its headers.
@@ -26,6 +28,12 @@ class QNetworkCookieJar;
 //
 // Cookies come from and go to the given jar only, asked for every hop; without a jar
 // none is sent or kept.
+//
+// Host names are looked up on libcurl's resolver threads; a transfer that ends
+// (aborted, destroyed, its engine gone) while its lookup runs does not wait for it.
+// Requests to loopback (127.0.0.0/8, ::1, localhost) never go through a proxy; any
+// other host goes through the proxy the environment names (http_proxy, https_proxy,
+// all_proxy), unless no_proxy names it.
 //
 // Main thread only. finished runs exactly once, from the event loop (never inside
 // start()), unless the transfer is aborted or destroyed first.
@@ -66,6 +74,9 @@ public:
 
     // Redirects followed for one request at most.
     static constexpr int kMaxRedirects = 10;
+    // Body bytes that the transfers take from their connections in one turn of the
+    // event loop, over all of them (a transfer that would pass it waits for the next turn).
+    static constexpr qint64 kBytesPerTurn = 256LL * 1024;
 
     explicit HttpTransfer(QObject *parent = nullptr);
     ~HttpTransfer() override;
