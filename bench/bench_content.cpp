@@ -16,8 +16,10 @@
 //  6. a peer on a thread of its own sending a JSON reply, then a picture, in one chunk
 //     declared larger than any memory as fast as loopback allows, for 10 s each,
 //     while the main thread is busy 200 ms at a time (each reply cut off is asked
-//     for again): the process's resident memory before and at most. A process that
-//     passes 2 GB is stopped there and says so;
+//     for again): the process's resident memory before and at most, and the longest
+//     call that was to run the event loop for 20 ms; then for 10 s more with the main
+//     thread only running its event loop: the longest gap between two firings of a
+//     10 ms timer. A process that passes 2 GB is stopped there and says so;
 //  7. the pages of a hostile content server (support/HostilePages.h) shown as the
 //     user opens them, as an article and as an item explanation, each in a process
 //     of its own under a 4 GB address space and a time limit (BENCH_PAGE_LIMIT
@@ -55,10 +57,12 @@
 #include "util/ServerConfig.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -498,18 +502,46 @@ int benchFloodMemory()
         clock.start();
         int asked = 0;
         auto done = std::make_shared<bool>(true);
-        while (clock.elapsed() < 10000) {
+        const auto askAgain = [&] {
             if (*done) {
                 done = std::make_shared<bool>(false);
                 ask(QUrl(peer.url(QStringLiteral("/flood?n=%1").arg(++asked))), done);
             }
+        };
+        qint64 longestTurn = 0;
+        while (clock.elapsed() < 10000) {
+            askAgain();
             QThread::msleep(200);
+            QElapsedTimer turn;
+            turn.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            longestTurn = qMax(longestTurn, turn.elapsed());
         }
         std::printf("flood of %s for 10 s: resident %lld MB before, %lld MB at most; %lld MB sent by the peer, %d "
-                    "replies asked for\n",
+                    "replies asked for; longest processEvents(20 ms) %lld ms\n",
                     name, qlonglong(before), qlonglong(peakMb.load()), qlonglong(peer.endlessBytesSent() >> 20),
-                    asked);
+                    asked, qlonglong(longestTurn));
+        std::fflush(stdout);
+        // Then the main thread only runs its event loop for 10 s, asking again as each
+        // reply is cut off: the longest time between two firings of a 10 ms timer.
+        const int askedBefore = asked;
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+            askAgain();
+        });
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        tick.start();
+        loop.exec();
+        tick.stop();
+        std::printf("flood of %s for 10 s, the main thread only running its event loop: longest gap of a 10 ms "
+                    "timer %lld ms, %d replies asked for\n",
+                    name, qlonglong(qMax(longestGap, sinceTick.elapsed())), asked - askedBefore);
         std::fflush(stdout);
         // What is still running ends with the peer.
     };
