@@ -53,6 +53,7 @@ struct HttpTransfer::Hop
     int status = 0;
     qint64 declared = -1; // the Content-Length, -1 without one
     bool tooLarge = false;
+    bool encoded = false; // a Content-Encoding that libcurl decodes
     QByteArray contentType;
     QByteArray location;
     QList<QByteArray> setCookies;
@@ -444,6 +445,7 @@ size_t HttpTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         hop->location.clear();
         hop->setCookies.clear();
         hop->declared = -1;
+        hop->encoded = false;
         return length;
     }
     if (line.isEmpty()) {
@@ -472,6 +474,8 @@ size_t HttpTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         hop->contentType = value;
     } else if (name == "location") {
         hop->location = value;
+    } else if (name == "content-encoding") {
+        hop->encoded = !value.isEmpty() && value.toLower() != "identity";
     } else if (name == "set-cookie") {
         hop->setCookies.append(value);
     } else if (name == "content-length") {
@@ -494,8 +498,10 @@ size_t HttpTransfer::onBody(char *data, size_t size, size_t count, void *self)
         return 0;
     }
     // Within this turn's share, or paused until the next turn: libcurl keeps the
-    // bytes and hands them over again then.
-    if (Engine *engine = Engine::existing(); engine && !engine->take(transfer, qint64(length)))
+    // bytes and hands them over again then. A compressed body is not paused: libcurl
+    // would keep all it decodes from its last read, which a small read can make
+    // large; its bytes are counted and cut at the limit as they come.
+    if (Engine *engine = Engine::existing(); engine && !hop->encoded && !engine->take(transfer, qint64(length)))
         return CURL_WRITEFUNC_PAUSE;
     transfer->m_received += qint64(length);
     if (hop->redirecting(transfer))

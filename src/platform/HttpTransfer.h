@@ -15,10 +15,13 @@ class QNetworkCookieJar;
 // past that share is paused, its socket no longer read, until the next turn. So the
 // loop keeps turning however fast the peers send, and a peer that sends faster than
 // the application takes its bytes is held back by its connection (the socket's
-// buffers fill). A body (counted after gzip or deflate decoding) that would pass maxBodyBytes is
-// refused at the byte that passes it, and its connection is closed: a transfer holds
-// at most maxBodyBytes of a reply, however the reply is framed and however fast it
-// comes. A reply that declares a larger length is refused on its headers.
+// buffers fill). A compressed body is not paused (libcurl would keep all it decoded
+// from its last read, which a small read can make large): it is taken as libcurl
+// reads it, up to its limit. A body (counted after gzip or deflate decoding) that
+// would pass maxBodyBytes is refused at the byte that passes it, and its connection is
+// closed: a transfer holds at most maxBodyBytes of a reply, however the reply is
+// framed and however fast it comes. A reply that declares a larger length is refused
+// on its headers.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are looked at before anything
 // is sent to their target: without mayRedirect none is followed (the reply is the
