@@ -71,8 +71,9 @@ public:
         Unavailable, // it cannot be opened or read now (no read permission, a full
                      // disk, a read-only home, I/O): left alone, it may work next time
     };
-    // The tables whose rows the application writes (the article cache and the
-    // detections with their values), as opposed to the seed's reference tables.
+    // The tables whose rows the application writes (the article cache, the
+    // detections with their values and the cards deleted here), as opposed to the
+    // seed's reference tables.
     static const QStringList kFilledTables;
     // Looks at the working copy against the tables of the seed file at seedPath.
     // Costs the same however many rows are stored. A seed that cannot be read
