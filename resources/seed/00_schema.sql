@@ -96,7 +96,8 @@ CREATE TABLE DetectItemValue (
 -- One detection; value_id1 to value_id12 name its DetectItemValue rows in
 -- patch order. AUTOINCREMENT: an id is never given out twice, also after the
 -- newest detection was deleted, so among detections of the same date the
--- newest-first order and its paging stay right.
+-- newest-first order and its paging stay right. upload_refusal: why a detection
+-- is never sent (upload_flag 2), in the words the user reads.
 CREATE TABLE Detect (
   id                INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id           INTEGER,
@@ -120,7 +121,8 @@ CREATE TABLE Detect (
   value_id12        INTEGER,
   qualified         INTEGER,
   score             INTEGER,
-  upload_flag       INTEGER
+  upload_flag       INTEGER,
+  upload_refusal    TEXT
 );
 -- "SELECT * FROM Detect WHERE user_id = ? AND upload_flag = ? ORDER BY id DESC
 -- LIMIT ?" (the uploads still to send): a backward walk of the user's ids; no
@@ -133,6 +135,14 @@ CREATE INDEX Detect_user_date ON Detect(user_id, detect_date, id);
 -- "WHERE qrcode=?" (is this card stored?) and "WHERE user_id=? AND qrcode=?"
 -- (skip a server record this user already has): one seek each.
 CREATE INDEX Detect_qrcode ON Detect(qrcode, user_id);
+
+-- The cards whose detections the user deleted on this phone, by account: the
+-- history synchronisation does not store them again.
+CREATE TABLE DeletedDetection (
+  user_id  INTEGER NOT NULL,
+  qrcode   TEXT NOT NULL,
+  PRIMARY KEY (user_id, qrcode)
+);
 
 -- Cache of news and knowledge articles, at most ten per list (type).
 CREATE TABLE News (

@@ -7,9 +7,7 @@
 #include "account/UserIcoTableViewCell.h"
 #include "flows/ProfileFieldEdit.h"
 #include "model/AppKeys.h"
-#include "model/KXSetUserInfoModel.h"
 #include "model/UserInfoModel.h"
-#include "net/KXNetworkManager.h"
 #include "platform/AppEnvironment.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
@@ -301,10 +299,13 @@ void PersonalSettingTableViewController::modalDialogButtonTouchUpInside(ModalDia
         QWUtils::showErrorMessage(QStringLiteral("出生日期不能晚于今天"));
         return;
     }
-    UserInfoModel *user = userInfo();
-    user->birthday = birthday;
-    user->saveOrUpdate();
-    m_tableView->reloadData();
+    // Sent when chosen, as the name and the gender are: the row shows the new day once
+    // the server has it; a refusal or no answer keeps the day before, and says why.
+    QPointer<PersonalSettingTableViewController> self(this);
+    ProfileFieldEdit::sendBirthday(birthday, [self](const ProfileFieldEdit::Result &result) {
+        if (profileEditTaken(result))
+            NotificationCenter::defaultCenter()->postNotification(kUserInfoUpdate, self.data());
+    });
 }
 
 void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInputContent(
@@ -333,20 +334,13 @@ void PersonalSettingTableViewController::settingViewControllerConfirmWithUserInp
 
 void PersonalSettingTableViewController::saveUserInfo()
 {
-    const UserInfoModel *user = userInfo();
-    KXSetUserInfoModel param;
-    param.token = user->token;
-    param.name = user->realname;
-    param.birthday = user->birthday;
-    param.sex = user->gender;
     QPointer<PersonalSettingTableViewController> self(this);
-    auto success = [self] {
+    ProfileFieldEdit::sendPersonRecord([self](const ProfileFieldEdit::Result &result) {
+        if (!result.accepted) {
+            QWUtils::showErrorMessage(result.failureText);
+            return;
+        }
         if (self && self->navigationController())
             self->navigationController()->popViewController(true);
-    };
-    auto failure = [](const QString &message) { QWUtils::showErrorMessage(message); };
-    if (user->memberID != 0)
-        KXNetworkManager::setUserInfoWithParam(param, user->memberID, success, failure);
-    else
-        KXNetworkManager::insertUserWithParam(param, success, failure);
+    });
 }

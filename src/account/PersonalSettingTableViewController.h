@@ -23,11 +23,15 @@ class UserInfoModel;
 //
 // The birthday dialog's date picker is kept for the life of the screen; each dialog
 // opens at the stored birthday (1990-01-01 when there is none) and can be left
-// unchanged ("取消", Escape, a tap outside). A birthday confirmed with "确定" is
-// stored on the phone at once, unless it lies after today ("出生日期不能晚于今天",
-// nothing stored), and reaches the server only with "save", which sends the person
-// record to the account/content server and closes the screen. The screen leaves the
-// stack whenever it is about to be shown without a signed-in user.
+// unchanged ("取消", Escape, a tap outside). A birthday confirmed with "确定" is sent
+// at once, as the name and the gender are: with the person record to the
+// account/content server (ProfileFieldEdit::sendBirthday), and stored on the phone
+// and shown once the server has accepted it. A refusal or a request without answer
+// keeps the day before and shows why; a day after today is refused before anything
+// is sent ("出生日期不能晚于今天"). No value chosen here is ever kept on this phone
+// alone, so leaving the screen asks nothing. "save" sends the person record as it
+// stands and closes the screen. The screen leaves the stack whenever it is about to
+// be shown without a signed-in user.
 //
 // The rows titled "邮箱地址", "居住地", "就医记录" and "疾病史" are not in the table;
 // their actions work wherever such a row is tapped.

@@ -101,6 +101,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     // A session ended elsewhere (a sign-out on another computer) signs the user out
     // here too, whichever request heard of it, and offers the sign-in screen.
     SignOut::followEndedSessions(this, [this] { offerSignInAfterEndedSession(); });
+    // Sign-outs that the account server did not get yet go now, and whenever it next
+    // answers.
+    SignOut::watchEndedSessions();
     if (qApp)
         connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate,
                 Qt::UniqueConnection);
@@ -157,6 +160,10 @@ void AppDelegate::checkAndCreateDatabase()
         [[fallthrough]];
     case KXDBManager::WorkingCopy::Missing:
         QDir().mkpath(QFileInfo(writable).absolutePath());
+        // No log file of an earlier file may be next to the new copy: SQLite would
+        // read it into it (a launch that ended while setting a copy aside left them).
+        if (!KXDBManager::releaseStrayLogFiles())
+            return;
         if (!QFile::copy(seed, writable)) {
             qDebug() << "Copy of the seed database failed:" << seed << "->" << writable;
             return;
@@ -165,6 +172,8 @@ void AppDelegate::checkAndCreateDatabase()
         QFile::setPermissions(writable, QFile::permissions(writable) | QFile::ReadOwner | QFile::WriteOwner);
         break;
     }
+    // The schema of this version, once, before anything reads or writes the copy.
+    KXDBManager::upgradeSchema();
     // The detections of set-aside copies that exist only on this phone come over at
     // the first launch whose working copy can take them, also when the launch that set
     // the copy aside ended before it could carry them.

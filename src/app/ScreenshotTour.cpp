@@ -1072,6 +1072,23 @@ bool ScreenshotTour::resultScreens(TabBarController *tabs, Window *window, const
                     table->deleteConfirmationButton() && shoot(window, directory, QStringLiteral("history-slow-drag"));
                 table->hideDeleteConfirmation();
             }
+            // Delete on the second row asks first; answered with "删除" the row goes, on
+            // this phone only (the next synchronisation does not bring it back).
+            table->setFocus(Qt::TabFocusReason);
+            for (const int key : {int(Qt::Key_Home), int(Qt::Key_Down), int(Qt::Key_Delete)}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(table, &press);
+            }
+            settle();
+            AlertView *question = table->deleteQuestion();
+            if (!question)
+                qWarning("Delete asks nothing");
+            ok &= question && shoot(window, directory, QStringLiteral("history-delete-question"));
+            if (question) {
+                question->clickButtonAtIndex(1);
+                settle();
+                ok &= shoot(window, directory, QStringLiteral("history-after-delete"));
+            }
             return ok;
         });
 

@@ -212,10 +212,9 @@ void PersonalCentreViewController::switchUser()
 {
     // Nothing waits for the server: the sign-out on the phone happens whatever it says,
     // so a failure (offline, a session the server had already ended) is not put over
-    // the sign-in screen the user is now on.
-    KXNetworkManager::logoutWithToken(userInfo()->token, {}, [](const QString &failure) {
-        qCInfo(lcKelvura) << "sign-out not confirmed by the server:" << failure;
-    });
+    // the sign-in screen the user is now on. A sign-out the server did not get goes
+    // when it next answers.
+    SignOut::endSessionOnServer(userInfo()->token);
     ViewController *login =
         QWUtils::getControllerInstanceInStoryboard(QStringLiteral("Others"), QStringLiteral("LoginViewController"));
     const auto signOut = [] { SignOut::signOutLocally(); };

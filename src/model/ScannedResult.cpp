@@ -33,7 +33,8 @@ constexpr TextField kTexts[] = {
 
 } // namespace
 
-std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJsonValue &result, qsizetype maxRecords)
+std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJsonValue &result, qsizetype maxRecords,
+                                                                       const RecordFilter &take)
 {
     const QJsonObject object = JsonMapper::toObject(result);
     if (!object.contains(QStringLiteral("detectValueList")))
@@ -42,12 +43,25 @@ std::optional<QList<ScannedResult>> ScannedResult::getResultsFromObject(const QJ
     const qsizetype count = maxRecords < 0 ? records.size() : qMin(records.size(), maxRecords);
     QList<ScannedResult> list;
     list.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        list.append(fromRecord(JsonMapper::toObject(records.at(i))));
+    for (qsizetype i = 0; i < records.size() && list.size() < count; ++i) {
+        const QJsonObject record = JsonMapper::toObject(records.at(i));
+        ScannedResult result = fromDetect(record);
+        if (take && !take(result))
+            continue;
+        readValues(record, result);
+        list.append(std::move(result));
+    }
     return list;
 }
 
 ScannedResult ScannedResult::fromRecord(const QJsonObject &record)
+{
+    ScannedResult result = fromDetect(record);
+    readValues(record, result);
+    return result;
+}
+
+ScannedResult ScannedResult::fromDetect(const QJsonObject &record)
 {
     const QJsonObject detect = JsonMapper::toObject(record.value(QStringLiteral("detect")));
     ScannedResult result;
@@ -55,10 +69,14 @@ ScannedResult ScannedResult::fromRecord(const QJsonObject &record)
         result.*field.member = JsonMapper::intValue(detect, QLatin1String(field.key));
     for (const TextField &field : kTexts)
         result.*field.member = JsonMapper::textValue(detect, QLatin1String(field.key));
+    return result;
+}
+
+void ScannedResult::readValues(const QJsonObject &record, ScannedResult &result)
+{
     result.detailValues.reserve(12);
     for (int i = 1; i <= 12; ++i)
         result.detailValues.append(DetailValue::fromJson(record.value(QStringLiteral("value_%1").arg(i))));
-    return result;
 }
 
 QVariantMap ScannedResult::convertToServerUploadParamDict() const

@@ -72,8 +72,10 @@ void postEnvelope(const QString &urlPattern, const QVariantMap &parameters, KXNe
     HttpClient *client = newJsonClient();
     client->POST(
         QUrl(KXNetworkManager::baseURL() + urlPattern), withPostKey(parameters),
-        [success, report, token](const HttpResponse &reply) {
+        [success, report, token, urlPattern](const HttpResponse &reply) {
             const KXServerResponse response = KXServerResponse::fromJson(reply.json);
+            if (!response.return_code.isNull())
+                emit sessionEvents()->accountServerAnswered(urlPattern);
             if (response.isSuccess()) {
                 if (success)
                     success(response);
@@ -209,8 +211,13 @@ void KXNetworkManager::resetPasswordWithParam(const KXUserLoginParam &param, Voi
 
 void KXNetworkManager::logoutWithToken(const QString &token, VoidSuccess success, Failure failure)
 {
-    postRequestWithUrlPattern(QStringLiteral("/index/OutLogin"), {{QStringLiteral("token"), token}}, nothing(success),
-                              failure);
+    requestLogout(token, std::move(success), plainFailure(failure));
+}
+
+void KXNetworkManager::requestLogout(const QString &token, VoidSuccess success, DetailedFailure failure)
+{
+    postEnvelope(QStringLiteral("/index/OutLogin"), {{QStringLiteral("token"), token}}, nothing(success),
+                 std::move(failure));
 }
 
 void KXNetworkManager::getUserInfoWithParam(const QString &token, ProfileSuccess success, Failure failure)

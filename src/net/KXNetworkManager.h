@@ -74,6 +74,8 @@ public:
     static void registerWithParam(const KXUserLoginParam &param, LoginSuccess success, Failure failure);
     static void resetPasswordWithParam(const KXUserLoginParam &param, VoidSuccess success, Failure failure);
     static void logoutWithToken(const QString &token, VoidSuccess success, Failure failure);
+    // The same request, its failure told with its kind.
+    static void requestLogout(const QString &token, VoidSuccess success, DetailedFailure failure);
     // Success with no value when the account has no person record yet.
     static void getUserInfoWithParam(const QString &token, ProfileSuccess success, Failure failure);
     // The same request, its failure told with its kind.

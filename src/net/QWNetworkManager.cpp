@@ -280,7 +280,8 @@ struct DecodedHistory
     QString failure;
 };
 
-DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords, const QString &token)
+DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords, const ScannedResult::RecordFilter &take,
+                             const QString &token)
 {
     g_historyDecodedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     // As the client's JSON decoding does it: an empty body is null, bad JSON a
@@ -300,9 +301,9 @@ DecodedHistory decodeHistory(const QByteArray &body, qsizetype maxRecords, const
     // Decoded on a worker thread: the success is announced on the main thread.
     checkEnvelope(
         QString(), json, QStringLiteral("10000"),
-        [&decoded, maxRecords](const QJsonValue &result) {
+        [&decoded, maxRecords, &take](const QJsonValue &result) {
             decoded.succeeded = true;
-            decoded.records = ScannedResult::getResultsFromObject(result, maxRecords);
+            decoded.records = ScannedResult::getResultsFromObject(result, maxRecords, take);
         },
         [&decoded](const QWNetworkManager::RequestFailure &failure) { decoded.failure = failure.text; }, token);
     return decoded;
@@ -316,7 +317,8 @@ bool QWNetworkManager::lastHistoryReplyDecodedOnMainThread()
 
 void QWNetworkManager::fetchLatestResultsWithToken(
     const QString &token, const QString &userID,
-    std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure, qsizetype maxRecords)
+    std::function<void(const std::optional<QList<ScannedResult>> &)> success, Failure failure, qsizetype maxRecords,
+    ScannedResult::RecordFilter take)
 {
     QVariantMap params = signInPair(token);
     params.insert(QStringLiteral("user_id"), userID);
@@ -327,11 +329,11 @@ void QWNetworkManager::fetchLatestResultsWithToken(
     client->setMaxReplyBytes(HttpClient::kMaxJsonReplyBytes);
     client->GET(
         QUrl(baseURL() + QStringLiteral("/detect/getDetect")), params,
-        [success, failure, maxRecords, token](const HttpResponse &response) {
+        [success, failure, maxRecords, take, token](const HttpResponse &response) {
             const QByteArray body = response.body;
             // The callbacks travel on to the main thread, where they run and are let go.
-            QThreadPool::globalInstance()->start([body, success, failure, maxRecords, token]() mutable {
-                DecodedHistory decoded = decodeHistory(body, maxRecords, token);
+            QThreadPool::globalInstance()->start([body, success, failure, maxRecords, take, token]() mutable {
+                DecodedHistory decoded = decodeHistory(body, maxRecords, take, token);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [decoded = std::move(decoded), success = std::move(success), failure = std::move(failure)] {

@@ -86,12 +86,15 @@ public:
                                     DetailedFailure failure);
     // Success: the server's detections in reply order, or no value when the reply
     // has no list. With maxRecords of 0 or more, only the reply's first maxRecords
-    // detections are read and handed over. The reply (up to the client's limit for
+    // detections are read and handed over; with a filter, only those it takes count
+    // (ScannedResult::getResultsFromObject; it runs on the worker thread, so it may
+    // hold only its own copies). The reply (up to the client's limit for
     // JSON, many megabytes of a long history) is decoded and read on a worker thread,
     // not the main thread; the callbacks run on the main thread as always.
     static void fetchLatestResultsWithToken(const QString &token, const QString &userID,
                                             std::function<void(const std::optional<QList<ScannedResult>> &)> success,
-                                            Failure failure, qsizetype maxRecords = -1);
+                                            Failure failure, qsizetype maxRecords = -1,
+                                            ScannedResult::RecordFilter take = {});
     // Whether the history reply handed over last was decoded on the main thread.
     static bool lastHistoryReplyDecodedOnMainThread();
     // The article page as text (any content type); a null text when the bytes are

@@ -24,6 +24,9 @@ public:
 
 signals:
     void sessionEnded(const QString &token);
+    // The account/content server answered a request to path with its envelope (a
+    // success or a refusal): it can be reached again. On the main thread.
+    void accountServerAnswered(const QString &path);
 };
 
 // The process-wide notifier, created on first use.

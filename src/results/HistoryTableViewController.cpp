@@ -147,9 +147,25 @@ void HistoryTableViewController::commitDeleteForRowAtIndexPath(TableView *tableV
     if (indexPath.row < 0 || indexPath.row >= items.size())
         return;
     const qint64 ID = items.at(indexPath.row)->ID;
+    // The store first: a row that could not be deleted there stays in the list, and
+    // the user is told.
+    if (!KXDBManager::deleteItemFromDB(ID, UserInfoModel::sharedInstance()->ID)) {
+        QWUtils::showErrorMessage(QStringLiteral("删除失败，请稍后再试"));
+        return;
+    }
     items.removeAt(indexPath.row);
     tableView->deleteRowsAtIndexPaths({indexPath}, TableView::RowAnimationFade);
-    KXDBManager::deleteItemFromDB(ID, UserInfoModel::sharedInstance()->ID);
+}
+
+QString HistoryTableViewController::deleteQuestionForRowAtIndexPath(TableView *, const IndexPath &indexPath)
+{
+    const QList<DetectResultModelPtr> &items = historyItems();
+    if (indexPath.row < 0 || indexPath.row >= items.size())
+        return QString();
+    const DetectResultModelPtr &item = items.at(indexPath.row);
+    return QStringLiteral("%1的检测记录（%2分）将从本机删除，服务器上的记录不受影响。")
+        .arg(item->dateString.left(10))
+        .arg(item->score);
 }
 
 void HistoryTableViewController::didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)

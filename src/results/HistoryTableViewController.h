@@ -13,8 +13,10 @@ class TableView;
 // The detection history ("Others" / "HistoryTableViewController"): the rows of the
 // process-wide DetectionHistory list, newest first, each with its score ring, date
 // and degree. Scrolling past the last row loads the next ten older detections into
-// the same list; swiping a row deletes the detection here (not on the server); a row
-// opens the detail screen of its detection (without upload).
+// the same list; swiping a row and its "删除", "删除" in its menu, or Delete and the
+// answer to its question delete the detection here (not on the server; the
+// synchronisation does not bring it back, KXDBManager); a row opens the detail
+// screen of its detection (without upload).
 //
 // Each new history screen runs the history synchronisation once (HistorySync) and
 // reloads when it is done; the synchronisation finishes also when the screen has
@@ -43,6 +45,8 @@ public:
     bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     void commitDeleteForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    // The Delete key's question names the row's day and score.
+    QString deleteQuestionForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView,
                                                               const IndexPath &indexPath) override;
 

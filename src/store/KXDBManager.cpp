@@ -147,8 +147,8 @@ std::optional<QStringList> tableNames(SqliteDatabase &db, int *error)
 }
 
 // Detect's column of the reasons why a detection is never sent. Files of earlier
-// versions lack it: it is added when the first reason is written, and read where it
-// exists.
+// versions lack it: the launch adds it (KXDBManager::upgradeSchema); it is read and
+// written where it exists.
 const QString kRefusalColumn = QStringLiteral("upload_refusal");
 
 bool hasRefusalColumn(SqliteDatabase &db)
@@ -158,13 +158,29 @@ bool hasRefusalColumn(SqliteDatabase &db)
     return info.step() == SqliteStatement::Row;
 }
 
-bool addRefusalColumn(SqliteDatabase &db)
+// The cards the user deleted on this phone, by account: the history synchronisation
+// does not store them again. Files of earlier versions lack the table: the launch
+// creates it (KXDBManager::upgradeSchema).
+const QString kDeletedTable = QStringLiteral("DeletedDetection");
+const QString kCreateDeletedTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS DeletedDetection (user_id INTEGER NOT NULL, qrcode TEXT NOT NULL, "
+    "PRIMARY KEY (user_id, qrcode))");
+
+bool hasTable(SqliteDatabase &db, const QString &table)
 {
-    if (hasRefusalColumn(db))
-        return true;
-    if (db.exec(QStringLiteral("ALTER TABLE Detect ADD COLUMN upload_refusal TEXT")))
-        return true;
-    qDebug() << "Cannot add the refusal column to Detect:" << db.errorMessage();
+    SqliteStatement info = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    info.bind(1, table);
+    return info.step() == SqliteStatement::Row;
+}
+
+// The log files SQLite keeps beside a database file, by the ending of their names.
+constexpr const char *kLogSuffixes[] = {"-wal", "-shm", "-journal"};
+
+bool isLogFile(const QString &name)
+{
+    for (const char *suffix : kLogSuffixes)
+        if (name.endsWith(QLatin1String(suffix)))
+            return true;
     return false;
 }
 
@@ -177,7 +193,8 @@ QString unknownRefusal()
 } // namespace
 
 const QStringList KXDBManager::kFilledTables = {QStringLiteral("News"), QStringLiteral("Detect"),
-                                                QStringLiteral("DetectItemValue")};
+                                                QStringLiteral("DetectItemValue"),
+                                                QStringLiteral("DeletedDetection")};
 
 quint64 KXDBManager::storageFailures()
 {
@@ -272,13 +289,97 @@ QString KXDBManager::moveWorkingCopyAside()
         qWarning().noquote() << "Cannot move the damaged detection database" << path << "aside";
         return QString();
     }
-    // Its log files belong to it: beside a new copy they would be read into it.
-    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+    // Its log files belong to it: beside a new copy they would be read into it. One
+    // that cannot be moved now (or a launch that ends here) is moved by the next
+    // launch before it makes a new copy (releaseStrayLogFiles).
+    for (const char *suffix : kLogSuffixes) {
         const QString companion = path + QLatin1String(suffix);
         if (QFileInfo::exists(companion) && !QFile::rename(companion, aside + QLatin1String(suffix)))
-            QFile::remove(companion);
+            qWarning().noquote() << "Cannot move" << companion << "beside" << aside << "now";
     }
     return aside;
+}
+
+bool KXDBManager::upgradeSchema()
+{
+    // A connection of its own, as the other launch checks use: the process's idle
+    // connection (openDatabase) is not opened before anything else needs it.
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!db.open(SqliteDatabase::ReadWrite)) {
+        qWarning().noquote() << "Cannot bring the detection database up to date:" << db.errorMessage();
+        ++g_storageFailures;
+        return false;
+    }
+    db.setBusyTimeout(2000);
+    // A write transaction from the start: a second process launching at the same
+    // moment waits for this one and then finds the column there, instead of adding
+    // it a second time ("duplicate column name").
+    if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qWarning().noquote() << "Cannot bring the detection database up to date:" << db.errorMessage();
+        noteWriteFailure(db);
+        return false;
+    }
+    const auto fail = [&db](const char *what) {
+        qWarning().noquote() << "Cannot bring the detection database up to date:" << what << db.errorMessage();
+        noteWriteFailure(db);
+        db.rollback();
+        return false;
+    };
+    if (!hasTable(db, QStringLiteral("Detect")))
+        return fail("no table Detect");
+    // A copy of this version's seed has both: nothing is written.
+    if (!hasRefusalColumn(db) && !db.exec(QStringLiteral("ALTER TABLE Detect ADD COLUMN upload_refusal TEXT")))
+        return fail("refusal column");
+    if (!hasTable(db, kDeletedTable) && !db.exec(kCreateDeletedTable))
+        return fail("table of deleted cards");
+    if (!db.commit())
+        return fail("commit");
+    return true;
+}
+
+bool KXDBManager::releaseStrayLogFiles()
+{
+    const QString path = QWUtils::KXWritableDatabasePath();
+    if (QFileInfo::exists(path))
+        return true; // they are that file's own
+    const QFileInfo working(path);
+    const QDir folder = working.absoluteDir();
+    // The copy set aside last, if its carry is still to come: a launch that ended while
+    // setting it aside left the rest of its log files here.
+    QString aside;
+    const QStringList names =
+        folder.entryList({working.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (!isLogFile(name) && !name.endsWith(QLatin1String(".carried")))
+            aside = folder.filePath(name);
+    }
+    if (!aside.isEmpty() && QFileInfo::exists(aside + QStringLiteral(".carried")))
+        aside.clear();
+    bool released = true;
+    for (const char *suffix : kLogSuffixes) {
+        const QString log = path + QLatin1String(suffix);
+        if (!QFileInfo::exists(log))
+            continue;
+        if (!aside.isEmpty() && !QFileInfo::exists(aside + QLatin1String(suffix))) {
+            if (QFile::rename(log, aside + QLatin1String(suffix))) {
+                qWarning().noquote() << "A log file of the set-aside copy" << aside << "went with it at last";
+                continue;
+            }
+        } else {
+            // No database it could belong to any more: kept beside the others under a
+            // name of its own, never read into the new copy.
+            const QString stray = path + QStringLiteral(".stray-")
+                                  + AppEnvironment::now().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                                  + QLatin1String(suffix);
+            if (QFile::rename(log, stray)) {
+                qWarning().noquote() << "A log file without its database was moved to" << stray;
+                continue;
+            }
+        }
+        qWarning().noquote() << "Cannot move the log file" << log << "; no new database is made beside it";
+        released = false;
+    }
+    return released;
 }
 
 int KXDBManager::carryLocalDetections(const QString &asidePath)
@@ -309,10 +410,14 @@ int KXDBManager::carryLocalDetections(const QString &asidePath)
     if (!openDatabase(db))
         return -1;
     SqliteTransaction transaction(db);
-    if (!transaction.isActive() || (refusalColumn >= 0 && !addRefusalColumn(db))) {
+    if (!transaction.isActive()) {
         noteWriteFailure(db);
         return -1;
     }
+    // The launch gives the working copy the column before anything is carried; without
+    // it the reasons could not come along, so the carry waits for a launch that has it.
+    if (refusalColumn >= 0 && !hasRefusalColumn(db))
+        return -1;
     SqliteStatement insertValue =
         db.prepare(QStringLiteral("INSERT INTO DetectItemValue (standard_id, value_r, value_g, value_b, spot) "
                                   "VALUES (?, ?, ?, ?, ?)"));
@@ -425,8 +530,7 @@ int KXDBManager::carrySetAsideCopies()
     const QStringList names = folder.entryList({working.fileName() + QStringLiteral(".damaged-*")}, QDir::Files,
                                                QDir::Name);
     for (const QString &name : names) {
-        if (name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"))
-            || name.endsWith(QLatin1String("-journal")) || name.endsWith(carriedSuffix)
+        if (isLogFile(name) || name.endsWith(carriedSuffix)
             || names.contains(name + carriedSuffix))
             continue;
         const QString aside = folder.filePath(name);
@@ -540,7 +644,7 @@ QString KXDBManager::addressStringWithProvinceID(qint64 provinceID, qint64 cityI
     return address;
 }
 
-void KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
+bool KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
 {
     Q_UNUSED(userID);
     // The owner of the deleted row, announced once the connection is closed.
@@ -548,32 +652,104 @@ void KXDBManager::deleteItemFromDB(qint64 ID, qint64 userID)
     {
         SqliteDatabase db = kelvuraLocalDB();
         if (!openDatabase(db))
-            return;
+            return false;
+        if (!db.begin()) {
+            noteWriteFailure(db);
+            return false;
+        }
+        // Nothing of it changes when a step fails: the failure is read before the
+        // rollback replaces it.
+        const auto fail = [&db] {
+            qDebug() << "Fail to delete Detect." << db.errorMessage();
+            noteWriteFailure(db);
+            db.rollback();
+            return false;
+        };
         QList<qint64> valueIDs;
         qint64 rowUser = 0;
+        QString qrcode;
         {
             SqliteStatement detect = db.prepare(QStringLiteral("SELECT * FROM Detect WHERE id=?"));
             detect.bind(1, ID);
-            if (detect.step() != SqliteStatement::Row)
-                return;
+            const SqliteStatement::StepResult step = detect.step();
+            if (step != SqliteStatement::Row) {
+                detect = SqliteStatement();
+                db.rollback();
+                return step == SqliteStatement::Done; // already gone
+            }
             const Columns row {detect};
             rowUser = detect.columnInt64(detect.columnIndex(QStringLiteral("user_id")));
+            qrcode = detect.columnText(detect.columnIndex(QStringLiteral("qrcode")));
             for (int n = 1; n <= 12; ++n)
                 valueIDs.append(row.int32(QStringLiteral("value_id%1").arg(n).toLatin1().constData()));
         }
-        SqliteStatement deleteValue = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id=?"));
-        for (qint64 valueID : valueIDs) {
-            deleteValue.reset();
-            deleteValue.bind(1, valueID);
-            deleteValue.exec();
+        // The card is remembered for its account, so that the server's copy of it is not
+        // stored again: the deletion holds on this phone (the server keeps its copy).
+        if (!qrcode.isEmpty()) {
+            SqliteStatement remember = db.prepare(
+                QStringLiteral("INSERT OR IGNORE INTO DeletedDetection (user_id, qrcode) VALUES (?, ?)"));
+            remember.bind(1, rowUser);
+            remember.bind(2, qrcode);
+            if (!remember.exec())
+                return fail();
         }
-        SqliteStatement deleteDetect = db.prepare(QStringLiteral("DELETE FROM Detect WHERE id=?"));
-        deleteDetect.bind(1, ID);
-        if (deleteDetect.exec() && db.changes() > 0)
-            owner = rowUser;
+        {
+            SqliteStatement deleteValue = db.prepare(QStringLiteral("DELETE FROM DetectItemValue WHERE id=?"));
+            for (qint64 valueID : valueIDs) {
+                deleteValue.reset();
+                deleteValue.bind(1, valueID);
+                if (!deleteValue.exec())
+                    return fail();
+            }
+            SqliteStatement deleteDetect = db.prepare(QStringLiteral("DELETE FROM Detect WHERE id=?"));
+            deleteDetect.bind(1, ID);
+            if (!deleteDetect.exec())
+                return fail();
+        }
+        if (!db.commit())
+            return fail();
+        owner = rowUser;
     }
-    if (owner)
-        emit storeEvents()->detectionsChanged(*owner);
+    emit storeEvents()->detectionsChanged(*owner);
+    return true;
+}
+
+QSet<QString> KXDBManager::heldOrDeletedQRCodes(qint64 userID)
+{
+    QSet<QString> codes;
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return codes;
+    SqliteStatement held = db.prepare(QStringLiteral(
+        "SELECT qrcode FROM Detect WHERE user_id = ?1 AND qrcode IS NOT NULL "
+        "UNION SELECT qrcode FROM DeletedDetection WHERE user_id = ?1"));
+    if (!held.isValid()) {
+        // A file the launch could not bring up to date: the cards held alone.
+        held = db.prepare(QStringLiteral("SELECT qrcode FROM Detect WHERE user_id = ?1 AND qrcode IS NOT NULL"));
+    }
+    held.bind(1, userID);
+    while (held.step() == SqliteStatement::Row)
+        codes.insert(held.columnText(0));
+    return codes;
+}
+
+bool KXDBManager::isDeletedHere(const QString &qrcode, qint64 userID)
+{
+    SqliteDatabase db = kelvuraLocalDB();
+    if (!openDatabase(db))
+        return false;
+    return findDeletedQRCode(db, qrcode, userID) == SqliteStatement::Row;
+}
+
+SqliteStatement::StepResult KXDBManager::findDeletedQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID)
+{
+    SqliteStatement stmt =
+        db.prepare(QStringLiteral("SELECT 1 FROM DeletedDetection WHERE qrcode = ? AND user_id = ? LIMIT 1"));
+    if (!stmt.isValid())
+        return SqliteStatement::Done; // a file without the table remembers no deletion
+    stmt.bind(1, qrcode);
+    stmt.bind(2, userID);
+    return stmt.step();
 }
 
 DetectResultModelPtr KXDBManager::getLatestDetectResultForUser(qint64 userID)
@@ -818,6 +994,16 @@ bool KXDBManager::storeScannedResult(const ScannedResult &model, SqliteDatabase 
             return false;
         }
         if (found == SqliteStatement::Error) {
+            qDebug() << "Fail to insert Detect." << db.errorMessage();
+            return false;
+        }
+        // A card the user deleted on this phone stays deleted here.
+        const SqliteStatement::StepResult deleted = findDeletedQRCode(db, model.qrcode, model.user_id);
+        if (deleted == SqliteStatement::Row) {
+            qCInfo(lcKelvura) << "History record deleted on this phone, skipped.";
+            return false;
+        }
+        if (deleted == SqliteStatement::Error) {
             qDebug() << "Fail to insert Detect." << db.errorMessage();
             return false;
         }
@@ -1080,6 +1266,20 @@ qint64 KXDBManager::addDetectionWithValues(KXDetectTableModel &model, const QLis
         ID = insertDetectRow(model, db);
         if (ID == -1)
             return fail(true); // counted where the row failed
+        // The user read the card again here: it is theirs again, also when its
+        // server copy comes back after a cache clearing.
+        if (!model.qrcode.isEmpty()) {
+            SqliteStatement forget =
+                db.prepare(QStringLiteral("DELETE FROM DeletedDetection WHERE user_id = ? AND qrcode = ?"));
+            if (forget.isValid()) {
+                forget.bind(1, model.user_id);
+                forget.bind(2, model.qrcode);
+                if (!forget.exec()) {
+                    forget = SqliteStatement();
+                    return fail(false);
+                }
+            }
+        }
         if (!db.commit()) {
             qDebug() << "Fail to insert Detect." << db.errorMessage();
             return fail(false);
@@ -1305,11 +1505,9 @@ bool KXDBManager::markUpload(qint64 ID, const QString &qrcode, qint64 flag, cons
                 return false;
             rowUser = find.columnInt64(0);
         }
+        // The column is there since the launch (upgradeSchema); where that could not
+        // be done the update fails and the detection stays pending.
         const bool withReason = flag == kUploadRefused;
-        if (withReason && !addRefusalColumn(db)) {
-            noteWriteFailure(db);
-            return false;
-        }
         SqliteStatement mark = db.prepare(
             QStringLiteral("UPDATE Detect SET upload_flag = ?%1 WHERE id = ? AND qrcode = ? AND upload_flag = ?")
                 .arg(withReason ? QStringLiteral(", upload_refusal = ?") : QString()));

@@ -39,8 +39,16 @@
 // the server. A NULL flag (records stored from the server before the flag was
 // written) counts as acknowledged. kUploadRefused marks one that is never sent
 // again: the server refused its data for good, or its stored values are damaged;
-// the column upload_refusal (added to Detect when the first such mark is written;
-// NULL otherwise) says why, in the words the user reads.
+// the column upload_refusal (NULL otherwise) says why, in the words the user reads.
+//
+// A detection the user deletes leaves its card (qrcode) in DeletedDetection under its
+// account: the history synchronisation does not store the server's copy of it again,
+// also after clearCache (which keeps that table) and a restart. Reading the same card
+// again on this phone makes it the user's again. Nothing of it is sent to the server.
+//
+// Files of earlier versions lack the column upload_refusal and the table
+// DeletedDetection: upgradeSchema, run at launch beside the other checks of the
+// working copy, adds them.
 class KXDBManager
 {
 public:
@@ -63,8 +71,9 @@ public:
         Unavailable, // it cannot be opened or read now (no read permission, a full
                      // disk, a read-only home, I/O): left alone, it may work next time
     };
-    // The tables whose rows the application writes (the article cache and the
-    // detections with their values), as opposed to the seed's reference tables.
+    // The tables whose rows the application writes (the article cache, the
+    // detections with their values and the cards deleted here), as opposed to the
+    // seed's reference tables.
     static const QStringList kFilledTables;
     // Looks at the working copy against the tables of the seed file at seedPath.
     // Costs the same however many rows are stored. A seed that cannot be read
@@ -79,6 +88,19 @@ public:
     // the seed can be copied in its place. The name it got, or a null text when it
     // could not be moved.
     static QString moveWorkingCopyAside();
+    // Brings the working copy up to this version's schema: Detect's column
+    // upload_refusal and the table DeletedDetection, each added when missing, in one
+    // write transaction (a second process launching at the same time waits and finds
+    // them there). True when both are there.
+    static bool upgradeSchema();
+    // Before a new working copy is made where there is no file: the log files (-wal,
+    // -shm, -journal) of an earlier file at that path are moved away, since SQLite
+    // would read them into the new copy. Those of the copy set aside last, while it is
+    // still to be carried, go beside it (a launch that ended between moving the file
+    // and its log files); any other goes under a name of its own
+    // ("Kelvura_core.db.stray-yyyyMMdd-HHmmss-wal"). True when none is left at the
+    // path; false when one could not be moved (then no copy may be made).
+    static bool releaseStrayLogFiles();
     // Copies the detections of a set-aside copy at asidePath that the server has not
     // acknowledged (upload_flag not 1), with their item values, into the working copy
     // in their order, in one transaction: on this phone they exist nowhere else. As
@@ -108,8 +130,18 @@ public:
     // city is not found under it; a null text when the province is not found.
     static QString addressStringWithProvinceID(qint64 provinceID, qint64 cityID);
 
-    // Deletes a stored detection and its twelve item values. userID is not used.
-    static void deleteItemFromDB(qint64 ID, qint64 userID);
+    // Deletes a stored detection and its twelve item values, and remembers its card for
+    // its account (DeletedDetection), in one transaction. userID is not used (the
+    // row's own account counts). True when the detection is gone (also when it was
+    // not there); false when the database could not be written: then nothing changed.
+    static bool deleteItemFromDB(qint64 ID, qint64 userID);
+    // The cards (qrcodes) that the synchronisation does not store for the user: those
+    // of the user's stored detections and those the user deleted on this phone. Empty
+    // when the database cannot be read (the store still skips both).
+    static QSet<QString> heldOrDeletedQRCodes(qint64 userID);
+    // True when the user deleted the detection of this card on this phone (and has not
+    // read the card here again since).
+    static bool isDeletedHere(const QString &qrcode, qint64 userID);
 
     // The user's newest stored detection (the newest detection date), or null.
     static DetectResultModelPtr getLatestDetectResultForUser(qint64 userID);
@@ -141,8 +173,8 @@ public:
     static void addDetectItemValuesWithItems(const QList<ScannedResult> &items);
     // Stores one server record: its twelve values (ids given by the database), then
     // the Detect row pointing at them, in one transaction; a record that fails leaves
-    // nothing behind. A record whose qrcode this user already has is skipped, and so
-    // is one without an account id (user_id 0: missing, null or not a number).
+    // nothing behind. A record whose qrcode this user already has, or deleted on
+    // this phone, is skipped, and so is one without an account id (user_id 0: missing, null or not a number).
     // Without a connection it opens its own. True when the record was stored.
     static bool setScannedResultWithModel(const ScannedResult &model, SqliteDatabase *database);
 
@@ -164,7 +196,8 @@ public:
     // Stores a new detection whole: its measured patches (standard_id and colour of
     // each value, spot 0), then its Detect row pointing at them (the model's value ids
     // are set), in one transaction, so that a failure or the end of the process
-    // midway leaves nothing of it. The Detect row's id, or -1 when nothing was stored.
+    // midway leaves nothing of it. A deletion of the same card remembered for the user
+    // is forgotten with it. The Detect row's id, or -1 when nothing was stored.
     static qint64 addDetectionWithValues(KXDetectTableModel &model, const QList<DetailValue> &values);
 
     // The cached articles of a local list, highest id first.
@@ -214,4 +247,6 @@ private:
     // Looks for the user's detection with that qrcode on an open connection: Row when
     // there is one, Done when there is none, Error when the query failed.
     static SqliteStatement::StepResult findQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID);
+    // The same for the cards the user deleted here (Done on a file without the table).
+    static SqliteStatement::StepResult findDeletedQRCode(SqliteDatabase &db, const QString &qrcode, qint64 userID);
 };

@@ -9,6 +9,10 @@
 #include "account/ProvinceSelectionViewController.h"
 #include "account/SettingConfigHelper.h"
 #include "app/AppScenes.h"
+#include "flows/NewSignIn.h"
+#include "flows/ProfileFetch.h"
+#include "model/KXUserLoginParam.h"
+#include "net/KXNetworkManager.h"
 #include "model/AppKeys.h"
 #include "platform/AppEnvironment.h"
 #include "platform/HttpClient.h"
@@ -27,6 +31,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/NobodyListens.h"
 #include "support/ProfileFixture.h"
 #include "support/ScreenStack.h"
 #include "support/ScriptedHttpPeer.h"
@@ -102,6 +107,28 @@ QString misshownRow(const Stack &s)
             return why + QStringLiteral("outside its row");
     }
     return QString();
+}
+
+// Signs in to an account as the application does: the sign-in request, the new
+// sign-in kept as the current user, then the profile fetch. False when a step failed.
+bool signInAs(const QString &phone, const QString &password)
+{
+    UserInfoModel::reset(); // as after a sign-out
+    KXUserLoginParam param;
+    param.phone = phone;
+    param.password = password;
+    auto signedIn = std::make_shared<std::optional<bool>>();
+    KXNetworkManager::loginWithParam(
+        param,
+        [phone, signedIn](const QString &token, const QString &avatar, qint64 id) {
+            NewSignIn::store(phone, token, avatar, id);
+            ProfileFetch::run(ProfileFetch::AbsentValues::Keep, [signedIn](const ProfileFetch::Result &result) {
+                *signedIn = result.succeeded();
+            });
+        },
+        [signedIn](const QString &) { *signedIn = false; });
+    ScriptedHttpPeer::waitUntil([&] { return signedIn->has_value(); }, 30000);
+    return signedIn->value_or(false);
 }
 
 void closePopups()
@@ -244,7 +271,7 @@ private slots:
         QVERIFY(dialog);
         s.list->birthdayPicker()->calendar()->setSelectedDate(QDate(1985, 6, 15));
         QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
-        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->birthday, QStringLiteral("1985-06-15"), 15000);
         QTRY_COMPARE(misshownRow(s), QString());
     }
 
@@ -293,11 +320,26 @@ private slots:
         QCOMPARE(f.user()->realname, before);
     }
 
-    void birthdayIsKeptOnThePhoneUntilSaved()
+    // A birthday confirmed in the dialog is sent at once, with the person record of
+    // the account server: accepted, it is stored and shown, also after a restart, and
+    // the list is told; refused or without an answer, the day before stays (on the
+    // phone, in the row) and the alert says why.
+    void birthdayIsSentWhenChosen_data()
     {
+        QTest::addColumn<QString>("server"); // "stand-in", "refusing" or "down"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("accepted") << "stand-in" << QString();
+        QTest::newRow("refused") << "refusing" << QStringLiteral("服务器繁忙，请稍后再试");
+        QTest::newRow("no connection") << "down" << HttpClient::describe(HttpError::CannotConnect);
+    }
+    void birthdayIsSentWhenChosen()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, message);
         ProfileFixture f;
         QVERIFY2(f.start(), qPrintable(f.error()));
         f.user()->birthday = QStringLiteral("1970-03-03");
+        QVERIFY(f.user()->saveOrUpdate());
         const QString serverBirthday = f.personRecord()->birthday;
         Stack s;
         s.tap(1, 2);
@@ -310,20 +352,106 @@ private slots:
         QCOMPARE(picker->pickerLocale().name(), QStringLiteral("zh_CN"));
         QCOMPARE(picker->date().date(), QDate(1970, 3, 3)); // the stored birthday
         picker->calendar()->setSelectedDate(QDate(1985, 6, 15));
+
+        ScriptedHttpPeer refusing;
+        refusing.setDefaultReply(ScriptedHttpPeer::Reply::json(
+            R"({"return_code":"Fail","return_msg":"服务器繁忙，请稍后再试","info":null})"));
+        NobodyListens down;
+        if (server == QLatin1String("refusing"))
+            ServerConfig::setAccountServer(refusing.baseUrl());
+        else if (server == QLatin1String("down"))
+            ServerConfig::setAccountServer(down.baseUrl());
         QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
         QVERIFY(ModalDialog::visibleDialogs().isEmpty());
-        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
-        QCOMPARE(s.detail(2), QStringLiteral("1985-06-15"));
-        QVERIFY(s.posts.isEmpty()); // no notification, nothing sent
-        QCOMPARE(f.personRecord()->birthday, serverBirthday);
-        ProfileFixture::restart();
-        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        if (message.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.user()->birthday, QStringLiteral("1985-06-15"), 20000);
+            QCOMPARE(s.detail(2), QStringLiteral("1985-06-15"));
+            QCOMPARE(s.posts, QList<quintptr> {s.listId()});
+            QCOMPARE(f.personRecord()->birthday, QStringLiteral("1985-06-15"));
+            QVERIFY(AlertView::visibleAlerts().isEmpty());
+            ProfileFixture::restart();
+            QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(AlertView::topAlert(), 20000);
+            QCOMPARE(AlertView::topAlert()->message(), message);
+            QCOMPARE(f.user()->birthday, QStringLiteral("1970-03-03"));
+            QCOMPARE(s.detail(2), QStringLiteral("1970-03-03"));
+            QVERIFY(s.posts.isEmpty());
+            ServerConfig::setAccountServer(f.server().accountBase());
+            QCOMPARE(f.personRecord()->birthday, serverBirthday);
+            ProfileFixture::restart();
+            QCOMPARE(f.user()->birthday, QStringLiteral("1970-03-03"));
+            return;
+        }
 
         // The next dialog opens at the birthday stored now.
         f.user()->birthday = QStringLiteral("2001-01-01");
         s.tap(1, 2);
         QVERIFY(ModalDialog::topDialog());
         QCOMPARE(s.list->birthdayPicker()->date().date(), QDate(2001, 1, 1));
+    }
+
+    // A new account whose gender and birthday are chosen on the list (in either order)
+    // and the list left with back: both reach the servers, so that a second phone
+    // signed in to the account has them and its scan asks for nothing.
+    void genderAndBirthdayReachASecondPhone_data()
+    {
+        QTest::addColumn<bool>("birthdayFirst");
+        QTest::newRow("gender, then birthday") << false;
+        QTest::newRow("birthday, then gender") << true;
+    }
+    void genderAndBirthdayReachASecondPhone()
+    {
+        QFETCH(bool, birthdayFirst);
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        const QString phone = QStringLiteral("13912345678");
+        const QString password = QStringLiteral("abc12345");
+        QVERIFY(!f.server().registerAccount(phone, password).isEmpty());
+        QVERIFY(signInAs(phone, password));
+        QCOMPARE(f.user()->memberID, 0); // no person record yet
+        QVERIFY(!f.user()->hasGenderAndBirthday());
+
+        Stack s;
+        const auto chooseGender = [&] {
+            s.tap(1, 1);
+            auto *gender = qobject_cast<GenderSelectViewController *>(s.nav->topViewController());
+            QVERIFY(gender);
+            QTest::mouseClick(gender->femaleButton(), Qt::LeftButton);
+            QTest::mouseClick(gender->confirmButton(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(s.nav->topViewController(), s.list, 15000);
+            QCOMPARE(f.user()->gender, 2);
+        };
+        const auto chooseBirthday = [&] {
+            s.tap(1, 2);
+            ModalDialog *dialog = ModalDialog::topDialog();
+            QVERIFY(dialog);
+            s.list->birthdayPicker()->calendar()->setSelectedDate(QDate(1985, 6, 15));
+            QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(f.user()->birthday, QStringLiteral("1985-06-15"), 15000);
+        };
+        if (birthdayFirst) {
+            chooseBirthday();
+            chooseGender();
+        } else {
+            chooseGender();
+            chooseBirthday();
+        }
+        QCOMPARE(s.detail(1), QStringLiteral("女"));
+        QCOMPARE(s.detail(2), QStringLiteral("1985-06-15"));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        s.nav->popViewController(false); // back, nothing asked
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(ModalDialog::visibleDialogs().isEmpty());
+
+        // A second phone: its own home, signed in to the account.
+        TestHome second;
+        second.installSeedDatabase();
+        UserInfoModel::resetSharedInstanceForTesting();
+        QVERIFY(signInAs(phone, password));
+        QCOMPARE(f.user()->gender, 2);
+        QCOMPARE(f.user()->birthday, QStringLiteral("1985-06-15"));
+        QVERIFY(f.user()->hasGenderAndBirthday()); // what the scan asks before it scans
     }
 
     // Opening the dialog only to look, then leaving it, changes nothing; a user
@@ -397,7 +525,6 @@ private slots:
         const auto realClock = qScopeGuard([] { AppEnvironment::setNow(QDateTime()); });
         f.user()->birthday = QStringLiteral("1970-03-03");
         QVERIFY(f.user()->saveOrUpdate());
-        const QString serverBirthday = f.personRecord()->birthday;
         Stack s;
         QApplication::setActiveWindow(&s.window);
         s.tap(1, 2);
@@ -412,11 +539,11 @@ private slots:
         days->setFocus();
         QTest::keyClick(days, Qt::Key_Return);
         QVERIFY(ModalDialog::visibleDialogs().isEmpty());
-        QCOMPARE(f.user()->birthday, stored.toString(Qt::ISODate));
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->birthday, stored.toString(Qt::ISODate), 15000);
         QCOMPARE(s.detail(2), stored.toString(Qt::ISODate));
         QVERIFY(AlertView::visibleAlerts().isEmpty());
-        QVERIFY(s.posts.isEmpty());
-        QCOMPARE(f.personRecord()->birthday, serverBirthday);
+        QCOMPARE(s.posts, QList<quintptr> {s.listId()});
+        QCOMPARE(f.personRecord()->birthday, stored.toString(Qt::ISODate));
     }
 
     // A day that is after today by the time it is confirmed (the clock moved on, or
@@ -488,7 +615,7 @@ private slots:
         QCOMPARE(s.list->birthdayPicker()->date().date(), taken);
         QCOMPARE(f.user()->birthday, birthday);
         QTest::mouseClick(dialog->buttonAtIndex(1), Qt::LeftButton);
-        QCOMPARE(f.user()->birthday, taken.toString(Qt::ISODate));
+        QTRY_COMPARE_WITH_TIMEOUT(f.user()->birthday, taken.toString(Qt::ISODate), 15000);
         QCOMPARE(s.detail(2), taken.toString(Qt::ISODate));
     }
 

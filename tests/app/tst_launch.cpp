@@ -435,6 +435,130 @@ private slots:
             QCOMPARE(after->detailResults.at(i).standard_id, before->detailResults.at(i).standard_id);
     }
 
+    // A launch killed at any step of setting a damaged copy aside loses nothing. The
+    // process that wrote last ended with its writes still in the log (-wal), not in the
+    // file, so the file alone lacks them: the log must go with its file, and never be
+    // read into the new copy made from the seed. Each kill step is built as the files
+    // it leaves, then the application is launched twice.
+    void aLaunchKilledWhileSettingACopyAsideLosesNothing_data()
+    {
+        QTest::addColumn<int>("moved"); // of the file, its -wal and its -shm, how many went aside
+        QTest::newRow("killed before the move") << 0;
+        QTest::newRow("killed after moving the file") << 1;
+        QTest::newRow("killed after moving its -wal") << 2;
+        QTest::newRow("killed after moving its -shm") << 3;
+    }
+    void aLaunchKilledWhileSettingACopyAsideLosesNothing()
+    {
+        QFETCH(int, moved);
+        TestHome home;
+        home.installSeedDatabase();
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        const QStringList files {copy, copy + QStringLiteral("-wal"), copy + QStringLiteral("-shm")};
+        QTemporaryDir killed;
+        QStringList codes;
+        {
+            // A reader keeps every later write in the log: no checkpoint can pass it.
+            SqliteDatabase reader(copy, SqliteDatabase::ReadWrite);
+            QVERIFY(reader.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            QVERIFY(reader.exec(QStringLiteral("BEGIN")));
+            SqliteStatement snapshot = reader.prepare(QStringLiteral("SELECT count(*) FROM Detect"));
+            QVERIFY(snapshot.step() == SqliteStatement::Row);
+            for (int i = 0; i < 40; ++i) {
+                const QString qr = QStringLiteral("A-PENDING-%1").arg(i, 2, 10, QLatin1Char('0'));
+                QVERIFY(DetectionFixtures::storeScanned(DetectionFixtures::record(
+                            7, qr, QStringLiteral("2026-07-01 10:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                            i % 2 ? DetectionFixtures::mixedStandards() : DetectionFixtures::normalStandards(),
+                            50 + i))
+                        > 0);
+                codes << qr;
+            }
+            {
+                // Damaged for good: a reference table gone.
+                SqliteDatabase writer(copy, SqliteDatabase::ReadWrite);
+                QVERIFY(writer.exec(QStringLiteral("DROP TABLE SysProductDetect")));
+            }
+            // The files as the ended process left them.
+            for (int f = 0; f < files.size(); ++f)
+                QVERIFY(QFile::copy(files.at(f), killed.filePath(QString::number(f))));
+            snapshot = SqliteStatement();
+            reader.exec(QStringLiteral("COMMIT"));
+        }
+        {
+            SqliteDatabase file(killed.filePath(QStringLiteral("0")), SqliteDatabase::ReadOnly);
+            SqliteStatement rows = file.prepare(QStringLiteral("SELECT count(*) FROM Detect"));
+            QVERIFY(rows.step() == SqliteStatement::Row);
+        }
+        for (int f = 0; f < files.size(); ++f) {
+            QFile::remove(files.at(f));
+            QVERIFY(QFile::copy(killed.filePath(QString::number(f)), files.at(f)));
+            QFile::setPermissions(files.at(f), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        const QString aside = copy + QStringLiteral(".damaged-20260701-120000");
+        const QStringList suffixes {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        for (int f = 0; f < moved; ++f)
+            QVERIFY(QFile::rename(copy + suffixes.at(f), aside + suffixes.at(f)));
+
+        for (int launch = 0; launch < 2; ++launch) {
+            AppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions());
+            QVERIFY(KXDBManager::getItemIDForProduct(1, 0) > 0); // the seed's tables
+            QCOMPARE(DetectionFixtures::storedQRCodes(7), codes);
+            const QList<DetectResultModelPtr> stored = KXDBManager::getLatestDetectResults(50, 7);
+            QCOMPARE(stored.size(), 40);
+            for (const DetectResultModelPtr &d : stored) {
+                QVERIFY2(!d->valuesMissing && d->uploadPending && d->uploadRefusal.isNull(), qPrintable(d->qrString));
+                QCOMPARE(d->detailResults.size(), 12);
+                QVERIFY(!d->detailResults.first().detectionItem.isEmpty());
+            }
+            QCOMPARE(KXDBManager::getPendingUploadIDs(7).size(), 40);
+        }
+        // The set-aside copy has its log files again, and no log is left over.
+        QVERIFY(QFileInfo::exists(aside + QStringLiteral("-wal")) || moved == 0);
+        QVERIFY(QDir(home.documents()).entryList({QStringLiteral("*.stray-*")}).isEmpty());
+    }
+
+    // A copy of an earlier version lacks the refusal column and the table of deleted
+    // cards: the launch adds them, once, however often it runs (two copies launching
+    // at once take turns); nothing adds them on the way of a write.
+    void theLaunchBringsAnEarlierCopyUpToDate()
+    {
+        TestHome home;
+        home.installSeedDatabase();
+        const QString copy = QWUtils::KXWritableDatabasePath();
+        const auto columns = [&copy] {
+            SqliteDatabase db(copy, SqliteDatabase::ReadOnly);
+            SqliteStatement s = db.prepare(QStringLiteral(
+                "SELECT (SELECT count(*) FROM pragma_table_info('Detect') WHERE name = 'upload_refusal'), "
+                "(SELECT count(*) FROM sqlite_master WHERE name = 'DeletedDetection')"));
+            return s.step() == SqliteStatement::Row ? QPair<qint64, qint64>(s.columnInt64(0), s.columnInt64(1))
+                                                    : QPair<qint64, qint64>(-1, -1);
+        };
+        QCOMPARE(columns(), (QPair<qint64, qint64>(1, 1)));
+        {
+            SqliteDatabase db(copy, SqliteDatabase::ReadWrite);
+            QVERIFY2(db.exec(QStringLiteral("ALTER TABLE Detect DROP COLUMN upload_refusal")), qPrintable(db.errorMessage()));
+            QVERIFY(db.exec(QStringLiteral("DROP TABLE DeletedDetection")));
+        }
+        QCOMPARE(columns(), (QPair<qint64, qint64>(0, 0)));
+        // A refusal before any launch brought the copy up to date is not recorded; the
+        // detection stays pending and nothing changes the schema on the way.
+        const qint64 id = DetectionFixtures::storeScanned(DetectionFixtures::record(
+            7, QStringLiteral("A-OLD"), QStringLiteral("2026-07-01 10:00:00"), DetectionFixtures::normalStandards()));
+        QVERIFY(id > 0);
+        QVERIFY(!KXDBManager::setUploadRefused(id, QStringLiteral("A-OLD"), QStringLiteral("参数错误")));
+        QCOMPARE(columns(), (QPair<qint64, qint64>(0, 0)));
+        QVERIFY(KXDBManager::isUploadPending(id, QStringLiteral("A-OLD")));
+
+        for (int launch = 0; launch < 2; ++launch) {
+            AppDelegate delegate;
+            QVERIFY(delegate.didFinishLaunchingWithOptions());
+            QCOMPARE(columns(), (QPair<qint64, qint64>(1, 1)));
+        }
+        QVERIFY(KXDBManager::setUploadRefused(id, QStringLiteral("A-OLD"), QStringLiteral("参数错误")));
+        QCOMPARE(KXDBManager::getUnacknowledgedUploads(7).value(id), QStringLiteral("参数错误"));
+    }
+
     // After a normal close (no log files), a launch on a full disk cannot open the
     // database: the home page and the history say that the records cannot be read,
     // not that there are none, and the file is left as it was; with space again, the

@@ -39,6 +39,8 @@ private slots:
             "feedback.png",
             "help.png",
             "history-after-clearing-cache.png",
+            "history-after-delete.png",
+            "history-delete-question.png",
             "history-delete.png",
             "history-not-uploaded.png",
             "history-refused.png",

@@ -100,7 +100,7 @@ private Q_SLOTS:
 
     // The walk of the reply. Lists are indices into the server's list (-1: a card
     // only this phone has); stored detections in local id order, oldest first. Every
-    // record of the reply is handed over, the last first; the store skips those held.
+    // record of the reply that the phone does not hold is handed over, the last first.
     void walkOfTheReply_data()
     {
         QTest::addColumn<QList<int>>("local");
@@ -123,7 +123,7 @@ private Q_SLOTS:
         const auto outcome = sync();
         QVERIFY(outcome);
         QVERIFY(outcome->answered && outcome->hadList);
-        QCOMPARE(outcome->taken, m_reply.size());
+        QCOMPARE(outcome->taken, after.size() - local.size());
         QCOMPARE(storedQRCodes(m_userID), codes(after));
         // The store announced the new records once.
         const bool stored = after.size() > local.size();
@@ -143,22 +143,74 @@ private Q_SLOTS:
             QCOMPARE(item->detailResults.size(), 12);
     }
 
-    // Deleting the newest detection that the server holds: the next sync stores it
-    // again.
-    void deletedNewestIsStoredAgain()
+    // A detection of the server that the user deleted here stays deleted on this
+    // phone: the next synchronisations, a cache clearing and a restart do not store it
+    // again, while the others come back. Reading the same card here again makes it the
+    // user's again.
+    void deletedStaysDeleted()
     {
         QVERIFY(sync());
         QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1, 0}));
         const DetectResultModelPtr newest = DetectionHistory::sharedInstance()->items.first();
         QCOMPARE(newest->qrString, m_reply.at(0));
-        KXDBManager::deleteItemFromDB(newest->ID, m_userID);
-        DetectionHistory::sharedInstance()->restore();
-        QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1}));
+        const DetectResultModelPtr older = DetectionHistory::sharedInstance()->items.at(2);
+        QCOMPARE(older->qrString, m_reply.at(2));
+        QVERIFY(KXDBManager::deleteItemFromDB(newest->ID, m_userID));
+        QVERIFY(KXDBManager::deleteItemFromDB(older->ID, m_userID));
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 1}));
 
+        auto outcome = sync();
+        QVERIFY(outcome && outcome->answered);
+        QCOMPARE(outcome->taken, 0);
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 1}));
+        QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, m_reply.at(1));
+
+        KXDBManager::clearCache();
+        QVERIFY(storedQRCodes(m_userID).isEmpty());
+        QVERIFY(KXDBManager::upgradeSchema()); // the next launch's step
+        outcome = sync();
+        QVERIFY(outcome && outcome->answered);
+        QCOMPARE(outcome->taken, 2);
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 1}));
+        QVERIFY(KXDBManager::isDeletedHere(m_reply.at(0), m_userID));
+        // Another account on this phone is not bound by this user's deletions.
+        QVERIFY(!KXDBManager::isDeletedHere(m_reply.at(0), m_userID + 1));
+
+        // The card read again on this phone is the user's again.
+        QVERIFY(storeScanned(record(m_userID, m_reply.at(0), QStringLiteral("2026-07-01 10:00:00"),
+                                    normalStandards()))
+                > 0);
+        QVERIFY(!KXDBManager::isDeletedHere(m_reply.at(0), m_userID));
+        QCOMPARE(storedQRCodes(m_userID), codes({3, 1, 0}));
+    }
+
+    // A server that lists more records than one synchronisation takes fills a new
+    // phone over successive synchronisations, the newest first, each taking up to the
+    // bound of records the phone does not hold yet; the rest of the reply is not read.
+    void aLongListFillsANewPhoneOverSuccessiveSyncs()
+    {
+        constexpr int kListed = 1000;
+        ScriptedHttpPeer peer;
+        peer.setDefaultReply(
+            ScriptedHttpPeer::Reply::json(historyReply(m_userID, kListed, QStringLiteral("A-MANY-"))));
+        ServerConfig::setDetectServer(peer.baseUrl());
+        const int syncs = kListed / HistorySync::kMaxRecordsPerReply;
+        QCOMPARE(syncs, 5);
+        for (int n = 1; n <= syncs; ++n) {
+            const auto outcome = sync();
+            QVERIFY(outcome && outcome->answered);
+            QCOMPARE(outcome->taken, HistorySync::kMaxRecordsPerReply);
+            const QStringList stored = storedQRCodes(m_userID);
+            QCOMPARE(stored.size(), n * HistorySync::kMaxRecordsPerReply);
+            // Each synchronisation took the next older ones.
+            QCOMPARE(stored.last(), QStringLiteral("A-MANY-%1").arg((n - 1) * HistorySync::kMaxRecordsPerReply));
+            QCOMPARE(QSet<QString>(stored.begin(), stored.end()).size(), stored.size());
+        }
+        // Full: the next one takes nothing.
         const auto outcome = sync();
-        QVERIFY(outcome);
-        QCOMPARE(storedQRCodes(m_userID), codes({3, 2, 1, 0}));
-        QCOMPARE(DetectionHistory::sharedInstance()->items.first()->qrString, m_reply.at(0));
+        QVERIFY(outcome && outcome->answered);
+        QCOMPARE(outcome->taken, 0);
+        QCOMPARE(storedQRCodes(m_userID).size(), kListed);
     }
 
     // A reply that fails or lacks its list stores nothing, and the list is still
@@ -324,15 +376,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("reply"); // "-" for a record without qrcode, "~x" for x of another account
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("empty reply") << QStringList {} << QStringList {};
-        QTest::newRow("all, the last first") << QStringList {"c", "b", "a", "b"} << QStringList {"b", "a", "b", "c"};
+        QTest::newRow("all, the last first") << QStringList {"c", "b", "a"} << QStringList {"a", "b", "c"};
         QTest::newRow("record without qrcode") << QStringList {"c", "-", "b"} << QStringList {"b", "-", "c"};
         QTest::newRow("another account's records are passed over")
             << QStringList {"c", "~x", "~b", "b"} << QStringList {"b", "c"};
         QTest::newRow("another account's records take no place under the bound")
             << (QStringList(HistorySync::kMaxRecordsPerReply, "~x") << "a") << QStringList {"a"};
-        QTest::newRow("no more than the bound, the reply's first ones")
-            << (QStringList {"new"} << QStringList(HistorySync::kMaxRecordsPerReply, "x"))
-            << (QStringList(HistorySync::kMaxRecordsPerReply - 1, "x") << "new");
+        QStringList many;
+        for (int i = 0; i <= HistorySync::kMaxRecordsPerReply; ++i)
+            many << QStringLiteral("r%1").arg(i);
+        QStringList firstOnes = many.mid(0, HistorySync::kMaxRecordsPerReply);
+        std::reverse(firstOnes.begin(), firstOnes.end());
+        QTest::newRow("no more than the bound, the reply's first ones") << many << firstOnes;
+        QTest::newRow("a card named twice is taken once") << QStringList {"b", "a", "b"} << QStringList {"a", "b"};
+        // "held" is the card the phone holds or the user deleted here.
+        QStringList afterHeld = QStringList(HistorySync::kMaxRecordsPerReply, "held");
+        afterHeld << "new1" << "new2";
+        QTest::newRow("held cards take no place under the bound") << afterHeld << QStringList {"new2", "new1"};
     }
 
     void recordsToStore()
@@ -351,7 +411,7 @@ private Q_SLOTS:
             records << r;
         }
         QStringList got;
-        for (const ScannedResult &r : HistorySync::recordsToStore(records, 7))
+        for (const ScannedResult &r : HistorySync::recordsToStore(records, 7, {QStringLiteral("held")}))
             got << (r.qrcode.isNull() ? QStringLiteral("-") : r.qrcode);
         QCOMPARE(got, stored);
     }

@@ -6,6 +6,7 @@
 #include "account/LoginViewController.h"
 #include "account/PersonalSettingTableViewController.h"
 #include "app/AppScenes.h"
+#include "flows/SignOut.h"
 #include "home/AboutViewController.h"
 #include "home/PersonalCentreViewController.h"
 #include "home/UserQRViewController.h"
@@ -30,6 +31,7 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/NobodyListens.h"
 #include "support/ProfileFixture.h"
 #include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
@@ -394,6 +396,68 @@ private slots:
         QVERIFY(c.presentedLogin()->isOnScreen());
         QVERIFY(f.user()->token.isNull());
         QVERIFY(!ProfileFixture::storedUser());
+    }
+
+    // Signed out while the server is down: the session stays alive there only until
+    // the server answers again. The ended token is kept for that alone, also over a
+    // restart; at the next launch (or the next answer of the server) the sign-out goes,
+    // the stand-in refuses the token, and nothing is kept any more.
+    void signOutWhileServerIsDownGoesWhenItAnswers()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        QString token = f.token();
+        {
+            NobodyListens down;
+            ServerConfig::setAccountServer(down.baseUrl());
+            ServerConfig::setDetectServer(down.baseUrl());
+            Centre c;
+            c.tap(2, 0);
+            QVERIFY(c.presentedLogin());
+            QVERIFY(f.user()->token.isNull());
+            QVERIFY(RequestsInFlight::waitUntilAnswered());
+            QCoreApplication::processEvents();
+            QVERIFY(AlertView::visibleAlerts().isEmpty());
+        }
+        QCOMPARE(SignOut::endedSessionsToSend(), QStringList {token});
+        // Still a session on the server.
+        ServerConfig::setAccountServer(f.server().accountBase());
+        ServerConfig::setDetectServer(f.server().detectBase());
+        const auto refused = [&token] {
+            std::optional<bool> result;
+            KXNetworkManager::requestUserInfo(
+                token, [&](const std::optional<KXGetUserInfoModel> &) { result = false; },
+                [&](const KXNetworkManager::RequestFailure &failure) {
+                    result = failure.kind == KXNetworkManager::RequestFailure::SessionEnded;
+                });
+            ScriptedHttpPeer::waitUntil([&] { return result.has_value(); }, 30000);
+            return result;
+        };
+        QCOMPARE(refused(), std::optional<bool>(false));
+        // The next launch sends it (the kept token read from the preferences).
+        QCOMPARE(SignOut::endedSessionsToSend(), QStringList {token});
+        SignOut::watchEndedSessions();
+        QVERIFY(ScriptedHttpPeer::waitUntil([] { return SignOut::endedSessionsToSend().isEmpty(); }, 30000));
+        QCOMPARE(refused(), std::optional<bool>(true));
+
+        // From then on, any answer of the server sends one kept while it was down.
+        QString failure;
+        QVERIFY2(DetectionFixtures::signInDemo(&failure), qPrintable(failure));
+        const QString second = f.user()->token;
+        QVERIFY(!second.isEmpty() && second != token);
+        {
+            NobodyListens down;
+            ServerConfig::setAccountServer(down.baseUrl());
+            Centre c;
+            c.tap(2, 0);
+            QVERIFY(RequestsInFlight::waitUntilAnswered());
+        }
+        QCOMPARE(SignOut::endedSessionsToSend(), QStringList {second});
+        ServerConfig::setAccountServer(f.server().accountBase());
+        KXNetworkManager::getNewsForHomeSuccess({}, {}); // the home page's banners, say
+        QVERIFY(ScriptedHttpPeer::waitUntil([] { return SignOut::endedSessionsToSend().isEmpty(); }, 30000));
+        token = second;
+        QCOMPARE(refused(), std::optional<bool>(true));
     }
 
     // The avatar of a signed-in user opens the avatar road; its success stores the new

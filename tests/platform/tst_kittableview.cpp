@@ -3,6 +3,7 @@
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -342,7 +343,23 @@ private slots:
         QTest::keyClick(&table, Qt::Key_Down); // the first row in view
         QCOMPARE(table.focusedRow(), IndexPath(0, 0));
         QTest::keyClick(&table, Qt::Key_Down);
+        // Delete asks first; "取消" keeps the row, the delete title deletes it.
         QTest::keyClick(&table, Qt::Key_Delete);
+        QVERIFY(table.deleteQuestion());
+        QCOMPARE(table.deleteQuestion()->title(), QStringLiteral("确认删除"));
+        QCOMPARE(table.deleteQuestion()->message(), QStringLiteral("确定要删除吗？"));
+        table.deleteQuestion()->clickButtonAtIndex(0);
+        QCOMPARE(model.sections.at(0), QStringList({"a", "b", "c"}));
+        QTest::keyClick(&table, Qt::Key_Delete);
+        QVERIFY(table.deleteQuestion());
+        // The rows changed under it (a reload): the question goes, nothing is deleted.
+        table.reloadData();
+        QVERIFY(!table.deleteQuestion());
+        QCOMPARE(model.sections.at(0), QStringList({"a", "b", "c"}));
+        QTest::keyClick(&table, Qt::Key_Delete);
+        QVERIFY(table.deleteQuestion());
+        QCOMPARE(table.deleteQuestion()->buttonTitleAtIndex(1), QStringLiteral("删除"));
+        table.deleteQuestion()->clickButtonAtIndex(1);
         QCOMPARE(model.sections.at(0), QStringList({"a", "c"}));
         QCOMPARE(texts(table, 0), QStringList({"a", "c"}));
         QCOMPARE(table.focusedRow(), IndexPath(0, 1)); // "c" took the place and the focus

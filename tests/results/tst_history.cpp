@@ -4,6 +4,7 @@
 #include "detect/KXColor.h"
 #include "model/UserInfoModel.h"
 #include "platform/SqliteDatabase.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RefreshControl.h"
 #include "results/HistoryTableViewCell.h"
@@ -228,7 +229,25 @@ private Q_SLOTS:
             QTest::keyClick(phone.window().windowHandle(), Qt::Key_Down);
             QCOMPARE(table->focusedRow(), IndexPath(0, 1));
             QVERIFY(table->isFocusRingShown());
+            // Delete has no second step of its own: it asks first, naming the row.
+            // Escape keeps the row; asked again, Return takes the delete button.
             QTest::keyClick(phone.window().windowHandle(), Qt::Key_Delete);
+            QVERIFY(table->deleteQuestion());
+            QCOMPARE(table->deleteQuestion()->message(),
+                     QStringLiteral("%1的检测记录（%2分）将从本机删除，服务器上的记录不受影响。")
+                         .arg(second->dateString.left(10))
+                         .arg(second->score));
+            QCOMPARE(table->deleteQuestion()->buttonTitleAtIndex(1), QStringLiteral("删除"));
+            QCOMPARE(table->numberOfRowsInSection(0), 3);
+            QTest::keyClick(table->deleteQuestion(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QVERIFY(!table->deleteQuestion());
+            QCOMPARE(table->numberOfRowsInSection(0), 3);
+            QCOMPARE(count("SELECT count(*) FROM Detect"), 3);
+            QCOMPARE(table->focusedRow(), IndexPath(0, 1));
+            QTest::keyClick(phone.window().windowHandle(), Qt::Key_Delete);
+            QVERIFY(table->deleteQuestion());
+            QTest::keyClick(table->deleteQuestion(), Qt::Key_Return);
             break;
         case DeleteBy::RowMenu: {
             // A right-click as the window system delivers it.
@@ -253,6 +272,54 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(*) FROM Detect"), 2);
         QCOMPARE(peer->requests().size(), 1); // nothing sent to the server
         QVERIFY(qobject_cast<HistoryTableViewController *>(phone.top()) == screen); // no detail opened
+    }
+
+    // A row the user deleted stays deleted on this phone: the history opened again
+    // (its synchronisation), a restart and 清理缓存 followed by a synchronisation do
+    // not bring it back, while the account's other records come back. The stand-in
+    // still lists it: the deletion was not sent.
+    void aDeletedRowStaysDeleted()
+    {
+        QString deleted;
+        {
+            Phone phone;
+            HistoryTableViewController *screen = history(phone);
+            QVERIFY(screen);
+            QCOMPARE(screen->historyItems().size(), 4);
+            deleted = screen->historyItems().at(1)->qrString;
+            TableView *table = screen->tableView();
+            table->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 1));
+            QVERIFY(table->deleteConfirmationButton());
+            table->deleteConfirmationButton()->click();
+            QCOMPARE(table->numberOfRowsInSection(0), 3);
+            phone.pop();
+            HistoryTableViewController *again = history(phone);
+            QVERIFY(again);
+            QCOMPARE(again->tableView()->numberOfRowsInSection(0), 3);
+            for (const DetectResultModelPtr &item : again->historyItems())
+                QVERIFY(item->qrString != deleted);
+        }
+        // A restart (the launch's schema step, the list read anew), then 清理缓存.
+        QVERIFY(KXDBManager::upgradeSchema());
+        DetectionHistory::sharedInstance()->restore();
+        QCOMPARE(DetectionHistory::sharedInstance()->items.size(), 3);
+        KXDBManager::clearCache();
+        QVERIFY(storedQRCodes(m_user).isEmpty());
+        Phone phone;
+        HistoryTableViewController *screen = history(phone);
+        QVERIFY(screen);
+        QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 3);
+        QCOMPARE(storedQRCodes(m_user).size(), 3);
+        QVERIFY(!storedQRCodes(m_user).contains(deleted));
+
+        // The stand-in still lists it: a new phone of the account gets all four.
+        auto other = m_standin->freshHome();
+        DetectionHistory::sharedInstance()->restore();
+        Phone second;
+        HistoryTableViewController *elsewhere = history(second);
+        QVERIFY(elsewhere);
+        QCOMPARE(elsewhere->tableView()->numberOfRowsInSection(0), 4);
+        QVERIFY(storedQRCodes(m_user).contains(deleted));
     }
 
     // A row dragged slowly to the left, a few points at a time as a finger goes on a

@@ -2,6 +2,7 @@
 
 #include "platform/SystemColors.h"
 #include "platform/UIAnimations.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewCell.h"
@@ -248,8 +249,7 @@ void TableView::recycle(TableViewCell *cell)
 void TableView::recycleAll()
 {
     hideDeleteConfirmation();
-    if (m_rowMenu)
-        m_rowMenu->close();
+    closeRowQuestions();
     const QList<QPointer<TableViewCell>> mounted = std::exchange(m_mounted, {});
     for (const QPointer<TableViewCell> &cell : mounted)
         recycle(cell);
@@ -371,8 +371,7 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAn
 {
     Q_UNUSED(animation)
     hideDeleteConfirmation();
-    if (m_rowMenu)
-        m_rowMenu->close();
+    closeRowQuestions();
     QList<IndexPath> sorted = indexPaths;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -820,6 +819,47 @@ bool TableView::showRowMenu(const IndexPath &indexPath, const QPoint &globalPos)
     return true;
 }
 
+void TableView::askDelete(const IndexPath &indexPath)
+{
+    TableViewDataSource *source = dataSource();
+    if (!source || !rowAt(indexPath) || !source->canEditRowAtIndexPath(this, indexPath))
+        return;
+    closeRowQuestions();
+    hideDeleteConfirmation();
+    TableViewDelegate *d = delegate();
+    const QString title =
+        d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(this, indexPath) : QStringLiteral("删除");
+    const QString question =
+        d ? d->deleteQuestionForRowAtIndexPath(this, indexPath) : QStringLiteral("确定要删除吗？");
+    auto *alert = new AlertView(QStringLiteral("确认删除"), question, nullptr, QStringLiteral("取消"), {title});
+    alert->setObjectName(QStringLiteral("deleteQuestion"));
+    QPointer<TableView> self(this);
+    alert->setClickedHandler([self, indexPath](int index) {
+        if (!self)
+            return;
+        self->m_deleteQuestion = nullptr;
+        if (index == 1)
+            self->commitDelete(indexPath);
+    });
+    m_deleteQuestion = alert;
+    alert->show(window());
+}
+
+AlertView *TableView::deleteQuestion() const
+{
+    return m_deleteQuestion && m_deleteQuestion->isShown() ? m_deleteQuestion.data() : nullptr;
+}
+
+void TableView::closeRowQuestions()
+{
+    if (m_rowMenu)
+        m_rowMenu->close();
+    if (AlertView *question = m_deleteQuestion) {
+        m_deleteQuestion = nullptr;
+        question->cancel();
+    }
+}
+
 IndexPath TableView::indexPathForRowAtPoint(const QPoint &point) const
 {
     for (int s = 0; s < m_sections.size(); ++s) {
@@ -984,7 +1024,7 @@ void TableView::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Delete:
         if (m_focusRow.isValid() && !event->isAutoRepeat())
-            commitDelete(m_focusRow);
+            askDelete(m_focusRow);
         break;
     case Qt::Key_Escape:
         if (!m_deleteButton) {

@@ -18,6 +18,7 @@ class RefreshControl;
 class TableViewCell;
 class TableViewDataSource;
 class TableViewDelegate;
+class AlertView;
 
 // A scrolling list of rows in sections, filled by a data source and steered by a
 // delegate. Plain tables stack rows on white and draw separators below the last
@@ -37,9 +38,14 @@ class TableViewDelegate;
 // first or last row, step from row to row and leave it past either end; Up, Down,
 // Home, End, Page Up and Page Down move among the rows (Down on the last row is a
 // pull for more). The row with the focus shows the focus ring while the keyboard
-// is in use. Return, Enter or Space do what a tap does; Delete, or "删除" in the menu
-// of a right-click (or the menu key), deletes a deletable row as its delete button
-// does. A table out of sight (a pager's other page) is no stop.
+// is in use. Return, Enter or Space do what a tap does; "删除" in the menu of a
+// right-click (or the menu key) deletes a deletable row as its delete button does,
+// and so does Delete once the alert it shows ("确认删除" with the delegate's
+// deleteQuestionForRowAtIndexPath) has been answered with the delete title; "取消"
+// or Escape keeps the row. The menu and the
+// alert go (the alert as cancelled) whenever the rows change, so what they delete is
+// always the row they were opened on. A table out of sight (a pager's other page) is
+// no stop.
 class TableView : public QScrollArea
 {
     Q_OBJECT
@@ -132,6 +138,8 @@ public:
     void showDeleteConfirmationForRowAtIndexPath(const IndexPath &indexPath);
     void hideDeleteConfirmation();
     QAbstractButton *deleteConfirmationButton() const;
+    // The question of the Delete key while it is shown.
+    AlertView *deleteQuestion() const;
 
     // Pull-to-refresh header and load-more footer; setting one replaces the old one.
     // A pull (the wheel turned at the top or past the last row until it rests, a drag
@@ -198,6 +206,10 @@ private:
     // The menu of a row at a point of the screen: "删除" for a deletable row. False
     // when the row has none.
     bool showRowMenu(const IndexPath &indexPath, const QPoint &globalPos);
+    // What Delete does on a deletable row: asks, and deletes on the answer.
+    void askDelete(const IndexPath &indexPath);
+    // The row menu and the question go: the rows they were opened on change.
+    void closeRowQuestions();
     // The row after (or before) one that a key moves to, skipping rows without
     // height; from an invalid one, the first (or last). Invalid past either end.
     IndexPath rowStep(const IndexPath &from, bool forward) const;
@@ -247,6 +259,7 @@ private:
     bool m_ringShown = false;
     QWidget *m_focusRing = nullptr;
     QPointer<QMenu> m_rowMenu;
+    QPointer<AlertView> m_deleteQuestion;
     IndexPath m_pressed;
     IndexPath m_deleteRow;
     QAbstractButton *m_deleteButton = nullptr;

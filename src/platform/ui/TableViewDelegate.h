@@ -56,4 +56,12 @@ public:
         Q_UNUSED(indexPath)
         return QStringLiteral("删除");
     }
+    // The question the Delete key asks before it deletes the row (the key has no
+    // second step of its own, as the row's delete button has the swipe before it).
+    virtual QString deleteQuestionForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+    {
+        Q_UNUSED(tableView)
+        Q_UNUSED(indexPath)
+        return QStringLiteral("确定要删除吗？");
+    }
 };
