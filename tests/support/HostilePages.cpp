@@ -249,8 +249,18 @@ QString Shown::checkBounded(const Page &page, int downloadsBefore) const
         });
         return s;
     };
-    if (!page.whole.isEmpty() && !bare(text).contains(bare(page.whole)))
-        return QStringLiteral("the page's text is not shown whole");
+    if (!page.whole.isEmpty()) {
+        // Where its beginning shows (a search for the whole text at once is slow
+        // on text that repeats itself).
+        const QString shown = bare(text);
+        const QString whole = bare(page.whole);
+        const QString beginning = whole.left(64);
+        qsizetype at = shown.indexOf(beginning);
+        while (at >= 0 && QStringView(shown).mid(at, whole.size()) != whole)
+            at = shown.indexOf(beginning, at + 1);
+        if (at < 0)
+            return QStringLiteral("the page's text is not shown whole");
+    }
     QTextDocument *document = view->document();
     // Laid out to its end.
     if (!TestWaits::waitFor([document] {
