@@ -23,8 +23,11 @@
 //  7. the pages of a hostile content server (support/HostilePages.h) shown as the
 //     user opens them, as an article and as an item explanation, each in a process
 //     of its own under a 4 GB address space and a time limit (BENCH_PAGE_LIMIT
-//     seconds, default 120): from pushing the screen to its text painted, and to
-//     every picture settled and painted, with the process's peak resident memory.
+//     seconds, default 120): the longest the main thread did not answer from pushing
+//     the screen to the page laid out to its end, beside the same for a page of
+//     ordinary paragraphs of the same length; from pushing the screen to its text
+//     painted, and to every picture settled and painted, with the process's peak
+//     resident memory. BENCH_PAGES=text: only the pages whose name holds text.
 // Offscreen.
 //
 //   bench_content [runs]     (default 21 showings of the home page)
@@ -61,6 +64,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -383,19 +388,47 @@ double peakResidentMb()
     return 0;
 }
 
-// In the child: shows one page on one screen and says how long it took.
-int showHostilePage(int index, int screen)
+// A page of ordinary paragraphs of the given length.
+HostilePages::Page plainPageOfLength(qsizetype length)
+{
+    HostilePages::Page page;
+    page.name = QStringLiteral("a plain page of %1 characters").arg(length);
+    const QString sentence = QStringLiteral("An ordinary sentence of an article about health, 一句普通的话。 ");
+    QString html = QStringLiteral("<p>");
+    while (html.size() < length - 4) {
+        html += sentence;
+        if (html.size() % 600 < sentence.size())
+            html += QStringLiteral("</p><p>");
+    }
+    page.html = html.left(length - 4) + QStringLiteral("</p>");
+    return page;
+}
+
+// In the child: shows one page (or, plain, an ordinary page of the same length) on
+// one screen and says how long it took and the longest time the main thread did
+// not answer meanwhile.
+int showHostilePage(int index, int screen, bool plain)
 {
     ScriptedHttpPeer peer;
     const QList<HostilePages::Page> pages = HostilePages::pages(peer.url(QStringLiteral("/m/")));
-    const HostilePages::Page &page = pages.at(index);
+    const HostilePages::Page page = plain ? plainPageOfLength(pages.at(index).html.size()) : pages.at(index);
     const auto kind = HostilePages::Shown::Screen(screen);
     QElapsedTimer timer;
     timer.start();
+    EventLoopWatch watch;
     HostilePages::Shown shown(kind, peer, page);
     ScriptedHttpPeer::waitUntil([&] { return shown.textShown(); }, 600'000);
     shown.screen()->window()->repaint();
     const double textMs = double(timer.nsecsElapsed()) / 1e6;
+    // The layout finished (it goes on in steps after the first screenful).
+    ScriptedHttpPeer::waitUntil(
+        [&] {
+            const QTextBlock last = shown.webView()->document()->lastBlock();
+            return last.layout() && last.layout()->lineCount() > 0;
+        },
+        600'000);
+    QCoreApplication::processEvents();
+    const qint64 stallMs = watch.longestGapMs();
     WebView *view = shown.webView();
     int failed = 0;
     QObject::connect(view, &WebView::imageLoaded, view, [&failed](const QUrl &, bool ok) { failed += ok ? 0 : 1; });
@@ -417,8 +450,8 @@ int showHostilePage(int index, int screen)
         shown.screen()->window()->repaint();
         picturesMs = double(timer.nsecsElapsed()) / 1e6 - 2 * WebView::kPictureBatchMs;
     }
-    std::printf("%s | %s: text painted in %.0f ms", qPrintable(HostilePages::Shown::nameOf(kind)),
-                qPrintable(page.name), textMs);
+    std::printf("%s | %s: longest stall %lld ms, text painted in %.0f ms",
+                qPrintable(HostilePages::Shown::nameOf(kind)), qPrintable(page.name), stallMs, textMs);
     if (page.pictures > 0)
         std::printf(", pictures settled and painted in %.0f ms (%d held, %.1f MB; %d left out, %d failed; %d "
                     "layouts for %d batches)",
@@ -434,9 +467,16 @@ int benchPagesAsShown()
     const int limit = qEnvironmentVariableIntValue("BENCH_PAGE_LIMIT") > 0
                           ? qEnvironmentVariableIntValue("BENCH_PAGE_LIMIT")
                           : 120;
-    const qsizetype count = HostilePages::pages(QStringLiteral("http://127.0.0.1/")).size();
+    // BENCH_PAGES: only the pages whose name contains it.
+    const QString only = qEnvironmentVariable("BENCH_PAGES");
+    const QList<HostilePages::Page> pages = HostilePages::pages(QStringLiteral("http://127.0.0.1/"));
     for (int screen : {int(HostilePages::Shown::Article), int(HostilePages::Shown::Explanation)}) {
-        for (int i = 0; i < int(count); ++i) {
+        for (int run = 0; run < 2 * int(pages.size()); ++run) {
+            // Each page, then a plain page of the same length.
+            const int i = run / 2;
+            const bool plain = run % 2;
+            if (!only.isEmpty() && !pages.at(i).name.contains(only))
+                continue;
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.setChildProcessModifier([] {
@@ -446,7 +486,8 @@ int benchPagesAsShown()
             QElapsedTimer timer;
             timer.start();
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("page"), QString::number(i), QString::number(screen)});
+                        {plain ? QStringLiteral("plain") : QStringLiteral("page"), QString::number(i),
+                         QString::number(screen)});
             const bool ended = child.waitForFinished(limit * 1000);
             const QByteArray said = child.readAllStandardOutput().trimmed();
             if (ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !said.isEmpty()) {
@@ -456,9 +497,10 @@ int benchPagesAsShown()
                     child.kill();
                     child.waitForFinished(20000);
                 }
-                std::printf("%s | page %d: %s after %.0f s\n", qPrintable(HostilePages::Shown::nameOf(
-                                                                  HostilePages::Shown::Screen(screen))),
-                            i, ended ? "ENDED (crashed or out of memory)" : "NOT SHOWN, stopped",
+                std::printf("%s | %s%s: %s after %.0f s\n",
+                            qPrintable(HostilePages::Shown::nameOf(HostilePages::Shown::Screen(screen))),
+                            plain ? "a plain page as long as " : "", qPrintable(pages.at(i).name),
+                            ended ? "ENDED (crashed or out of memory)" : "NOT SHOWN, stopped",
                             double(timer.elapsed()) / 1000);
             }
             std::fflush(stdout);
@@ -583,8 +625,8 @@ int main(int argc, char *argv[])
     if (floodOnly)
         return benchFloodMemory();
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == u"page")
-        return showHostilePage(args.at(2).toInt(), args.at(3).toInt());
+    if (args.size() == 4 && (args.at(1) == u"page" || args.at(1) == u"plain"))
+        return showHostilePage(args.at(2).toInt(), args.at(3).toInt(), args.at(1) == u"plain");
     if (args.contains(QStringLiteral("pages")))
         return benchPagesAsShown();
     int failed = 0;

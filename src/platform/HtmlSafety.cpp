@@ -133,7 +133,9 @@ public:
             countText(text.size());
             if (m_afterBreak && !text.trimmed().isEmpty())
                 m_afterBreak = false;
+            const qsizetype at = m_out.size();
             m_out += text;
+            breakLines(at);
             m_pos = end;
         }
         return m_out;
@@ -326,6 +328,22 @@ private:
             return false;
         m_blocks += tableWeight();
         return true;
+    }
+
+    // The line breaks of the text from at on: in preformatted text each is a line
+    // (or a block) for the layout, elsewhere white space. Past the page's bound they
+    // are spaces.
+    void breakLines(qsizetype at)
+    {
+        for (qsizetype i = at; i < m_out.size(); ++i) {
+            const char16_t c = m_out.at(i).unicode();
+            if (c != u'\n' && c != u'\r' && c != 0x2028 && c != 0x2029)
+                continue;
+            if (m_lineBreaks < HtmlSafety::kMaxLineBreaks)
+                ++m_lineBreaks;
+            else
+                m_out[i] = u' ';
+        }
     }
 
     // A space where a left-out element stood, once between two words.
@@ -617,6 +635,7 @@ private:
     qint64 m_cells = 0;
     qint64 m_tableText = 0;
     qint64 m_blocks = 0;
+    int m_lineBreaks = 0;
     int m_items = 0;
     int m_pictures = 0;
     bool m_tablesEnded = false;

@@ -25,6 +25,8 @@
 //   headings, list items, rules, <br>: each a line for the layout, text or not),
 //   again twice for every table around: past the bound such an element is left out
 //   and a space keeps the words around it apart;
+// - at most kMaxLineBreaks line breaks in its text (each a line of preformatted
+//   text, elsewhere white space): later ones are spaces;
 // - at most kMaxListItems list items: a later item starts a new line of the one
 //   before (the layout numbers an item by searching its list, so every item costs
 //   as much as the list has);
@@ -40,6 +42,7 @@ constexpr int kMaxSpan = 50;
 constexpr int kMaxTableCells = 2'000;
 constexpr int kMaxTableText = 200'000;
 constexpr int kMaxBlocks = 3'000;
+constexpr int kMaxLineBreaks = 3'000;
 constexpr int kMaxListItems = 1'000;
 constexpr int kMaxPictures = 500;
 

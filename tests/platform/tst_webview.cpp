@@ -3,15 +3,19 @@
 #include "platform/HtmlSafety.h"
 #include "platform/ImageLoader.h"
 #include "platform/ui/WebView.h"
+#include "support/HostilePages.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/TestHome.h"
 #include "support/TestPictures.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <memory>
@@ -378,6 +382,79 @@ private Q_SLOTS:
     {
         QFETCH(QString, html);
         QCOMPARE(HtmlSafety::sanitizeHtmlForLayout(html), html);
+    }
+
+    // Pages that take the line's width with margins, indents or columns under a tiny
+    // font and tall lines, or hold long clusters and many bidirectional controls:
+    // what the layout gets leaves every line half the view's width at least, no font
+    // under the smallest, no line taller than three single lines of its font, no
+    // cluster longer than the bound, no more bidirectional levels than the bound;
+    // and it lays the page out to its end.
+    void pagesReachTheLayoutWithinTheView_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<HostilePages::Page> pages = HostilePages::pages(QStringLiteral("http://x/"), false);
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages.at(i).picture.isEmpty())
+                QTest::newRow(qPrintable(pages.at(i).name)) << i;
+    }
+    void pagesReachTheLayoutWithinTheView()
+    {
+        QFETCH(int, index);
+        const HostilePages::Page page = HostilePages::pages(QStringLiteral("http://x/"), false).at(index);
+        WebView view;
+        view.resize(375, 600);
+        view.show();
+        view.loadHTMLString(page.html);
+        QTextDocument *document = view.document();
+        // The view's width as the page came, before its scroll bar showed.
+        const qreal width = view.width() - 2 * document->documentMargin();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat format = block.blockFormat();
+            qreal taken = format.leftMargin() + format.rightMargin() + std::max<qreal>(format.textIndent(), 0)
+                          + document->indentWidth() * format.indent();
+            if (QTextList *list = block.textList())
+                taken += document->indentWidth() * list->format().indent();
+            QVERIFY2(taken <= width / 2 + 1, qPrintable(QString::number(taken)));
+            qreal largest = 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat chars = it.fragment().charFormat();
+                const QFontInfo font(chars.font());
+                QVERIFY2(font.pixelSize() >= WebView::kMinFontPixels, qPrintable(QString::number(font.pixelSize())));
+                largest = std::max<qreal>(largest, font.pixelSize());
+            }
+            if (format.lineHeightType() == QTextBlockFormat::FixedHeight
+                || format.lineHeightType() == QTextBlockFormat::MinimumHeight)
+                QVERIFY(format.lineHeight() <= largest * 1.25 * WebView::kMaxLineHeightPercent / 100 + 1);
+            // Clusters and bidirectional levels.
+            const QString text = block.text();
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+            for (qsizetype from = 0, to = clusters.toNextBoundary(); to > 0; from = to, to = clusters.toNextBoundary())
+                QVERIFY2(to - from <= 2 * WebView::kMaxClusterLength, qPrintable(QString::number(to - from)));
+            int depth = 0;
+            int deepest = 0;
+            int opened = 0;
+            for (QChar c : text) {
+                const char16_t u = c.unicode();
+                if ((u >= 0x202A && u <= 0x202E && u != 0x202C) || (u >= 0x2066 && u <= 0x2068)) {
+                    deepest = std::max(deepest, ++depth);
+                    ++opened;
+                } else if (u == 0x202C || u == 0x2069) {
+                    --depth;
+                }
+            }
+            QVERIFY2(deepest <= WebView::kMaxBidiDepth, qPrintable(QString::number(deepest)));
+            QVERIFY2(opened <= WebView::kMaxBidiControls, qPrintable(QString::number(opened)));
+        }
+        QVERIFY(QTest::qWaitFor(
+            [document] {
+                const QTextLayout *last = document->lastBlock().layout();
+                return last && last->lineCount() > 0;
+            },
+            60'000));
+        QVERIFY2(document->size().height() <= page.maxHeight, qPrintable(QString::number(document->size().height())));
+        QVERIFY(document->blockCount()
+                <= HtmlSafety::kMaxBlocks + HtmlSafety::kMaxLineBreaks + HtmlSafety::kMaxTableCells + 16);
     }
 
     // A page is shown up to its first kMaxPageLength characters; a very long word

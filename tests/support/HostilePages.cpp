@@ -83,6 +83,50 @@ QList<Page> pages(const QString &pictureBase, bool heavy)
     marks += QString(199000, QChar(0x0301));
     list.append({QStringLiteral("one letter under 199,000 accents"), framed(marks), {}, {}, 0, ends, 2'000});
 
+    // The width of the line taken by margins, indents or the columns of a table, under
+    // a font of 1 px and lines of 200 px: a line for every word.
+    const QString words = repeated(QStringLiteral("a "), 60000);
+    const QString tiny = QStringLiteral("font-size:1px;line-height:200px");
+    list.append({QStringLiteral("margins taking the width under a font of 1 px"),
+                 framed(QStringLiteral("<p style=\"margin-left:200px;margin-right:200px;%1\">%2</p>").arg(tiny, words)),
+                 {}, {}, 0, ends, 400'000, words});
+    list.append({QStringLiteral("8 nested lists with indents taking the width"),
+                 framed(repeated(QStringLiteral("<ul><li>"), 8)
+                        + QStringLiteral("<p style=\"margin-left:200px;text-indent:200px;%1\">%2</p>").arg(tiny, words)
+                        + repeated(QStringLiteral("</li></ul>"), 8)),
+                 {}, {}, 0, ends, 400'000, words});
+    list.append({QStringLiteral("the last cell of 50 columns"),
+                 framed(QStringLiteral("<table><tr>") + repeated(QStringLiteral("<td>|</td>"), 49)
+                        + QStringLiteral("<td><p style=\"%1\">%2</p></td></tr></table>").arg(tiny, words)),
+                 {}, {}, 0, ends, 1'000'000, words});
+    list.append({QStringLiteral("<pre> of 99,000 lines"),
+                 framed(QStringLiteral("<pre style=\"%1\">%2</pre>").arg(tiny, repeated(QStringLiteral("a\n"), 99000))),
+                 {}, {}, 0, ends, 400'000, repeated(QStringLiteral("a"), 99000)});
+    list.append({QStringLiteral("<pre> of 199,000 newlines"),
+                 framed(QStringLiteral("<pre>") + QString(199000, u'\n') + QStringLiteral("</pre>")), {}, {}, 0, ends,
+                 400'000});
+    const QString isolate = QString(QChar(0x2067)) + u'a' + QChar(0x05D0) + QChar(0x2069);
+    list.append({QStringLiteral("49,000 bidirectional isolates"), framed(repeated(isolate, 49000)), {}, {}, 0, ends,
+                 400'000, repeated(QStringLiteral("a") + QChar(0x05D0), 49000)});
+    const QString embeddings = QString(60, QChar(0x202E)) + QStringLiteral("ab") + QString(60, QChar(0x202C));
+    list.append({QStringLiteral("60 nested embeddings x 1,500"), framed(repeated(embeddings, 1500)), {}, {}, 0, ends,
+                 400'000, repeated(QStringLiteral("ab"), 1500)});
+    const QString jamo(199000, QChar(0x1100));
+    list.append({QStringLiteral("199,000 leading jamo in one cluster"), framed(jamo), {}, {}, 0, ends, 400'000,
+                 jamo});
+    const QString tags = QStringLiteral("a") + repeated(QString::fromUcs4(U"\U000E0061"), 99000);
+    list.append({QStringLiteral("a letter and 99,000 tag characters"), framed(tags), {}, {}, 0, ends, 400'000,
+                 tags});
+    const QString spaced(198000, u'a');
+    list.append({QStringLiteral("letter spacing 50 px under a font of 1 px"),
+                 framed(QStringLiteral("<p style=\"letter-spacing:50px;font-size:1px\">%1</p>").arg(spaced)), {}, {},
+                 0, ends, 400'000, spaced});
+    const QString word(199900, u'x');
+    list.append({QStringLiteral("one word of 199,900 letters"), framed(word), {}, {}, 0, ends, 400'000,
+                 word});
+    const QString flags = repeated(QString::fromUcs4(U"\U0001F1E8\U0001F1F3"), 49000);
+    list.append({QStringLiteral("49,000 flags"), framed(flags), {}, {}, 0, ends, 400'000, flags});
+
     const QByteArray icon = TestPictures::png(Qt::darkGreen, QSize(12, 12));
     QString table = QStringLiteral("<table>");
     for (int r = 0; r < 20; ++r) {
@@ -177,7 +221,9 @@ QString Shown::nameOf(Screen screen)
 #include "platform/ImageLoader.h"
 #include "support/TestWaits.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace HostilePages {
 
@@ -194,11 +240,38 @@ QString Shown::checkBounded(const Page &page, int downloadsBefore) const
     for (const QString &word : page.words)
         if (!text.contains(word))
             return QStringLiteral("the word %1 is not shown").arg(word);
+    // Its whole text, white space, break opportunities and bidirectional controls
+    // aside.
+    const auto bare = [](QString s) {
+        s.removeIf([](QChar c) {
+            const char16_t u = c.unicode();
+            return c.isSpace() || u == 0x200B || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        });
+        return s;
+    };
+    if (!page.whole.isEmpty()) {
+        // Where its beginning shows (a search for the whole text at once is slow
+        // on text that repeats itself).
+        const QString shown = bare(text);
+        const QString whole = bare(page.whole);
+        const QString beginning = whole.left(64);
+        qsizetype at = shown.indexOf(beginning);
+        while (at >= 0 && QStringView(shown).mid(at, whole.size()) != whole)
+            at = shown.indexOf(beginning, at + 1);
+        if (at < 0)
+            return QStringLiteral("the page's text is not shown whole");
+    }
     QTextDocument *document = view->document();
+    // Laid out to its end.
+    if (!TestWaits::waitFor([document] {
+            const QTextBlock last = document->lastBlock();
+            return last.layout() && last.layout()->lineCount() > 0;
+        }))
+        return QStringLiteral("the layout never reached the page's end");
     const qreal height = document->size().height();
     if (height > page.maxHeight)
         return QStringLiteral("the document is %1 px high").arg(height);
-    const int maxBlocks = HtmlSafety::kMaxBlocks + HtmlSafety::kMaxTableCells + 16;
+    const int maxBlocks = HtmlSafety::kMaxBlocks + HtmlSafety::kMaxLineBreaks + HtmlSafety::kMaxTableCells + 16;
     if (document->blockCount() > maxBlocks)
         return QStringLiteral("the document has %1 blocks").arg(document->blockCount());
     const int downloads = ImageLoader::sharedLoader()->downloadsStarted() - downloadsBefore;

@@ -9,7 +9,11 @@
 // would hold the article page or the item explanation for minutes or exhaust the
 // application's memory if their layout and pictures were not bounded: huge margins,
 // line heights and picture heights, very many blocks without text and list items,
-// very many or large pictures, a letter under thousands of accents.
+// very many or large pictures, a letter under thousands of accents; and pages that
+// take the width of the line with margins, indents or table columns under a tiny
+// font and tall lines, lines of preformatted text, very many bidirectional
+// controls, clusters of thousands of characters, wide letter spacing and one very
+// long word.
 namespace HostilePages {
 
 struct Page
@@ -25,6 +29,9 @@ struct Page
     // Far above what its content takes laid out honestly, far below the millions of
     // pixels it asks for.
     int maxHeight = 0;
+    // Text that must show whole and in order, break opportunities and bidirectional
+    // controls aside (empty: the words are enough).
+    QString whole {};
 };
 
 // The pages, their pictures named below pictureBase (an http address ending in '/',
@@ -64,7 +71,8 @@ public:
     static QString nameOf(Screen screen);
 
     // Waits for the page's text and every picture it fetched, then says what of the
-    // page is not as bounded: its words not all shown, a document taller than the
+    // page is not as bounded: its words not all shown, or its whole text not shown
+    // whole, the layout not finished, a document taller than the
     // page's maxHeight or of more blocks than the bounds allow, more pictures
     // fetched than the page may have, their bytes over the page's budget, or more
     // layouts than batches of pictures. Empty when all is well.

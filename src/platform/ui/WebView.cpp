@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 #include <QtMath>
 #include <algorithm>
@@ -97,7 +99,7 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     m_document->setBaseUrl(m_base);
     m_document->setHtml(
         HtmlSafety::sanitizeHtmlForLayout(html.size() > kMaxPageLength ? html.left(kMaxPageLength) : html));
-    breakLongRuns();
+    boundText();
     boundFrames(m_document->rootFrame());
     boundLayout();
     sharePictures();
@@ -106,7 +108,7 @@ void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
     verticalScrollBar()->setValue(0);
 }
 
-void WebView::breakLongRuns()
+void WebView::boundText()
 {
     // A place to break a line: white space, or a character of the East Asian
     // scripts, which break between any two of them. Longer runs get a zero-width
@@ -126,33 +128,88 @@ void WebView::breakLongRuns()
         return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
                || category == QChar::Mark_Enclosing;
     };
+    // Embeddings, overrides and isolates open a level of the bidirectional
+    // algorithm; their terminators close one.
+    const auto opensLevel = [](char16_t c) {
+        return (c >= 0x202A && c <= 0x202E && c != 0x202C) || (c >= 0x2066 && c <= 0x2068);
+    };
+    const auto closesLevel = [](char16_t c) { return c == 0x202C || c == 0x2069; };
     QList<Edit> edits;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        // Where the block's clusters are longer than kMaxClusterLength code points:
+        // a break (a zero-width space, which ends a cluster) before every
+        // kMaxClusterLength-th of their code points.
+        const QString blockText = block.text();
+        QList<int> clusterBreaks;
+        if (blockText.size() > kMaxClusterLength) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, blockText);
+            qsizetype from = 0;
+            for (qsizetype to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary()) {
+                if (to - from <= kMaxClusterLength)
+                    continue;
+                int points = 0;
+                for (qsizetype i = from; i < to; ++i) {
+                    if (blockText.at(i).isLowSurrogate())
+                        continue;
+                    if (points > 0 && points % kMaxClusterLength == 0)
+                        clusterBreaks.append(int(i));
+                    ++points;
+                }
+            }
+        }
+        auto nextBreak = clusterBreaks.cbegin();
         int run = 0;
         int marks = 0;
+        QList<bool> levels; // the open levels: kept or not
+        int levelsKept = 0;
+        int controlsKept = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QString text = fragment.text();
+            const int offset = fragment.position() - block.position();
             QString broken;
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const QChar c = text.at(i);
                 const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
                 const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+                bool leftOut = false;
                 if (!isMark(code)) {
                     marks = 0;
                 } else if (++marks > kMaxCombiningMarks) {
+                    leftOut = true;
+                }
+                // At most kMaxBidiDepth levels open at once and kMaxBidiControls
+                // opened in the block: the algorithm resolves every level against all
+                // the others. A terminator goes with its opening control.
+                if (opensLevel(c.unicode())) {
+                    const bool keep = levelsKept < kMaxBidiDepth && controlsKept < kMaxBidiControls;
+                    levels.append(keep);
+                    levelsKept += keep ? 1 : 0;
+                    controlsKept += keep ? 1 : 0;
+                    leftOut = !keep;
+                } else if (closesLevel(c.unicode())) {
+                    const bool kept = !levels.isEmpty() && levels.takeLast();
+                    levelsKept -= kept ? 1 : 0;
+                    leftOut = !kept;
+                }
+                if (leftOut) {
                     if (broken.isNull())
                         broken = text.left(i);
                     i += pair ? 1 : 0;
                     continue;
                 }
-                if (c.isSpace() || (c.unicode() >= 0x2E80 && !c.isSurrogate())) {
+                while (nextBreak != clusterBreaks.cend() && *nextBreak < offset + i)
+                    ++nextBreak;
+                bool breakHere = nextBreak != clusterBreaks.cend() && *nextBreak == offset + i;
+                if (c.isSpace() || (c.unicode() >= 0x2E80 && !c.isSurrogate()))
                     run = 0;
-                } else if (++run > kLongestUnbrokenRun && !c.isLowSurrogate()) {
+                else if (++run > kLongestUnbrokenRun && !c.isLowSurrogate())
+                    breakHere = true;
+                if (breakHere) {
                     if (broken.isNull())
                         broken = text.left(i);
                     broken += QChar(0x200B);
-                    run = 1;
+                    run = run > 0 ? 1 : 0;
                 }
                 if (!broken.isNull())
                     broken += c;
@@ -189,7 +246,7 @@ qreal fontPixels(const QTextCharFormat &format, qreal fallback)
 
 // A character format within the bounds: its font, letter and word spacing; plain,
 // the page's own sizes and spacing are dropped. True when it changed.
-bool boundCharFormat(QTextCharFormat &format, bool plain)
+bool boundCharFormat(QTextCharFormat &format, bool plain, qreal defaultPixels)
 {
     bool changed = false;
     const auto drop = [&](int property) {
@@ -205,20 +262,30 @@ bool boundCharFormat(QTextCharFormat &format, bool plain)
             drop(property);
         return changed;
     }
-    if (format.hasProperty(QTextFormat::FontPixelSize)
-        && format.intProperty(QTextFormat::FontPixelSize) > WebView::kMaxFontPixels) {
-        format.setProperty(QTextFormat::FontPixelSize, WebView::kMaxFontPixels);
-        changed = true;
+    if (format.hasProperty(QTextFormat::FontPixelSize)) {
+        const int pixels = format.intProperty(QTextFormat::FontPixelSize);
+        const int bounded = std::clamp(pixels, WebView::kMinFontPixels, WebView::kMaxFontPixels);
+        if (bounded != pixels) {
+            format.setProperty(QTextFormat::FontPixelSize, bounded);
+            changed = true;
+        }
     }
-    if (format.hasProperty(QTextFormat::FontPointSize)
-        && format.doubleProperty(QTextFormat::FontPointSize) * 4 / 3 > WebView::kMaxFontPixels) {
-        format.setProperty(QTextFormat::FontPointSize, WebView::kMaxFontPixels * 3.0 / 4);
-        changed = true;
+    if (format.hasProperty(QTextFormat::FontPointSize)) {
+        const qreal points = format.doubleProperty(QTextFormat::FontPointSize);
+        const qreal bounded =
+            std::clamp<qreal>(points, WebView::kMinFontPixels * 3.0 / 4, WebView::kMaxFontPixels * 3.0 / 4);
+        if (bounded != points) {
+            format.setProperty(QTextFormat::FontPointSize, bounded);
+            changed = true;
+        }
     }
+    // Spacing at most the font's size (and never more than 50 px), or between half
+    // and twice the letters' own width.
+    const qreal em = std::min<qreal>(fontPixels(format, defaultPixels), 50);
     if (format.hasProperty(QTextFormat::FontLetterSpacing)) {
         const qreal spacing = format.doubleProperty(QTextFormat::FontLetterSpacing);
         const bool percent = format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::PercentageSpacing;
-        const qreal bounded = percent ? std::clamp<qreal>(spacing, 50, 300) : std::clamp<qreal>(spacing, -10, 50);
+        const qreal bounded = percent ? std::clamp<qreal>(spacing, 50, 200) : std::clamp<qreal>(spacing, -10, em);
         if (bounded != spacing) {
             format.setProperty(QTextFormat::FontLetterSpacing, bounded);
             changed = true;
@@ -226,7 +293,7 @@ bool boundCharFormat(QTextCharFormat &format, bool plain)
     }
     if (format.hasProperty(QTextFormat::FontWordSpacing)) {
         const qreal spacing = format.doubleProperty(QTextFormat::FontWordSpacing);
-        const qreal bounded = std::clamp<qreal>(spacing, -10, 50);
+        const qreal bounded = std::clamp<qreal>(spacing, -10, em);
         if (bounded != spacing) {
             format.setProperty(QTextFormat::FontWordSpacing, bounded);
             changed = true;
@@ -235,9 +302,24 @@ bool boundCharFormat(QTextCharFormat &format, bool plain)
     return changed;
 }
 
-// A block format within the bounds: margins, indents and its line height; plain,
-// none of the page's own. True when it changed.
-bool boundBlockFormat(QTextBlockFormat &format, bool plain)
+// How wide a character of the format is at most, taken as its font's size (a
+// letter of the East Asian scripts is as wide as the font is high, one of the
+// Latin script about half that), with its letter spacing.
+qreal characterWidth(const QTextCharFormat &format, qreal defaultPixels)
+{
+    const qreal em = fontPixels(format, defaultPixels);
+    if (!format.hasProperty(QTextFormat::FontLetterSpacing))
+        return em;
+    const qreal spacing = format.doubleProperty(QTextFormat::FontLetterSpacing);
+    if (format.intProperty(QTextFormat::FontLetterSpacingType) == QFont::PercentageSpacing)
+        return em * std::max<qreal>(spacing, 100) / 100;
+    return em + std::max<qreal>(spacing, 0);
+}
+
+// A block format within the bounds: margins, indents and its line height (at most
+// kMaxLineHeightPercent of a single line of its largest font, pixels, and never
+// more than kMaxLineHeight); plain, none of the page's own. True when it changed.
+bool boundBlockFormat(QTextBlockFormat &format, bool plain, qreal pixels)
 {
     bool changed = false;
     const qreal limit = plain ? 0 : WebView::kMaxMargin;
@@ -259,13 +341,17 @@ bool boundBlockFormat(QTextBlockFormat &format, bool plain)
     }
     const int type = format.lineHeightType();
     const qreal height = format.lineHeight();
+    const qreal tallest =
+        std::min<qreal>(WebView::kMaxLineHeight, pixels * 1.25 * WebView::kMaxLineHeightPercent / 100);
     qreal bounded = height;
     if (plain)
         bounded = type == QTextBlockFormat::ProportionalHeight ? std::min<qreal>(height, 100) : 0;
     else if (type == QTextBlockFormat::ProportionalHeight)
         bounded = std::min<qreal>(height, WebView::kMaxLineHeightPercent);
+    else if (type == QTextBlockFormat::LineDistanceHeight)
+        bounded = std::clamp<qreal>(height, 0, tallest - pixels * 1.25);
     else if (type != QTextBlockFormat::SingleHeight)
-        bounded = std::clamp<qreal>(height, 0, WebView::kMaxLineHeight);
+        bounded = std::clamp<qreal>(height, 0, tallest);
     if (bounded != height) {
         format.setLineHeight(bounded, type);
         changed = true;
@@ -363,27 +449,51 @@ void WebView::boundFrames(QTextFrame *frame)
 void WebView::boundLayout()
 {
     // One pass over the blocks in the page's order: every format within the bounds,
-    // and the page's height estimated as the layout will take it (a line as high as
-    // its largest font, as many characters on it as fit at a full width each). Past
+    // and the page's height taken as the layout will take it at most. Past
     // kMaxPageHeight, the rest of the page is shown plainly.
     const qreal width = std::max<qreal>(availableWidth(), 100);
     const qreal defaultPixels = fontPixels(QTextCharFormat(), QFontInfo(m_document->defaultFont()).pixelSize());
     QTextCursor cursor(m_document);
+
+    // Lists nest at most kMaxNesting deep, and their indents with the blocks' own
+    // take at most a quarter of the view's width.
+    int deepest = 0;
+    QSet<QTextList *> lists;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        int level = std::min(block.blockFormat().indent(), HtmlSafety::kMaxNesting);
+        if (QTextList *list = block.textList()) {
+            if (!lists.contains(list)) {
+                lists.insert(list);
+                QTextListFormat format = list->format();
+                if (format.indent() > HtmlSafety::kMaxNesting) {
+                    format.setIndent(HtmlSafety::kMaxNesting);
+                    list->setFormat(format);
+                }
+            }
+            level += list->format().indent();
+        }
+        deepest = std::max(deepest, level);
+    }
+    if (deepest > 0)
+        m_document->setIndentWidth(std::min<qreal>(m_document->indentWidth(), width / 4 / deepest));
+    const qreal indentWidth = m_document->indentWidth();
+
     // Bounds the block's formats, and says how high it can be.
     const auto boundBlock = [&](const QTextBlock &block, bool plain) {
         QTextBlockFormat blockFormat = block.blockFormat();
         QTextCharFormat blockChars = block.charFormat();
-        if (boundCharFormat(blockChars, plain)) {
+        if (boundCharFormat(blockChars, plain, defaultPixels)) {
             cursor.setPosition(block.position());
             cursor.setBlockCharFormat(blockChars);
         }
         qreal pixels = fontPixels(blockChars, defaultPixels);
         qreal pictures = 0;
+        qreal advance = 0; // the width of the block's text in one line, at most
         bool picture = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();
-            bool changed = boundCharFormat(format, plain);
+            bool changed = boundCharFormat(format, plain, defaultPixels);
             if (format.isImageFormat()) {
                 picture = true;
                 QTextImageFormat image = format.toImageFormat();
@@ -402,6 +512,10 @@ void WebView::boundLayout()
                 }
                 pictures += image.height() > 0 ? image.height() : std::min<qreal>(width, kMaxPictureHeight);
                 format = image;
+            } else {
+                advance += fragment.length() * characterWidth(format, defaultPixels);
+                if (format.hasProperty(QTextFormat::FontWordSpacing) && format.fontWordSpacing() > 0)
+                    advance += fragment.text().count(u' ') * format.fontWordSpacing();
             }
             pixels = std::max(pixels, fontPixels(format, defaultPixels));
             if (changed) {
@@ -410,7 +524,7 @@ void WebView::boundLayout()
                 cursor.setCharFormat(format);
             }
         }
-        bool blockChanged = boundBlockFormat(blockFormat, plain);
+        bool blockChanged = boundBlockFormat(blockFormat, plain, pixels);
         // A proportional line height (CSS line-height: 1.7) multiplies the height of
         // a line with a picture here, where a browser spaces text lines only: such
         // lines get the single height.
@@ -419,14 +533,42 @@ void WebView::boundLayout()
             blockFormat.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
             blockChanged = true;
         }
+        // Margins and the first line's indent take at most a quarter of the width
+        // (the indents of lists and blocks another quarter at most): every line
+        // has half the width at least.
+        const qreal indent = std::max<qreal>(blockFormat.textIndent(), 0);
+        const qreal sides = blockFormat.leftMargin() + blockFormat.rightMargin() + indent;
+        if (sides > width / 4) {
+            const qreal share = width / 4 / sides;
+            blockFormat.setLeftMargin(blockFormat.leftMargin() * share);
+            blockFormat.setRightMargin(blockFormat.rightMargin() * share);
+            if (indent > 0)
+                blockFormat.setTextIndent(indent * share);
+            blockChanged = true;
+        }
+        const QString text = block.text();
+        const qreal lineWidth =
+            width - std::min(sides, width / 4)
+            - indentWidth * (blockFormat.indent() + (block.textList() ? block.textList()->format().indent() : 0));
+        // A line that does not wrap (preformatted text, or text the page asks not to
+        // wrap) wraps when it would be wider than a few views.
+        if (blockFormat.nonBreakableLines() && (plain || advance > 4 * width)) {
+            blockFormat.setNonBreakableLines(false);
+            blockChanged = true;
+        }
         if (blockChanged) {
             cursor.setPosition(block.position());
             cursor.setBlockFormat(blockFormat);
         }
-        // The block's height as the layout will take it, at most.
-        const QString text = block.text();
-        const qreal perLine = std::max<qreal>(1, std::floor(width / std::max<qreal>(pixels, 1)));
-        const qreal lines = 1 + std::ceil(qreal(text.size()) / perLine) + text.count(QChar::LineSeparator);
+        // The block's height as the layout will take it, at most: a line holds a
+        // character at least, and in the flow of the page (where a line has the
+        // width computed above) as many as fit at their widest. The width of a table
+        // cell is not known before the layout: a character a line.
+        const qreal separators = text.count(QChar::LineSeparator);
+        const bool inCell = qobject_cast<QTextTable *>(QTextCursor(block).currentFrame()) != nullptr;
+        qreal lines = 1 + separators + text.size();
+        if (!inCell && lineWidth > 0)
+            lines = std::min(lines, 1 + separators + std::ceil(advance / lineWidth));
         const qreal single = pixels * 1.25;
         qreal line = single;
         switch (blockFormat.lineHeightType()) {

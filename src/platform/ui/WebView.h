@@ -33,16 +33,28 @@ class WebDocument;
 // of an ordinary page.
 //
 // What the page may cost to lay out and to hold is bounded before the layout sees
-// it, by what drives that cost:
-// - its height: margins and text indents are at most kMaxMargin, line heights at
-//   most kMaxLineHeightPercent of a line (or kMaxLineHeight pixels), fonts at most
-//   kMaxFontPixels, a picture no wider than the view and no taller than
-//   kMaxPictureHeight; and the page's estimated height at most kMaxPageHeight: the
-//   blocks past it are shown plainly (no margins, single lines, the default font,
-//   pictures as placeholders one line high). The layout of a document much taller
-//   than that never ends;
+// it, by what drives that cost, whatever the page's HTML:
+// - its height: margins and text indents are at most kMaxMargin and together at
+//   most a quarter of the view's width, the indents of lists and blocks another
+//   quarter (every line has half the view's width at least); fonts between
+//   kMinFontPixels and kMaxFontPixels; letter and word spacing at most the font's
+//   size; line heights at most kMaxLineHeightPercent of a single line of the
+//   block's largest font (and kMaxLineHeight pixels); lines that would not wrap
+//   wrap when they are wider than a few views; a picture no wider than the view
+//   and no taller than kMaxPictureHeight. Then the page's height is taken at its
+//   most: in the page's flow a line holds as many characters as fit at the font's
+//   size each (its letter spacing added), in a table cell, whose width the layout
+//   alone knows, one; line separators are lines. Past kMaxPageHeight, the rest is
+//   shown plainly (no margins, single lines, the default font, pictures as
+//   placeholders one line high). The layout of a document much taller than that
+//   never ends;
 // - a letter carries at most kMaxCombiningMarks combining marks (the most that
-//   stream-safe text gives one); the marks beyond are not shown;
+//   stream-safe text gives one); the marks beyond are not shown. A cluster of more
+//   than kMaxClusterLength characters (leading jamo, tag characters) is broken
+//   into clusters of that length;
+// - a block opens at most kMaxBidiControls bidirectional embeddings, overrides and
+//   isolates, at most kMaxBidiDepth of them open at once; the controls beyond (and
+//   their terminators) are left out, the text they held kept;
 // - its pictures: each held at the size it is shown at, at most kMaxPictureBytes of
 //   them for the page. Pictures are given their share of that in the page's order,
 //   by the size the page gives them (a square a quarter of the view wide when it
@@ -60,10 +72,14 @@ public:
     static constexpr int kMaxMargin = 200;
     static constexpr int kMaxLineHeightPercent = 300;
     static constexpr int kMaxLineHeight = 200;
+    static constexpr int kMinFontPixels = 10;
     static constexpr int kMaxFontPixels = 64;
     static constexpr int kMaxPictureHeight = 2'000;
     static constexpr int kMaxPageHeight = 1'000'000;
     static constexpr int kMaxCombiningMarks = 30;
+    static constexpr int kMaxClusterLength = 32;
+    static constexpr int kMaxBidiDepth = 16;
+    static constexpr int kMaxBidiControls = 100;
     static constexpr qint64 kMaxPictureBytes = 48LL * 1024 * 1024;
 
     explicit WebView(QWidget *parent = nullptr);
@@ -113,7 +129,7 @@ private:
     void boundLayout();
     void boundFrames(QTextFrame *frame);
     void sharePictures();
-    void breakLongRuns();
+    void boundText();
     void hold(const QUrl &url, const QImage &picture);
 
     WebDocument *m_document = nullptr;
