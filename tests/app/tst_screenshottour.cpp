@@ -2,6 +2,7 @@
 #include "app/AppScenes.h"
 #include "app/ScreenshotTour.h"
 #include "model/UserInfoModel.h"
+#include "support/Guards.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QDir>
@@ -113,12 +114,12 @@ private slots:
             ScriptedHttpPeer::Reply::later(
                 6000, ScriptedHttpPeer::Reply::json(R"({"return_code":"Success","return_msg":"ok",)"
                                                     R"("return_info":{"token":"LATE","headimgurl":"","id":3}})")));
-        qputenv("KELVURA_ACCOUNT_SERVER", peer.baseUrl().toUtf8());
-        qputenv("KELVURA_DETECT_SERVER", peer.baseUrl().toUtf8());
-        QTemporaryDir out;
-        ScreenshotTour::run(out.path());
-        qunsetenv("KELVURA_ACCOUNT_SERVER");
-        qunsetenv("KELVURA_DETECT_SERVER");
+        {
+            const EnvironmentGuard account("KELVURA_ACCOUNT_SERVER", peer.baseUrl().toUtf8());
+            const EnvironmentGuard detect("KELVURA_DETECT_SERVER", peer.baseUrl().toUtf8());
+            QTemporaryDir out;
+            ScreenshotTour::run(out.path());
+        }
         QVERIFY(std::any_of(peer.requests().cbegin(), peer.requests().cend(),
                             [](const auto &r) { return r.path == QStringLiteral("/index/UserLogin"); }));
         // The answer has come while the tour went on; its callback has run.

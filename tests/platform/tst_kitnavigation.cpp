@@ -12,6 +12,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -233,7 +234,7 @@ private slots:
 
     void animatedPushEndsLater()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
@@ -246,7 +247,6 @@ private slots:
         QTRY_COMPARE(g_log.size(), 5);
         QCOMPARE(g_log.mid(3), QStringList({"A:didDisappear", "B:didAppear"}));
         QCOMPARE(b->geometry().x(), 0);
-        UIAnimations::setEnabled(false);
     }
 
     void barShowsTitleAndBackArrowThatPops()
@@ -354,7 +354,7 @@ private slots:
 
     void animatedPresentationCompletesAfterTheTransition()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -364,14 +364,13 @@ private slots:
         QVERIFY(!done);
         QTRY_VERIFY(done);
         QCOMPARE(g_log.last(), QStringLiteral("M:didAppear"));
-        UIAnimations::setEnabled(false);
     }
 
     // A screen pushed on a stack while the stack's own presentation still runs (a tap
     // on the sign-in screen as it slides in) loads and appears like any other.
     void pushDuringThePresentationOfTheStackLoadsTheScreen()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -388,14 +387,13 @@ private slots:
         QVERIFY(r->isOnScreen());
         QCOMPARE(g_log.count(QStringLiteral("R:didAppear")), 1);
         QCOMPARE(g_log.count(QStringLiteral("L:didDisappear")), 1);
-        UIAnimations::setEnabled(false);
     }
 
     // A screen dismissed while its presentation still slides in (a quick tap on
     // "取消") first lands: the presentation's completion runs, then the dismissal's.
     void dismissDuringThePresentationRunsItsCompletion()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -411,7 +409,6 @@ private slots:
         QVERIFY(a->isOnScreen());
         QCOMPARE(g_log.first(), QStringLiteral("A:didDisappear"));
         QCOMPARE(g_log.last(), QStringLiteral("A:didAppear"));
-        UIAnimations::setEnabled(false);
     }
 
     void tabBarSwitchesScreensAndHidesForPushedScreens()
