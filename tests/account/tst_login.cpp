@@ -169,7 +169,7 @@ private slots:
         auto *name = child<QLineEdit>(stack.login, "userNameTextField");
         auto *password = child<QLineEdit>(stack.login, "passwordTextField");
         stack.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(stack.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(stack.window.get(), TestWaits::kMinimumTryMs));
         name->setFocus();
         QTest::keyClicks(name, "2391234567");
         QTest::keyClick(name, Qt::Key_Return);

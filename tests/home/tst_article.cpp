@@ -180,7 +180,7 @@ private Q_SLOTS:
 
         // Reading the page (the focus in it), Alt+Left goes back to the list.
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::kMinimumTryMs));
         QTest::mouseClick(page->webView()->viewport(), Qt::LeftButton);
         QTRY_VERIFY(page->webView()->hasFocus());
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Left, Qt::AltModifier);

@@ -595,7 +595,7 @@ private Q_SLOTS:
         screen->moveToPage(0, false); // the page beside is made too
         screen->moveToPage(1, false);
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::kMinimumTryMs));
         if (QWidget *focus = QApplication::focusWidget())
             focus->clearFocus();
         const auto press = [this](int key) { QTest::keyClick(m_window->windowHandle(), Qt::Key(key)); };

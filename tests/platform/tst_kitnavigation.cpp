@@ -134,18 +134,18 @@ Screen *screenFocusing(Focus focus)
 bool focusOn(Window &window, Screen *screen, Focus focus)
 {
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs))
         return false;
     auto *focused = screen->findChild<QWidget *>(QStringLiteral("focused"));
     if (!focused)
         return true;
     focused->setFocus(Qt::MouseFocusReason);
-    if (!QTest::qWaitFor([&] { return focused->hasFocus(); }))
+    if (!TestWaits::waitFor([&] { return focused->hasFocus(); }))
         return false;
     if (focus == Focus::CompletionList) {
         QTest::keyClicks(focused, QStringLiteral("bei"));
         auto *field = static_cast<QLineEdit *>(focused);
-        return QTest::qWaitFor([&] { return field->completer()->popup()->isVisible(); });
+        return TestWaits::waitFor([&] { return field->completer()->popup()->isVisible(); });
     }
     return true;
 }
@@ -595,7 +595,7 @@ private slots:
         tabs->setViewControllers({stacks.at(0), stacks.at(1), stacks.at(2)});
         showAsRoot(window, tabs);
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs));
         buttons.at(0)->setFocus(Qt::TabFocusReason);
         QSignalSpy changed(tabs, &TabBarController::selectedIndexChanged);
 
@@ -699,7 +699,7 @@ private slots:
         home->presentViewController(modal, false);
         modal->pushViewController(new Screen("register"), false);
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs));
         QCOMPARE(DesktopKeys::frontStack(&window), modal);
 
         press(window, Qt::Key_Escape, Qt::NoModifier);
