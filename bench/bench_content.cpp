@@ -51,6 +51,7 @@
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/NobodyListens.h"
 #include "support/Responsiveness.h"
 #include "support/HostilePages.h"
 #include "support/ScriptedHttpPeer.h"
@@ -143,8 +144,9 @@ int benchHome(int runs)
         ScriptedHttpPeer::waitUntil([] { return false; }, 500);
         window.setRootViewController(nullptr);
     } // the stand-in stops here
-    ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
-    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+    const NobodyListens nobody;
+    ServerConfig::setAccountServer(nobody.baseUrl());
+    ServerConfig::setDetectServer(nobody.baseUrl());
     const int detections = int(KXDBManager::getLatestDetectResults(10, UserInfoModel::sharedInstance()->ID).size());
     const int news = int(KXDBManager::getInformationListWithTypeID(0).size());
 
@@ -182,7 +184,8 @@ int benchLongList()
         m.img_url = peer.url(QStringLiteral("/media/a%1.png").arg(i % 3));
         articles.append(m);
     }
-    ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+    const NobodyListens nobody;
+    ServerConfig::setDetectServer(nobody.baseUrl());
     Window window;
     window.resize(375, 667);
     auto *list = new MedicalKnowledgeTableViewController;

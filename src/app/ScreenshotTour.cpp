@@ -87,9 +87,17 @@ void settle(int ms = 150)
     } while (t.elapsed() < ms);
 }
 
+// Waits of waitFor() that ran out since the last picture.
+int g_waitsInVain = 0;
+
 bool shoot(Window *window, const QString &directory, const QString &name)
 {
     settle();
+    // The picture shows its screen as it stands; the tour says what it did not get.
+    if (g_waitsInVain > 0) {
+        qWarning().noquote() << "The tour gave up waiting for what" << name << "shows";
+        g_waitsInVain = 0;
+    }
     const QString path = QDir(directory).filePath(name + QStringLiteral(".png"));
     const bool ok = window && window->grab().save(path);
     qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
@@ -330,6 +338,7 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
 }
 
 // Runs the event loop until done() holds or the time passes (content from the servers).
+// A wait that runs out is told with the next picture, which shows what there was.
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {
     QElapsedTimer t;
@@ -338,8 +347,16 @@ bool waitFor(const std::function<bool()> &done, int ms = 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    return done();
+    const bool held = done();
+    if (!held)
+        ++g_waitsInVain;
+    return held;
 }
+
+// How long the tour waits for what this machine makes itself (a folder listed, a camera
+// frame, a card read): it comes, however long a busy machine takes, and only a fault
+// would make the tour wait so long.
+constexpr int kLocalWaitMs = 30000;
 
 // The home tab shows what the servers sent: banner pictures and hot news.
 bool homeShowsContent(TabBarController *tabs)
@@ -689,7 +706,7 @@ bool ScreenshotTour::avatarPicker(PersonalCentreViewController *centre, Window *
         library->setLibraryDirectory(pictures.path());
         QFileDialog *chooser = library->fileChooser();
         auto *list = chooser ? chooser->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
-        ok = list && waitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 2; }, 3000);
+        ok = list && waitFor([list] { return list->model()->rowCount(list->rootIndex()) >= 2; }, kLocalWaitMs);
         if (!ok)
             qWarning("The photo library shows no pictures");
         // The portrait tapped, about to be picked.
@@ -707,7 +724,7 @@ bool ScreenshotTour::avatarPicker(PersonalCentreViewController *centre, Window *
     VideoDevices::setPicturesPath(portrait);
     if (ImagePicker *picker = pressSheetButton(AvatarRoad::kCameraIndex)) {
         CameraCaptureViewController *camera = picker->cameraViewController();
-        const bool shows = camera && waitFor([camera] { return !camera->lastPicture().isNull(); }, 3000);
+        const bool shows = camera && waitFor([camera] { return !camera->lastPicture().isNull(); }, kLocalWaitMs);
         if (!shows)
             qWarning("The camera of the image picker shows no picture");
         ok &= shows && shoot(window, directory, QStringLiteral("image-picker-camera"));
@@ -767,10 +784,10 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
         before = info->popularData().size();
         news->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
         settle(50);
-        waitFor([news] { return !news->loadMoreFooter()->isRefreshing(); });
+        waitFor([news] { return !news->loadMoreFooter() || !news->loadMoreFooter()->isRefreshing(); });
     }
     news->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    waitFor([news] { return !news->loadMoreFooter()->isRefreshing(); });
+    waitFor([news] { return !news->loadMoreFooter() || !news->loadMoreFooter()->isRefreshing(); });
     bool ok = shoot(window, directory, QStringLiteral("news-list-end"));
     news->verticalScrollBar()->setValue(0);
     info->moveToPage(1, false);
@@ -792,8 +809,9 @@ bool ScreenshotTour::contentScreens(TabBarController *tabs, Window *window, cons
     auto *article = qobject_cast<InformationDetailViewController *>(nav->topViewController());
     if (!article)
         return false;
-    waitFor([article] { return article->webView() && !article->webView()->plainText().trimmed().isEmpty(); });
-    waitFor([article] { return article->webView()->pendingImageCount() == 0; }, 2000);
+    // The page, then its pictures; a page that did not come has no pictures to wait for.
+    if (waitFor([article] { return article->webView() && !article->webView()->plainText().trimmed().isEmpty(); }))
+        waitFor([article] { return article->webView() && article->webView()->pendingImageCount() == 0; }, 2000);
     ok &= shoot(window, directory, QStringLiteral("article"));
     article->shareArticle();
     ok &= shoot(window, directory, QStringLiteral("article-share-sheet"));
@@ -960,20 +978,23 @@ bool ScreenshotTour::scanScreen(TabBarController *tabs, Window *window, const QS
     bool ok = scan != nullptr;
     if (scan) {
         // Shot as soon as the card shows, before it is read.
-        QElapsedTimer t;
-        t.start();
-        while (scan->capture()->layer()->currentFrame().isNull() && t.elapsed() < 3000)
-            settle(10);
+        if (!waitFor([scan] { return !scan->capture()->layer()->currentFrame().isNull(); }, kLocalWaitMs)) {
+            qWarning("The tour gave up waiting for what 05-tab-scan shows");
+            g_waitsInVain = 0;
+        }
         const QString path = QDir(directory).filePath(QStringLiteral("05-tab-scan.png"));
         ok = window->grab().save(path);
         qInfo().noquote() << (ok ? "wrote" : "could not write") << path;
         // Half a second later the card is read and stored: its details, with "确定".
-        waitFor([nav] { return qobject_cast<ResultDetailsViewController *>(nav->topViewController()); });
+        waitFor([nav] { return qobject_cast<ResultDetailsViewController *>(nav->topViewController()); }, kLocalWaitMs);
         ok &= shoot(window, directory, QStringLiteral("result-detail-scanned"));
         // "确定", and the card is still before the camera: read before, says the notice.
         nav->popToRootViewController(false);
         // Shot as soon as it shows (it is short while the tour runs without animations).
-        waitFor([scan] { return ProgressHUD::HUDForView(scan) != nullptr; });
+        if (!waitFor([scan] { return ProgressHUD::HUDForView(scan) != nullptr; }, kLocalWaitMs)) {
+            qWarning("The tour gave up waiting for what scan-card-read-before shows");
+            g_waitsInVain = 0;
+        }
         const QString notice = QDir(directory).filePath(QStringLiteral("scan-card-read-before.png"));
         const bool noticeShot = window->grab().save(notice);
         qInfo().noquote() << (noticeShot ? "wrote" : "could not write") << notice;

@@ -11,6 +11,7 @@
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 #include "support/ProfileFixture.h"
 #include "util/CameraAbility.h"
 #include "util/ServerConfig.h"
@@ -83,6 +84,8 @@ class TestAvatarRoad : public QObject
     Q_OBJECT
 
     QTemporaryDir m_pictures;
+    // The picture library of the image picker, for the whole test case.
+    const EnvironmentGuard m_library {"KELVURA_PICTURES", m_pictures.path().toLocal8Bit()};
 
 private slots:
     void initTestCase()
@@ -99,7 +102,6 @@ private slots:
         QFile empty(m_pictures.filePath("empty.png"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
-        qputenv("KELVURA_PICTURES", m_pictures.path().toLocal8Bit());
     }
     void cleanup() { closeAlerts(); }
 
@@ -180,7 +182,7 @@ private slots:
     {
         ProfileFixture f;
         QVERIFY2(f.start(), qPrintable(f.error()));
-        VideoDevices::setPicturesPath(m_pictures.filePath("selfie.png")); // played as the camera
+        const PicturesPathGuard played(m_pictures.filePath("selfie.png")); // played as the camera
         const QString before = f.user()->avatar_url;
         Host host;
         host.choose(AvatarRoad::kCameraIndex);
@@ -195,7 +197,6 @@ private slots:
         QTest::mouseClick(host.cropper()->chooseButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(f.user()->avatar_url != before, 15000);
         QTRY_VERIFY(!host.screen->presentedViewController());
-        VideoDevices::setPicturesPath(QString());
     }
 
     void cameraWithoutACameraOpensTheLibrary()

@@ -258,7 +258,7 @@ private slots:
         form->setDelegate(owner);
         stack.nav->pushViewController(form, true);
         stack.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stack.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stack.window, TestWaits::kMinimumTryMs));
         QTest::mouseClick(form->textField(), Qt::LeftButton);
         QTRY_VERIFY(form->textField()->hasFocus());
         QTest::keyClicks(form->textField(), typed);

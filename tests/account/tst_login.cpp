@@ -11,6 +11,7 @@
 #include "platform/ShareService.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
+#include "support/NobodyListens.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -168,7 +169,7 @@ private slots:
         auto *name = child<QLineEdit>(stack.login, "userNameTextField");
         auto *password = child<QLineEdit>(stack.login, "passwordTextField");
         stack.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(stack.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(stack.window.get(), TestWaits::kMinimumTryMs));
         name->setFocus();
         QTest::keyClicks(name, "2391234567");
         QTest::keyClick(name, Qt::Key_Return);
@@ -234,9 +235,9 @@ private slots:
         user->saveOrUpdate();
 
         ScriptedHttpPeer peer;
+        const NobodyListens nobody;
         if (server == QLatin1String("down")) {
-            peer.close();
-            ServerConfig::setAccountServer(peer.baseUrl());
+            ServerConfig::setAccountServer(nobody.baseUrl());
         } else if (server == QLatin1String("garbage")) {
             peer.enqueue(ScriptedHttpPeer::Reply::json("[\"not an envelope\"]"));
             ServerConfig::setAccountServer(peer.baseUrl());

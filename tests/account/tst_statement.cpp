@@ -5,6 +5,7 @@
 #include "platform/UIAnimations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 #include "util/QWUtils.h"
 
 #include <QFile>
@@ -110,12 +111,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        const QString before = AppEnvironment::bundlePath();
-        AppEnvironment::setBundlePath(bundle.path());
+        std::optional<BundlePathGuard> package(std::in_place, bundle.path());
         std::unique_ptr<StatementViewController> screen(newStatement(1));
         screen->resize(375, 600);
         screen->loadViewIfNeeded();
-        AppEnvironment::setBundlePath(before);
+        package.reset();
         QCOMPARE(screen->title(), QStringLiteral("免责说明"));
         QVERIFY(screen->textView()->toPlainText().isEmpty());
     }

@@ -40,7 +40,7 @@ Run run(const QStringList &arguments, const QProcessEnvironment &env)
     p.setProcessEnvironment(env);
     p.start(appPath(), arguments);
     Run r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
+    if (!p.waitForStarted(TestWaits::kMinimumTryMs) || !p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished(5000);
         return r;

@@ -11,6 +11,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 #include "support/TestHome.h"
 
 #include <QAbstractButton>
@@ -113,7 +114,7 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget());
         QVERIFY(intro->isAncestorOf(QApplication::focusWidget()));
 
-        UIAnimations::setEnabled(animated);
+        const AnimationsGuard animations(animated);
         const int width = intro->width();
         const QList<QPair<Qt::Key, int>> steps {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
                                                 {Qt::Key_Home, 0},  {Qt::Key_End, 2},   {Qt::Key_Right, 2},
@@ -123,7 +124,6 @@ private slots:
             QTRY_COMPARE(intro->contentOffsetX(), page * width);
             QCOMPARE(intro->pageControl()->currentPage(), page);
         }
-        UIAnimations::setEnabled(false);
     }
 
     void doneStoresThePreferenceBeforeTheTabBarComes()
@@ -180,7 +180,7 @@ private slots:
     void withAnimationsTheTabBarFadesInOverASecond()
     {
         TestHome home;
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         AppDelegate delegate;
         delegate.didFinishLaunchingWithOptions();
         Window *window = delegate.window();
@@ -190,7 +190,6 @@ private slots:
         QVERIFY(qobject_cast<MainTabbarController *>(tabs));
         QVERIFY(tabs->graphicsEffect());
         QTRY_VERIFY_WITH_TIMEOUT(!tabs->graphicsEffect(), 3000);
-        UIAnimations::setEnabled(false);
     }
 };
 

@@ -28,6 +28,7 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/Guards.h"
 #include "support/QuietServers.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
@@ -635,10 +636,10 @@ private slots:
     {
         TestHome home;
         QTemporaryDir emptyBundle;
-        AppEnvironment::setBundlePath(emptyBundle.path());
+        std::optional<BundlePathGuard> bundle(std::in_place, emptyBundle.path());
         AppDelegate delegate;
         QVERIFY(delegate.didFinishLaunchingWithOptions());
-        AppEnvironment::setBundlePath(QString());
+        bundle.reset();
         QVERIFY(delegate.window()->rootViewController());
         QVERIFY(!QFileInfo::exists(QWUtils::KXWritableDatabasePath()));
     }

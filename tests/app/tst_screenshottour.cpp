@@ -2,10 +2,13 @@
 #include "app/AppScenes.h"
 #include "app/ScreenshotTour.h"
 #include "model/UserInfoModel.h"
+#include "support/Guards.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -115,12 +118,27 @@ private slots:
             ScriptedHttpPeer::Reply::later(
                 6000, ScriptedHttpPeer::Reply::json(R"({"return_code":"Success","return_msg":"ok",)"
                                                     R"("return_info":{"token":"LATE","headimgurl":"","id":3}})")));
-        qputenv("KELVURA_ACCOUNT_SERVER", peer.baseUrl().toUtf8());
-        qputenv("KELVURA_DETECT_SERVER", peer.baseUrl().toUtf8());
-        QTemporaryDir out;
-        ScreenshotTour::run(out.path());
-        qunsetenv("KELVURA_ACCOUNT_SERVER");
-        qunsetenv("KELVURA_DETECT_SERVER");
+        static QStringList warnings;
+        warnings.clear();
+        {
+            const EnvironmentGuard account("KELVURA_ACCOUNT_SERVER", peer.baseUrl().toUtf8());
+            const EnvironmentGuard detect("KELVURA_DETECT_SERVER", peer.baseUrl().toUtf8());
+            QTemporaryDir out;
+            const QtMessageHandler before =
+                qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                    if (type == QtWarningMsg)
+                        warnings << text;
+                });
+            const auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+            ScreenshotTour::run(out.path());
+            // Nothing came: the tour said which screens it gave up on and took them all,
+            // the article too (which then has no page).
+            QVERIFY(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("article-share-sheet.png"))));
+        }
+        QVERIFY2(warnings.contains(QStringLiteral("The tour gave up waiting for what 03-tab-home shows")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(warnings.contains(QStringLiteral("The tour gave up waiting for what article shows")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
         QVERIFY(std::any_of(peer.requests().cbegin(), peer.requests().cend(),
                             [](const auto &r) { return r.path == QStringLiteral("/index/UserLogin"); }));
         // The answer has come while the tour went on; its callback has run.

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
+#include "support/Guards.h"
 #include "support/QuietServers.h"
 #include "support/RequestsInFlight.h"
 #include "support/SampleCards.h"
@@ -60,7 +61,7 @@ private slots:
         const SampleCards::Card card = SampleCards::cards().at(index);
         ScanRoad::Home home(4711, 815, QStringLiteral("1990-03-01"));
         QuietServers servers;
-        VideoDevices::setPicturesPath(QDir(SampleCards::folder()).filePath(card.fileName));
+        const PicturesPathGuard played(QDir(SampleCards::folder()).filePath(card.fileName));
         {
             Window window;
             window.resize(375, 667);
@@ -94,7 +95,6 @@ private slots:
                 a->clickButtonAtIndex(0);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VideoDevices::setPicturesPath(QString());
     }
 };
 

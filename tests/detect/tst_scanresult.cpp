@@ -34,6 +34,8 @@
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/Guards.h"
+#include "support/NobodyListens.h"
 #include "support/RequestsInFlight.h"
 #include "support/ScriptedCamera.h"
 #include "support/ScriptedHttpPeer.h"
@@ -105,6 +107,8 @@ class TestScanResult : public QObject
     std::unique_ptr<Window> m_window;
     QPointer<MainTabbarController> m_tabs;
     int m_cards = 0;
+    // A detection server address where nothing answers, for the whole test case.
+    NobodyListens m_nobody;
 
     NavigationController *scanStack() const
     {
@@ -165,15 +169,6 @@ private:
     {
         m_window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // A detection server address where nothing answers.
-    static QString deadServer()
-    {
-        ScriptedHttpPeer peer;
-        const QString address = peer.baseUrl();
-        peer.close();
-        return address;
     }
 
     bool pendingUpload(const QString &card) const
@@ -279,7 +274,8 @@ private Q_SLOTS:
     // it is sent, once, and the mark goes.
     void readWhileTheServerIsDown()
     {
-        ServerConfig::setDetectServer(deadServer());
+        const ServerAddressGuard servers;
+        ServerConfig::setDetectServer(m_nobody.baseUrl());
         ScanViewController *scan = openScanTab();
         QVERIFY(scan);
         QTRY_VERIFY(scan->capture()->running());
@@ -315,7 +311,8 @@ private Q_SLOTS:
         m_home.reset();
         m_home = m_standin->freshHome();
         m_camera = std::make_unique<ScriptedCamera>();
-        ServerConfig::setDetectServer(deadServer());
+        const ServerAddressGuard servers;
+        ServerConfig::setDetectServer(m_nobody.baseUrl());
         openWindow();
         QVERIFY(RequestsInFlight::waitUntilAnswered());
         UserInfoModel *user = UserInfoModel::sharedInstance();
@@ -372,7 +369,8 @@ private Q_SLOTS:
     // last check), and the trend's points run from the oldest date to the newest.
     void newestResultFirstAfterClearingTheCache()
     {
-        ServerConfig::setDetectServer(deadServer());
+        const ServerAddressGuard servers;
+        ServerConfig::setDetectServer(m_nobody.baseUrl());
         ScanViewController *scan = openScanTab();
         QVERIFY(scan);
         QTRY_VERIFY(scan->capture()->running());

@@ -6,6 +6,7 @@
 #include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
 #include "net/KXNetworkManager.h"
+#include "support/NobodyListens.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 #include "support/TestHome.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -45,14 +45,6 @@ void fillProfileFields(UserInfoModel &user)
     user.gender = 2;
     user.birthday = QStringLiteral("1970-01-01");
     user.registday = QStringLiteral("2000-01-01 00:00:00");
-}
-
-// A port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -244,10 +236,11 @@ private slots:
         const QString token = user->token;
 
         ScriptedHttpPeer peer;
+        const NobodyListens nobody;
         if (server == QLatin1String("standin")) {
             user->token = QStringLiteral("not-a-token");
         } else if (server == QLatin1String("closed")) {
-            ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+            ServerConfig::setAccountServer(nobody.baseUrl());
         } else {
             const bool json = reply.startsWith('{') || reply.startsWith('[');
             peer.enqueue(json ? ScriptedHttpPeer::Reply::json(reply)

@@ -8,6 +8,7 @@
 #include "home/LogoTableViewCell.h"
 #include "home/UserQRViewController.h"
 #include "model/UserInfoModel.h"
+#include "platform/ImageLoader.h"
 #include "platform/QRDecoder.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/NavigationBar.h"
@@ -140,9 +141,12 @@ private slots:
         };
         if (!path.isNull())
             QTRY_COMPARE(peer.requests().size(), 1);
+        // The load has ended, with its picture or without: what it left stays.
+        QTRY_COMPARE(ImageLoader::sharedLoader()->downloadsRunning(), 0);
         QTRY_COMPARE(middle().rgb(), shown.rgb());
-        QTest::qWait(50); // nothing later replaces what is shown
+        QCoreApplication::processEvents();
         QCOMPARE(middle().rgb(), shown.rgb());
+        QCOMPARE(peer.requests().size(), path.isNull() ? 0 : 1);
     }
 
     void aboutButtonsOpenTheStatementByTag_data()

@@ -16,6 +16,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/HostilePages.h"
+#include "support/NobodyListens.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
@@ -27,7 +28,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTcpServer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -90,6 +90,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_home.reset();
         HttpClient::setDefaultTimeout(0);
+        ServerConfig::setDetectServer(QString());
     }
 
     void showsTheServersPage()
@@ -159,11 +160,8 @@ private Q_SLOTS:
     // back keys leave it as the back arrow does.
     void articleOfAServerThatIsDownLoadsAgainFromThePage()
     {
-        QTcpServer nobody;
-        QVERIFY(nobody.listen(QHostAddress::LocalHost));
-        const quint16 port = nobody.serverPort();
-        nobody.close();
-        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const NobodyListens nobody;
+        ServerConfig::setDetectServer(nobody.baseUrl());
         InformationDetailViewController *page = open(7);
         QTRY_COMPARE_WITH_TIMEOUT(hudText(page), HttpClient::describe(HttpError::CannotConnect), 20000);
         auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
@@ -182,7 +180,7 @@ private Q_SLOTS:
 
         // Reading the page (the focus in it), Alt+Left goes back to the list.
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::kMinimumTryMs));
         QTest::mouseClick(page->webView()->viewport(), Qt::LeftButton);
         QTRY_VERIFY(page->webView()->hasFocus());
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Left, Qt::AltModifier);

@@ -27,6 +27,8 @@
 #include "results/DetectResultViewController.h"
 #include "results/HistoryTableViewController.h"
 #include "store/KXCacheManager.h"
+#include "support/Guards.h"
+#include "support/NobodyListens.h"
 #include "support/RequestsInFlight.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
@@ -222,7 +224,8 @@ private Q_SLOTS:
     // information areas open the pager on their page, above a hidden tab bar.
     void areasOpenTheirScreens()
     {
-        ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
+        const NobodyListens nobody;
+        ServerConfig::setAccountServer(nobody.baseUrl());
         HomepageTableViewController *page = showPage();
         QTRY_VERIFY(!alertTexts().isEmpty()); // no server: the banner failure
         closeAlerts();
@@ -271,8 +274,9 @@ private Q_SLOTS:
     // Signed in, the two areas open the result summary and the history.
     void signedInAreasOpenTheResultAndTheHistory()
     {
-        ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
-        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+        const NobodyListens nobody;
+        ServerConfig::setAccountServer(nobody.baseUrl());
+        ServerConfig::setDetectServer(nobody.baseUrl());
         UserInfoModel *user = UserInfoModel::sharedInstance();
         user->token = QStringLiteral("t");
         user->gender = 1;
@@ -481,11 +485,12 @@ private Q_SLOTS:
 
         const QPoint probe(5, 300);
         const QColor before = m_window->grab().toImage().pixelColor(probe);
-        UIAnimations::setEnabled(true);
+        std::optional<AnimationsGuard> animations;
+        animations.emplace(true);
         click(page->leftBarButton());
         QVERIFY(overlay->geometry() != screen); // it slides
         QTRY_COMPARE(overlay->geometry(), screen);
-        UIAnimations::setEnabled(false);
+        animations.reset();
         // Dimmed with black at alpha 0.3 once it covers the screen.
         const QColor after = m_window->grab().toImage().pixelColor(probe);
         QVERIFY2(qAbs(after.red() - before.red() * 0.7) <= 3 && qAbs(after.blue() - before.blue() * 0.7) <= 3,
@@ -499,12 +504,12 @@ private Q_SLOTS:
         click(overlay->boxView()); // the box itself does nothing
         QCOMPARE(overlay->geometry(), screen);
 
-        UIAnimations::setEnabled(true);
+        animations.emplace(true);
         QTest::mouseClick(overlay->blackView(), Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(overlay->blackView()->styleSheet(), QStringLiteral("background: transparent;"));
         QVERIFY(overlay->geometry() != screen.translated(0, screen.height()));
         QTRY_COMPARE(overlay->geometry(), screen.translated(0, screen.height()));
-        UIAnimations::setEnabled(false);
+        animations.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
 
         // The overlay ends with the page.

@@ -21,6 +21,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "store/KXDBManager.h"
+#include "support/NobodyListens.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/Scrolling.h"
@@ -172,11 +173,13 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_home.reset();
         HttpClient::setDefaultTimeout(0);
+        ServerConfig::setDetectServer(QString());
     }
 
     void firstStartWithoutCacheOrNetwork()
     {
-        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+        const NobodyListens nobody;
+        ServerConfig::setDetectServer(nobody.baseUrl());
         InformationViewController *screen = showInformation();
         QCOMPARE(screen->titleBar()->titles(),
                  (QStringList {QStringLiteral("热门资讯"), QStringLiteral("医学科普"), QStringLiteral("健康养生")}));
@@ -507,7 +510,8 @@ private Q_SLOTS:
         QFETCH(QString, how);
         StandinServer server;
         QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-        ServerConfig::setDetectServer(QStringLiteral("http://127.0.0.1:1"));
+        const NobodyListens nobody;
+        ServerConfig::setDetectServer(nobody.baseUrl());
         InformationViewController *screen = showInformation(1);
         QTest::mouseClick(screen->medicalKnowledgeTableView()->cellForRowAtIndexPath({0, 0}), Qt::LeftButton);
         QTRY_COMPARE(m_nav->viewControllers().size(), 2);
@@ -591,7 +595,7 @@ private Q_SLOTS:
         screen->moveToPage(0, false); // the page beside is made too
         screen->moveToPage(1, false);
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::kMinimumTryMs));
         if (QWidget *focus = QApplication::focusWidget())
             focus->clearFocus();
         const auto press = [this](int key) { QTest::keyClick(m_window->windowHandle(), Qt::Key(key)); };

@@ -29,6 +29,7 @@
 #include "store/KXCacheManager.h"
 #include "store/KXDBManager.h"
 #include "support/DetectionFixtures.h"
+#include "support/NobodyListens.h"
 #include "support/RequestsInFlight.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
@@ -746,7 +747,8 @@ private Q_SLOTS:
 
         // Down: the stored sign-in stays.
         signIn(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), 1);
-        ServerConfig::setAccountServer(QStringLiteral("http://127.0.0.1:1"));
+        const NobodyListens nobody;
+        ServerConfig::setAccountServer(nobody.baseUrl());
         showHome();
         QTest::qWait(300);
         QVERIFY(UserInfoModel::findByPK(1));

@@ -248,7 +248,7 @@ private slots:
         UserInfoModel::resetSharedInstanceForTesting();
         Centre c;
         c.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&c.window));
+        QVERIFY(QTest::qWaitForWindowActive(&c.window, TestWaits::kMinimumTryMs));
         const auto press = [&c](int key) { QTest::keyClick(c.window.windowHandle(), Qt::Key(key)); };
         TableView *table = c.table();
         for (int i = 0; i < 4 && QApplication::focusWidget() != table; ++i)

@@ -4,12 +4,12 @@
 #include "net/KXNetworkManager.h"
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
+#include "support/NobodyListens.h"
 #include "support/ScriptedHttpPeer.h"
 #include "util/ServerConfig.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
@@ -250,13 +250,6 @@ bool isRaw(const QString &op)
     return op == "kx.instruction" || op == "qw.article";
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 using Reply = ScriptedHttpPeer::Reply;
 
 } // namespace
@@ -321,7 +314,8 @@ private Q_SLOTS:
         else if (kind == "text/plain")
             reply = Reply::make(200, "text/plain", "<p>explanation</p>");
         peer.setDefaultReply(reply);
-        const QString base = kind == "refused" ? QString("http://127.0.0.1:%1").arg(closedPort()) : peer.baseUrl();
+        const NobodyListens nobody;
+        const QString base = kind == "refused" ? nobody.baseUrl() : peer.baseUrl();
         ServerConfig::setAccountServer(base);
         ServerConfig::setDetectServer(base);
 

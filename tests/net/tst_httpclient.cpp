@@ -1,11 +1,12 @@
 #include "platform/HttpClient.h"
+#include "support/Guards.h"
+#include "support/NobodyListens.h"
 #include "support/Responsiveness.h"
 #include "support/ScriptedHttpPeer.h"
 
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <optional>
@@ -114,7 +115,9 @@ private Q_SLOTS:
     {
         ScriptedHttpPeer setter, other;
         QStringList hosts;
-        HttpClient::setCookieHosts([&hosts] { return hosts; });
+        // Put back before the list goes, also when a check fails here.
+        std::optional<CookieHostsGuard> cookieHosts;
+        cookieHosts.emplace([&hosts] { return hosts; });
         const auto exchange = [](ScriptedHttpPeer &peer, const QByteArray &setCookie) {
             ScriptedHttpPeer::Reply reply = ScriptedHttpPeer::Reply::json(R"({"status":200})");
             if (!setCookie.isEmpty())
@@ -137,7 +140,7 @@ private Q_SLOTS:
         // The host leaves the list: nothing is sent to it any more.
         hosts = QStringList {"example.invalid"};
         QCOMPARE(exchange(other, {}), QByteArray());
-        HttpClient::setCookieHosts(nullptr);
+        cookieHosts.reset(); // no function: no host keeps any
         QCOMPARE(exchange(setter, {}), QByteArray());
     }
 
@@ -408,7 +411,8 @@ private Q_SLOTS:
         ScriptedHttpPeer server;
         ScriptedHttpPeer other(QStringLiteral("127.0.0.2"));
         QVERIFY(other.isListening());
-        HttpClient::setCookieHosts([] { return QStringList {"127.0.0.1"}; });
+        std::optional<CookieHostsGuard> cookieHosts;
+        cookieHosts.emplace([] { return QStringList {"127.0.0.1"}; });
         other.setDefaultReply(ScriptedHttpPeer::Reply::json(R"({"stolen":1})"));
 
         // The server sets its cookie first.
@@ -429,7 +433,7 @@ private Q_SLOTS:
         else
             jsonClient()->GET(QUrl(server.url("/index/UserLogin")), params, onSuccess(&o), onFailure(&o));
         QTRY_VERIFY_WITH_TIMEOUT(o.done, 20000);
-        HttpClient::setCookieHosts(nullptr);
+        cookieHosts.reset();
 
         if (elsewhere) {
             QVERIFY(!o.succeeded);
@@ -449,15 +453,9 @@ private Q_SLOTS:
 
     void connectionRefused()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            port = probe.serverPort();
-        }
+        const NobodyListens nobody;
         Outcome o;
-        jsonClient()->POST(QUrl(QString("http://127.0.0.1:%1/index/UserLogin").arg(port)), {}, onSuccess(&o),
-                           onFailure(&o));
+        jsonClient()->POST(QUrl(nobody.baseUrl() + "/index/UserLogin"), {}, onSuccess(&o), onFailure(&o));
         QTRY_VERIFY(o.done);
         QVERIFY(!o.succeeded);
         QCOMPARE(o.error.kind, HttpError::CannotConnect);
@@ -480,10 +478,11 @@ private Q_SLOTS:
     void defaultTimeoutIsSixtySecondsAndAdjustable()
     {
         QCOMPARE(HttpClient::defaultTimeout(), 60000);
-        HttpClient::setDefaultTimeout(200);
         HttpClient client;
-        QCOMPARE(client.timeout(), 200);
-        HttpClient::setDefaultTimeout(0);
+        {
+            const DefaultTimeoutGuard shorter(200);
+            QCOMPARE(client.timeout(), 200);
+        }
         QCOMPARE(client.timeout(), 60000);
     }
 

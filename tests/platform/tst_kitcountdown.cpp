@@ -1,6 +1,7 @@
 // Screen kit: the countdown button.
 #include "platform/UIAnimations.h"
 #include "platform/ui/CountdownButton.h"
+#include "support/Guards.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -67,14 +68,13 @@ private slots:
 
     void aSecondTakesASecondWhileAnimationsRun()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         CountdownButton button;
         button.countDownChanging([](CountdownButton *, int left) { return QString::number(left); });
         QElapsedTimer clock;
         clock.start();
         button.startCountDownWithSecond(2);
         QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("1"), 3000);
-        UIAnimations::setEnabled(false);
         QVERIFY(clock.elapsed() >= 900);
     }
 };

@@ -34,7 +34,7 @@ struct OneScreen
     {
         window.makeKeyAndVisible();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs);
     }
     // A key as the window system delivers it: to the widget with the focus.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -178,7 +178,7 @@ private slots:
             layout->addWidget(f);
         hidden->hide();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, TestWaits::kMinimumTryMs));
         form.activateWindow();
 
         ReturnKeyHandler handler(&form);
@@ -209,7 +209,7 @@ private slots:
         layout->addWidget(field);
         layout->addWidget(label);
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, TestWaits::kMinimumTryMs));
         form.activateWindow();
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());

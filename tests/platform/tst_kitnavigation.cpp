@@ -12,6 +12,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -133,18 +134,18 @@ Screen *screenFocusing(Focus focus)
 bool focusOn(Window &window, Screen *screen, Focus focus)
 {
     window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs))
         return false;
     auto *focused = screen->findChild<QWidget *>(QStringLiteral("focused"));
     if (!focused)
         return true;
     focused->setFocus(Qt::MouseFocusReason);
-    if (!QTest::qWaitFor([&] { return focused->hasFocus(); }))
+    if (!TestWaits::waitFor([&] { return focused->hasFocus(); }))
         return false;
     if (focus == Focus::CompletionList) {
         QTest::keyClicks(focused, QStringLiteral("bei"));
         auto *field = static_cast<QLineEdit *>(focused);
-        return QTest::qWaitFor([&] { return field->completer()->popup()->isVisible(); });
+        return TestWaits::waitFor([&] { return field->completer()->popup()->isVisible(); });
     }
     return true;
 }
@@ -233,7 +234,7 @@ private slots:
 
     void animatedPushEndsLater()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         auto *nav = new NavigationController(a);
@@ -246,7 +247,6 @@ private slots:
         QTRY_COMPARE(g_log.size(), 5);
         QCOMPARE(g_log.mid(3), QStringList({"A:didDisappear", "B:didAppear"}));
         QCOMPARE(b->geometry().x(), 0);
-        UIAnimations::setEnabled(false);
     }
 
     void barShowsTitleAndBackArrowThatPops()
@@ -354,7 +354,7 @@ private slots:
 
     void animatedPresentationCompletesAfterTheTransition()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -364,14 +364,13 @@ private slots:
         QVERIFY(!done);
         QTRY_VERIFY(done);
         QCOMPARE(g_log.last(), QStringLiteral("M:didAppear"));
-        UIAnimations::setEnabled(false);
     }
 
     // A screen pushed on a stack while the stack's own presentation still runs (a tap
     // on the sign-in screen as it slides in) loads and appears like any other.
     void pushDuringThePresentationOfTheStackLoadsTheScreen()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -388,14 +387,13 @@ private slots:
         QVERIFY(r->isOnScreen());
         QCOMPARE(g_log.count(QStringLiteral("R:didAppear")), 1);
         QCOMPARE(g_log.count(QStringLiteral("L:didDisappear")), 1);
-        UIAnimations::setEnabled(false);
     }
 
     // A screen dismissed while its presentation still slides in (a quick tap on
     // "取消") first lands: the presentation's completion runs, then the dismissal's.
     void dismissDuringThePresentationRunsItsCompletion()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         Window window;
         auto *a = new Screen("A");
         showAsRoot(window, a);
@@ -411,7 +409,6 @@ private slots:
         QVERIFY(a->isOnScreen());
         QCOMPARE(g_log.first(), QStringLiteral("A:didDisappear"));
         QCOMPARE(g_log.last(), QStringLiteral("A:didAppear"));
-        UIAnimations::setEnabled(false);
     }
 
     void tabBarSwitchesScreensAndHidesForPushedScreens()
@@ -598,7 +595,7 @@ private slots:
         tabs->setViewControllers({stacks.at(0), stacks.at(1), stacks.at(2)});
         showAsRoot(window, tabs);
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs));
         buttons.at(0)->setFocus(Qt::TabFocusReason);
         QSignalSpy changed(tabs, &TabBarController::selectedIndexChanged);
 
@@ -702,7 +699,7 @@ private slots:
         home->presentViewController(modal, false);
         modal->pushViewController(new Screen("register"), false);
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWaits::kMinimumTryMs));
         QCOMPARE(DesktopKeys::frontStack(&window), modal);
 
         press(window, Qt::Key_Escape, Qt::NoModifier);

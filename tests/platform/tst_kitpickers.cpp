@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/Guards.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -291,7 +292,7 @@ private slots:
         QPainter(&portrait).fillRect(0, 0, 600, 400, Qt::red);
         const QString path = m_dir.filePath("camera-frame.png");
         QVERIFY(portrait.save(path));
-        VideoDevices::setPicturesPath(path);
+        const PicturesPathGuard played(path);
 
         Window window;
         auto *host = new ViewController;
@@ -316,13 +317,12 @@ private slots:
         QCOMPARE(owner.picked.first(), shown);
         QTest::mouseClick(camera->findChild<QAbstractButton *>("cameraCancelButton"), Qt::LeftButton);
         QCOMPARE(owner.cancels, 1);
-        VideoDevices::setPicturesPath(QString());
     }
 
     void cameraThatCannotOpenIsReported()
     {
         const QString path = m_dir.filePath("notes.png"); // no picture: the camera cannot open
-        VideoDevices::setPicturesPath(path);
+        const PicturesPathGuard played(path);
         Window window;
         auto *host = new ViewController;
         showAsRoot(window, host);
@@ -338,7 +338,6 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(owner.failures.size(), 2); // nothing to take
         QVERIFY(owner.picked.isEmpty());
-        VideoDevices::setPicturesPath(QString());
     }
 
     void cropperCutsACircleAtThePictureResolution()

@@ -282,7 +282,7 @@ private slots:
         table->reloadData();
         screen.show();
         QApplication::setActiveWindow(&screen);
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(QTest::qWaitForWindowActive(&screen, TestWaits::kMinimumTryMs));
         before->setFocus(Qt::TabFocusReason);
         QWidget *ring = table->widget()->findChild<QWidget *>(QStringLiteral("rowFocusRing"));
         QVERIFY(ring);
@@ -338,7 +338,7 @@ private slots:
         TableView table;
         showList(table, model);
         QApplication::setActiveWindow(&table);
-        QVERIFY(QTest::qWaitForWindowActive(&table));
+        QVERIFY(QTest::qWaitForWindowActive(&table, TestWaits::kMinimumTryMs));
         QTRY_VERIFY(table.hasFocus()); // the window's first stop
         QTest::keyClick(&table, Qt::Key_Down); // the first row in view
         QCOMPARE(table.focusedRow(), IndexPath(0, 0));
@@ -534,7 +534,7 @@ private slots:
         table.setTableFooterView(new QWidget);
         table.reloadData();
         table.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QVERIFY(QTest::qWaitForWindowExposed(&table, TestWaits::kMinimumTryMs));
 
         QScrollBar *bar = table.verticalScrollBar();
         const QRect last = table.rectForRowAtIndexPath(IndexPath(0, rows - 1));

@@ -1,6 +1,7 @@
 // The SMS verification-code client against the stand-in and a scripted peer: each
 // request answers once, on the main thread, with the service's error or none.
 #include "platform/SmsService.h"
+#include "support/Guards.h"
 #include "support/ScriptedHttpPeer.h"
 #include "support/StandinServer.h"
 
@@ -73,8 +74,11 @@ private slots:
     void theAddressIsConfiguration()
     {
         SmsService::setServiceAddress(QString());
-        qputenv("KELVURA_SMS_SERVICE", "http://127.0.0.1:1/sms/");
-        QCOMPARE(SmsService::serviceAddress(), QStringLiteral("http://127.0.0.1:1/sms"));
+        {
+            const EnvironmentGuard configured("KELVURA_SMS_SERVICE", "http://127.0.0.1:1/sms/");
+            QCOMPARE(SmsService::serviceAddress(), QStringLiteral("http://127.0.0.1:1/sms"));
+        }
+        const EnvironmentGuard unset("KELVURA_SMS_SERVICE");
         qunsetenv("KELVURA_SMS_SERVICE");
         QCOMPARE(SmsService::serviceAddress(), QString::fromUtf8(KELVURA_SMS_SERVICE));
         SmsService::setServiceAddress(QStringLiteral("http://example.invalid/s/"));

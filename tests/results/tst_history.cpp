@@ -46,7 +46,7 @@ HistoryTableViewController *history(Phone &phone)
         return nullptr;
     QSignalSpy synchronised(screen, &HistoryTableViewController::synchronised);
     phone.push(screen);
-    if (synchronised.isEmpty() && !synchronised.wait(15000))
+    if (synchronised.isEmpty() && !synchronised.wait(TestWaits::kMinimumTryMs))
         return nullptr;
     return screen;
 }
@@ -222,7 +222,7 @@ private Q_SLOTS:
         }
         case DeleteBy::DeleteKey:
             phone.window().activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&phone.window()));
+            QVERIFY(QTest::qWaitForWindowActive(&phone.window(), TestWaits::kMinimumTryMs));
             table->setFocus(Qt::TabFocusReason);
             QTest::keyClick(phone.window().windowHandle(), Qt::Key_Home);
             QCOMPARE(table->focusedRow(), IndexPath(0, 0));

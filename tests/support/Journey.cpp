@@ -87,9 +87,9 @@ bool Journey::prepare()
     m_server = std::make_unique<StandinServer>();
     EXPECT(m_server->isRunning(), m_server->errorString());
     // The addresses the application reads, handed over as tools/run hands them.
-    qputenv("KELVURA_ACCOUNT_SERVER", m_server->accountBase().toUtf8());
-    qputenv("KELVURA_DETECT_SERVER", m_server->detectBase().toUtf8());
-    qputenv("KELVURA_SMS_SERVICE", m_server->smsBase().toUtf8());
+    m_addresses.emplace_back("KELVURA_ACCOUNT_SERVER", m_server->accountBase().toUtf8());
+    m_addresses.emplace_back("KELVURA_DETECT_SERVER", m_server->detectBase().toUtf8());
+    m_addresses.emplace_back("KELVURA_SMS_SERVICE", m_server->smsBase().toUtf8());
     m_seedDigest = TestHome::fileDigest(QWUtils::KXSeedDatabasePath());
     // The card's patches: product "A", two items severe and one moderate, printed in the
     // seed's standard colours.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Guards.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <list>
 #include <memory>
 
 class AppDelegate;
@@ -154,6 +157,9 @@ private:
     QList<T *> onScreen() const;
 
     std::unique_ptr<StandinServer> m_server;
+    // The servers' addresses in the environment, as tools/run hands them over; gone
+    // with the journey.
+    std::list<EnvironmentGuard> m_addresses;
     // The pictures played as the camera (--camera-frames): a table top until the card
     // is held before it.
     QTemporaryDir m_frames;

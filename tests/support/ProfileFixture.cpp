@@ -4,9 +4,8 @@
 #include "net/QWNetworkManager.h"
 #include "platform/HttpClient.h"
 #include "support/DetectionFixtures.h"
+#include "support/NobodyListens.h"
 #include "util/ServerConfig.h"
-
-#include <QTcpServer>
 
 using namespace StandinCall;
 
@@ -98,11 +97,9 @@ void ProfileFixture::restart()
 
 void ProfileFixture::pointAtDeadServers()
 {
-    // A port that was free a moment ago: connections are refused at once.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
-    ServerConfig::setAccountServer(dead);
-    ServerConfig::setDetectServer(dead);
+    // Held by the process to its end: connections are refused at once, and no server
+    // of this test or of one beside it can take the port meanwhile.
+    static const NobodyListens nobody;
+    ServerConfig::setAccountServer(nobody.baseUrl());
+    ServerConfig::setDetectServer(nobody.baseUrl());
 }

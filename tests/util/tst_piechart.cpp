@@ -1,6 +1,7 @@
 // The score ring, looked at as a picture.
 #include "platform/UIAnimations.h"
 #include "platform/ui/PieChartView.h"
+#include "support/Guards.h"
 #include "util/ui/QWPieChartView.h"
 
 #include <QtTest>
@@ -162,7 +163,7 @@ private slots:
 
     void growAnimationTakesItsTime()
     {
-        UIAnimations::setEnabled(true);
+        const AnimationsGuard animations(true);
         QWPieChartView view;
         view.resize(110, 110);
         view.setScore(85);
@@ -173,7 +174,6 @@ private slots:
         QCOMPARE(view.chartView()->phase(), 0.0);
         QCOMPARE(view.chartView()->animationDuration(), 1200);
         QTRY_COMPARE(view.chartView()->phase(), 1.0);
-        UIAnimations::setEnabled(false);
     }
 };
 
