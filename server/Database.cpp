@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 Database::~Database()
 {
     if (m_db)
@@ -33,19 +35,55 @@ bool Database::open(const QString &path)
 void Database::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
-    sqlite3_busy_timeout(m_db, ms);
+    sqlite3_busy_handler(m_db, &Database::busy, this);
+}
+
+// What sqlite3_busy_timeout() would do (sleeping a little longer each time, up to the
+// time-out), counting the statements that waited.
+int Database::busy(void *self, int count)
+{
+    static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kDelays = int(std::size(kDelaysMs));
+    auto *db = static_cast<Database *>(self);
+    if (db->m_noWaiting > 0)
+        return 0;
+    int delay = kDelaysMs[qMin(count, kDelays - 1)];
+    int waited = 0;
+    for (int i = 0; i < qMin(count, kDelays); ++i)
+        waited += kDelaysMs[i];
+    if (count >= kDelays)
+        waited += (count - kDelays) * kDelaysMs[kDelays - 1];
+    if (waited + delay > db->m_busyTimeoutMs) {
+        delay = db->m_busyTimeoutMs - waited;
+        if (delay <= 0)
+            return 0;
+    }
+    if (count == 0)
+        ++db->m_lockWaits;
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+Database::NoWaiting::NoWaiting(Database &db)
+    : m_db(db)
+{
+    ++m_db.m_noWaiting;
+}
+
+Database::NoWaiting::~NoWaiting()
+{
+    --m_db.m_noWaiting;
 }
 
 bool Database::tryWriteLock()
 {
     if (!m_db || inTransaction())
         return false;
-    sqlite3_busy_timeout(m_db, 0);
+    const NoWaiting now(*this);
     const bool free = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (free)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     abandonTransaction();
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     return free;
 }
 

@@ -31,9 +31,25 @@ public:
 
     // How long a statement waits for a lock another connection holds (2 s at first).
     void setBusyTimeout(int ms);
+    // The statements that waited for a lock so far (each counted once).
+    qint64 lockWaits() const { return m_lockWaits; }
     // True when the write lock is free now: taken and given back at once, without
     // waiting (outside a transaction only).
     bool tryWriteLock();
+
+    // While one lives, the connection waits for no lock: a statement that would have
+    // to wait fails at once. The busy time-out is back when it ends.
+    class NoWaiting
+    {
+    public:
+        explicit NoWaiting(Database &db);
+        ~NoWaiting();
+        NoWaiting(const NoWaiting &) = delete;
+        NoWaiting &operator=(const NoWaiting &) = delete;
+
+    private:
+        Database &m_db;
+    };
 
     qint64 lastInsertId() const;
     int changes() const;
@@ -53,12 +69,15 @@ public:
 private:
     friend class WriteTransaction;
     static int logWritten(void *self, sqlite3 *db, const char *name, int frames);
+    static int busy(void *self, int count);
 
     sqlite3 *m_db = nullptr;
     qint64 m_logLimit = 0;
     qint64 m_frameBytes = 0; // a page and its frame header
     int m_writeDepth = 0;    // WriteTransactions open, the outermost first
     int m_busyTimeoutMs = 0;
+    int m_noWaiting = 0; // NoWaiting alive
+    qint64 m_lockWaits = 0;
 };
 
 // One write, all of it or nothing: the outermost is a transaction that takes the write
