@@ -33,7 +33,10 @@ AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &worker
     , m_workers(workers)
     , m_signIns(signIns)
     , m_writes(writes)
-{ }
+{
+    m_expiry.setInterval(500);
+    QObject::connect(&m_expiry, &QTimer::timeout, [this] { expire(); });
+}
 
 void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
 {
@@ -60,6 +63,8 @@ void AccountFlows::attempt(HeldBack held)
         }
         ++m_heldBackOf[client];
         m_heldBack.push_back(std::move(held));
+        if (!m_expiry.isActive())
+            m_expiry.start();
         return;
     }
     if (wait != SignInGuard::kNow) {
@@ -117,6 +122,25 @@ void AccountFlows::attempt(HeldBack held)
         done(failure(kBusy));
         landed();
     }
+}
+
+void AccountFlows::expire()
+{
+    std::deque<HeldBack> expired;
+    for (auto it = m_heldBack.begin(); it != m_heldBack.end();) {
+        if (it->deadline.hasExpired()) {
+            if (--m_heldBackOf[it->client] <= 0)
+                m_heldBackOf.remove(it->client);
+            expired.push_back(std::move(*it));
+            it = m_heldBack.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_heldBack.empty())
+        m_expiry.stop();
+    for (const HeldBack &held : expired)
+        held.done(failure(kBusy));
 }
 
 void AccountFlows::landed()

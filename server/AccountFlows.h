@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -58,6 +59,8 @@ private:
         QDeadlineTimer deadline;
     };
     void attempt(HeldBack attempt);
+    // Answers busy the attempts held back past their time.
+    void expire();
     // An attempt of the guard ended: those held back look again.
     void landed();
 
@@ -71,4 +74,5 @@ private:
     WriteGate &m_writes;
     std::deque<HeldBack> m_heldBack;
     QHash<QString, int> m_heldBackOf; // by client
+    QTimer m_expiry;
 };

@@ -217,8 +217,10 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<Raw>> writes;
         {
             const LockBursts bursts(m_server->dataDir() + QStringLiteral("/standin.sqlite"), 150, 5);
-            QTRY_VERIFY(bursts.bursts() > 0);
             for (int round = 0; round < 3; ++round) {
+                // Each round begins as the lock is taken again.
+                const int seen = bursts.bursts();
+                QTRY_VERIFY(bursts.bursts() > seen);
                 for (int i = 0; i < 8; ++i) {
                     writes.push_back(std::make_unique<Raw>(m_server->accountPort(), QStringLiteral("127.0.6.5")));
                     QVERIFY(writes.back()->send(formPost("/index/OutLogin", keyed("token=none"))));
@@ -231,7 +233,6 @@ private Q_SLOTS:
                 QCOMPARE(replies.size(), 1);
                 QCOMPARE(replies.first().first.mid(9, 3), QByteArray("200"));
             }
-            QVERIFY(bursts.bursts() > 3);
         }
         QCOMPARE(counters().value(QStringLiteral("loopLockWaits")).toInteger(), waitsBefore);
     }
