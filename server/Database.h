@@ -36,6 +36,13 @@ public:
     // True when the write lock is free now: taken and given back at once, without
     // waiting (outside a transaction only).
     bool tryWriteLock();
+    // Takes the write lock now, without waiting, and keeps it for the next write: the
+    // next outermost WriteTransaction goes on in it, and so does a statement that writes
+    // outside one (committed as soon as it ran, as it would be on its own). False when
+    // the lock is taken (or a transaction is open).
+    bool holdWriteLock();
+    // Gives back a lock held that no write took.
+    void releaseWriteLock();
 
     // While one lives, the connection waits for no lock: a statement that would have
     // to wait fails at once. The busy time-out is back when it ends.
@@ -68,6 +75,7 @@ public:
 
 private:
     friend class WriteTransaction;
+    friend class Statement;
     static int logWritten(void *self, sqlite3 *db, const char *name, int frames);
     static int busy(void *self, int count);
 
@@ -77,6 +85,8 @@ private:
     int m_writeDepth = 0;    // WriteTransactions open, the outermost first
     int m_busyTimeoutMs = 0;
     int m_noWaiting = 0; // NoWaiting alive
+    bool m_lockHeld = false; // holdWriteLock() and no write took it yet
+    int m_checkpointing = 0; // within logWritten()
     qint64 m_lockWaits = 0;
 };
 
@@ -138,7 +148,11 @@ public:
     bool isNull(int column) const;
 
 private:
+    // A statement that writes, run in the lock held for the next write: it ends it.
+    bool finish(bool ran);
+
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_failed = false;
+    bool m_commits = false;
 };

@@ -54,15 +54,18 @@ void WriteGate::pump()
             QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
             break;
         }
-        if (!m_db.tryWriteLock()) {
+        if (!m_db.holdWriteLock()) {
             probe(int(qMax<qint64>(1, m_waiting.front().deadline.remainingTime())));
             break;
         }
         const auto done = std::move(m_waiting.front().done);
         m_waiting.pop_front();
         ++begun;
-        const Database::NoWaiting now(m_db);
-        done(true);
+        {
+            const Database::NoWaiting now(m_db);
+            done(true);
+        }
+        m_db.releaseWriteLock();
     }
     m_pumping = false;
 }

@@ -13,10 +13,11 @@ class Database;
 // Lets a write wait for the state's write lock without holding up the event loop.
 //
 // Writes wait in one queue, in the order they came, and the event loop never waits
-// for the lock: each is begun only once its lock was free a moment before, looked at
-// on the event loop's connection without waiting, and runs with that connection
-// waiting for no lock (a lock taken by another program in that moment fails the
-// write at once, which is answered as busy). While another program (or the copy of
+// for the lock: each is begun only once the event loop's connection took the lock,
+// without waiting, and holds it for the write (its WriteTransaction goes on in it,
+// and a single statement is committed as it runs); the write runs with that
+// connection waiting for no further lock, and a lock it took that no write used is
+// given back after it. While another program (or the copy of
 // the write-ahead log) holds the lock, a thread of its own waits for it on a
 // connection of its own, up to the first write's time-out; once it came free, the
 // writes are begun one after the other for as long as it stays free, and the thread
