@@ -44,6 +44,10 @@
 // Sign-ins, signed in / busy / told of too many failures / no answer in 20 s:
 //   80 clients, 100 to 300 ms apart         306 / 1,045 / 0 / 80    639 / 725 / 0 / 80
 //   10 right ones at once, 30 times          50 / 250 / 0 / 0        60 / 240 / 0 / 0
+// After, again once the write gate held the lock for each write, load average 19:
+// probe 18 / 38 / 22 / 29 / 599 ms (server at most 106 MB); sign-ins 1,060 / 140 / 0 /
+// 80 and 157 / 143 / 0 / 0. In both builds each of the 80 sign-in clients saw one
+// sign-in go unanswered for 20 s (not looked into further).
 // On the same machine less loaded (load average about 50), before the pauses between
 // sign-ins: 10 right ones at once, 30 times: 146 / 17 / 137 / 0 before, 300 / 0 / 0 / 0
 // after.
