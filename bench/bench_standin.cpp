@@ -13,9 +13,44 @@
 //
 //   bench_standin [seconds] [clients] [soak seconds]
 //                 (defaults 30, 50 and 20; at most 600 s, 200 clients, 600 s)
+//   bench_standin attacks [seconds]
+//                 (default 10, at most 120: each attack's length)
 //
-// Bounds: every client stops after the time or 10,000 requests, whichever comes first;
-// a request without a reply within 10 s counts as lost.
+// "attacks" measures, instead, how long the event loop is held by requests meant to
+// hold it: a probe reads the news list again and again on a connection of its own, and
+// its longest wait under each attack is (about) the loop's longest gap. The attacks:
+// two connections of one client posting forms of 650,000 fields (6 MB) in a loop, to a
+// path no route takes and to the sign-in; another program taking the state's write lock
+// for 200 ms at a time, 10 ms apart, while 16 clients sign out in a loop; 2,048
+// connections of four clients each asking once for a picture of about a megabyte and
+// never reading (the server's memory too); 80 clients of their own accounts signing in
+// again 100 to 300 ms after each answer (how many are answered busy); and ten sign-ins
+// of one account at once, 30 times over (how many are told of failures).
+// KELVURA_STANDIN=PATH runs another build of the server.
+//
+// Figures of `attacks 10` (8 processors, shared: load average 77 to 79 throughout, so
+// the sign-in figures mostly tell how little time the workers got; before: the server
+// as it was, with two password workers at nice +5 (after: eight, one a processor,
+// 256 jobs waiting instead of 64), every form parsed before routing,
+// bodies counted only while they arrived and writes woken all at once; after: as it is).
+// Longest probe wait, ms (server memory, MB):
+//                                          before            after
+//   no attack                                  42 (38)           96 (39)
+//   forms of 650,000 fields, no path        3,782 (203)         120 (51)
+//   forms of 650,000 fields, sign-in        4,336 (209)          55 (56)
+//     (probe reads in the 10 s: 500 and 3 before, 11,321 and 6,212 after)
+//   write lock in bursts, 16 writers        1,268 (119)          29 (39)
+//   2,048 unread pictures of 858 KB         2,010 (at most 215)  1,242 (at most 109)
+// Sign-ins, signed in / busy / told of too many failures / no answer in 20 s:
+//   80 clients, 100 to 300 ms apart         306 / 1,045 / 0 / 80    639 / 725 / 0 / 80
+//   10 right ones at once, 30 times          50 / 250 / 0 / 0        60 / 240 / 0 / 0
+// After, again once the write gate held the lock for each write, load average 19:
+// probe 18 / 38 / 22 / 29 / 599 ms (server at most 106 MB); sign-ins 1,060 / 140 / 0 /
+// 80 and 157 / 143 / 0 / 0. In both builds each of the 80 sign-in clients saw one
+// sign-in go unanswered for 20 s (not looked into further).
+// On the same machine less loaded (load average about 50), before the pauses between
+// sign-ins: 10 right ones at once, 30 times: 146 / 17 / 137 / 0 before, 300 / 0 / 0 / 0
+// after.
 
 #include "platform/SqliteDatabase.h"
 #include "support/StandinServer.h"
@@ -36,10 +71,21 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QBuffer>
+#include <QHostAddress>
+#include <QImage>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -344,11 +390,302 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+// ---- attacks ----
+
+QByteArray formPost(const QByteArray &path, const QByteArray &body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends a request on a blocking connection (opened again when the server closed it)
+// and reads its reply whole; the reply's body, or nothing when none came.
+std::optional<QByteArray> exchange(QTcpSocket &socket, quint16 port, const QString &from, const QByteArray &request,
+                    int ms = 60000)
+{
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        socket.abort();
+        if (!from.isEmpty())
+            socket.bind(QHostAddress(from));
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!socket.waitForConnected(5000))
+            return std::nullopt;
+    }
+    socket.write(request);
+    QDeadlineTimer deadline(ms);
+    QByteArray received;
+    while (!deadline.hasExpired()) {
+        if (!socket.waitForReadyRead(int(qMin<qint64>(100, deadline.remainingTime()))) && socket.bytesAvailable() == 0
+            && socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        received += socket.readAll();
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            continue;
+        const QByteArray head = received.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        if (received.size() >= end + 4 + length) {
+            if (head.contains("connection: close"))
+                socket.disconnectFromHost();
+            return received.mid(end + 4, length);
+        }
+    }
+    socket.abort();
+    return std::nullopt;
+}
+
+// Threads that run the same work again and again until they end.
+class Loops
+{
+public:
+    void add(std::function<void(const std::atomic<bool> &)> work)
+    {
+        m_threads.emplace_back([this, work = std::move(work)] {
+            while (!m_stop)
+                work(m_stop);
+        });
+    }
+    ~Loops()
+    {
+        m_stop = true;
+        for (auto &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::vector<std::thread> m_threads;
+};
+
+// Reads the news list back to back on one kept-alive connection while it lives.
+class Probe
+{
+public:
+    explicit Probe(quint16 detectPort)
+    {
+        m_loops.add([this, detectPort](const std::atomic<bool> &) {
+            thread_local QTcpSocket socket;
+            QElapsedTimer timer;
+            timer.start();
+            const std::optional<QByteArray> body = exchange(socket, detectPort, {},
+                                             "GET /news/getNews?classid=101&classid1=0&id=0&d=0 HTTP/1.1\r\n"
+                                             "Host: 127.0.0.1\r\n\r\n");
+            const std::lock_guard lock(m_mutex);
+            m_times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            m_lost += body ? 0 : 1;
+        });
+    }
+    QString summary()
+    {
+        const std::lock_guard lock(m_mutex);
+        return QStringLiteral("probe: %1 reads, p50 %2 ms, longest %3 ms%4")
+            .arg(m_times.size())
+            .arg(percentile(m_times, 0.5), 0, 'f', 1)
+            .arg(percentile(m_times, 1.0), 0, 'f', 1)
+            .arg(m_lost ? QStringLiteral(", %1 unanswered").arg(m_lost) : QString());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<double> m_times;
+    int m_lost = 0;
+    Loops m_loops; // ends first
+};
+
+void sleepFor(int seconds, const std::function<void()> &meanwhile = {})
+{
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (meanwhile)
+            meanwhile();
+        QThread::msleep(50);
+    }
+}
+
+QString noisePicture(const StandinServer &server)
+{
+    QImage noise(1024, 1024, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "JPEG", 90);
+    return StandinServer::postMultipart(server.accountBase() + QStringLiteral("/fileupload/douploadimg/client"), {},
+                                        QStringLiteral("updoimgfile"), QStringLiteral("noise.jpg"), "image/jpeg", jpeg)
+        .json()
+        .value(QStringLiteral("return_info"))
+        .toObject()
+        .value(QStringLiteral("file_path"))
+        .toString();
+}
+
+QByteArray signInBody(const QString &phone, const QString &password)
+{
+    return query({{QStringLiteral("phone"), phone},
+                  {QStringLiteral("password"), password},
+                  {QStringLiteral("PostKey"), kPostKey}});
+}
+
+// Sign-ins on threads, each signing in again once it is answered (after 100 to 300 ms
+// with pauseMs 100); the answers by what they said.
+QString signInLoad(const StandinServer &server, const QList<QPair<QString, QString>> &logins, int rounds,
+                   int seconds, int pauseMs)
+{
+    std::atomic<int> signedIn {0}, busy {0}, tooMany {0}, other {0};
+    std::vector<std::thread> threads;
+    const QDeadlineTimer deadline(seconds * 1000);
+    for (const auto &[phone, password] : logins) {
+        threads.emplace_back([&, phone = phone, password = password] {
+            QTcpSocket socket;
+            for (int i = 0; i < rounds && !deadline.hasExpired(); ++i) {
+                const QString text = QString::fromUtf8(
+                    exchange(socket, server.accountPort(), {},
+                             formPost("/index/UserLogin", signInBody(phone, password)), 20000)
+                        .value_or(QByteArray()));
+                if (text.contains(QStringLiteral("\"Success\"")))
+                    ++signedIn;
+                else if (text.contains(QStringLiteral("服务器繁忙")))
+                    ++busy;
+                else if (text.contains(QStringLiteral("登录失败次数过多")))
+                    ++tooMany;
+                else
+                    ++other;
+                if (pauseMs > 0)
+                    QThread::msleep(ulong(pauseMs + QRandomGenerator::global()->bounded(2 * pauseMs)));
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    return QStringLiteral("%1 signed in, %2 busy, %3 told of too many failures, %4 other")
+        .arg(signedIn.load())
+        .arg(busy.load())
+        .arg(tooMany.load())
+        .arg(other.load());
+}
+
+int runAttacks(int seconds)
+{
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = qMin<rlim_t>(files.rlim_max, 16384);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    QTemporaryDir data;
+    const QStringList arguments {QStringLiteral("--data"), data.path()};
+    StandinServer server(arguments);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "bench_standin: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const QList<QPair<QString, qint64>> accounts = registerAccounts(server, 80);
+    const qint64 pid = server.processId();
+    const auto report = [&](const char *attack, const QString &line) {
+        std::printf("%-34s %s (server %.0f MB)\n", attack, qPrintable(line), double(residentKb(pid)) / 1024);
+        std::fflush(stdout);
+    };
+    {
+        Probe probe(server.detectPort());
+        sleepFor(qMin(seconds, 3));
+        report("no attack", probe.summary());
+    }
+    {
+        QList<QPair<QString, QString>> logins;
+        for (const auto &account : accounts)
+            logins.append({account.first, kPassword});
+        report("80 clients signing in", signInLoad(server, logins, 100000, seconds, 100));
+        server.advanceClock(3600);
+        logins.clear();
+        for (int i = 0; i < 10; ++i)
+            logins.append({QStringLiteral("13800000000"), QStringLiteral("kelvura123")});
+        report("10 right sign-ins at once, 30 times", signInLoad(server, logins, 30, 120, 0));
+    }
+    QByteArray fields;
+    for (int i = 0; i < 650000; ++i)
+        fields += 'k' + QByteArray::number(i) + "=&";
+    for (const QByteArray &path : {QByteArray("/nothing"), QByteArray("/index/UserLogin")}) {
+        const QByteArray post = formPost(path, fields);
+        Loops posters;
+        for (int i = 0; i < 2; ++i) {
+            posters.add([&server, post](const std::atomic<bool> &) {
+                QTcpSocket socket;
+                exchange(socket, server.accountPort(), QStringLiteral("127.0.8.1"), post, 30000);
+            });
+        }
+        Probe probe(server.detectPort());
+        sleepFor(seconds);
+        report(path == "/nothing" ? "forms of 650,000 fields, no path" : "forms of 650,000 fields, sign-in",
+               probe.summary());
+    }
+    {
+        Loops load;
+        const QString path = data.path() + QStringLiteral("/standin.sqlite");
+        load.add([path](const std::atomic<bool> &stop) {
+            SqliteDatabase db(path, SqliteDatabase::ReadWrite);
+            db.setBusyTimeout(5000);
+            while (!stop) {
+                if (db.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                    QThread::msleep(200);
+                    db.exec(QStringLiteral("ROLLBACK"));
+                }
+                QThread::msleep(10);
+            }
+        });
+        for (int i = 0; i < 16; ++i) {
+            load.add([&server](const std::atomic<bool> &) {
+                thread_local QTcpSocket socket;
+                exchange(socket, server.accountPort(), QStringLiteral("127.0.8.2"),
+                         formPost("/index/OutLogin", "PostKey=" + kPostKey.toLatin1() + "&token=none"), 10000);
+            });
+        }
+        Probe probe(server.detectPort());
+        sleepFor(seconds);
+        report("write lock in bursts, 16 writers", probe.summary());
+    }
+    {
+        const QString address = noisePicture(server);
+        const QByteArray get = "GET " + QUrl(address).path().toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const qint64 size = StandinServer::get(address).body.size();
+        std::vector<std::unique_ptr<QTcpSocket>> readers;
+        qint64 largestKb = residentKb(pid);
+        {
+            Probe probe(server.detectPort());
+            for (int i = 0; i < 2048; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->bind(QHostAddress(QStringLiteral("127.0.9.%1").arg(1 + i % 4)));
+                socket->setReadBufferSize(4096);
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+                socket->connectToHost(QStringLiteral("127.0.0.1"), server.accountPort());
+                QTcpSocket *raw = socket.get();
+                QObject::connect(raw, &QTcpSocket::connected, raw, [raw, get] { raw->write(get); });
+                readers.push_back(std::move(socket));
+                if (i % 64 == 63)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            sleepFor(seconds, [&] { largestKb = qMax(largestKb, residentKb(pid)); });
+            report(qPrintable(QStringLiteral("2,048 unread pictures of %1 KB").arg(size / 1024)),
+                   probe.summary() + QStringLiteral(", server at most %1 MB").arg(double(largestKb) / 1024, 0, 'f', 0));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "attacks")
+        return runAttacks(argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 120) : 10);
     const int seconds = argc > 1 ? qBound(1, QString::fromLocal8Bit(argv[1]).toInt(), 600) : 30;
     const int clients = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 200) : 50;
     const int soakSeconds = argc > 3 ? qBound(1, QString::fromLocal8Bit(argv[3]).toInt(), 600) : 20;

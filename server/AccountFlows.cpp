@@ -14,6 +14,10 @@ const QString kBusy = QStringLiteral("服务器繁忙，请稍后再试");
 const QString kRegistered = QStringLiteral("该号码已注册");
 const QString kNotRegistered = QStringLiteral("该号码未注册");
 const QString kNotVerified = QStringLiteral("请先获取并验证短信验证码");
+// Sign-ins held back behind others of their name or client: for how long, and how many.
+constexpr int kHeldBackMs = 10000;
+constexpr std::size_t kMaxHeldBack = 256;
+constexpr int kMaxHeldBackPerClient = 16;
 
 AccountFlows::Outcome failure(const QString &text)
 {
@@ -29,7 +33,10 @@ AccountFlows::AccountFlows(StandinStore &store, SmsService &sms, Workers &worker
     , m_workers(workers)
     , m_signIns(signIns)
     , m_writes(writes)
-{ }
+{
+    m_expiry.setInterval(500);
+    QObject::connect(&m_expiry, &QTimer::timeout, [this] { expire(); });
+}
 
 void AccountFlows::signIn(const QString &login, const QString &password, const QString &client, Done done)
 {
@@ -39,8 +46,30 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
         done(failure(kBadLogin));
         return;
     }
-    if (const qint64 wait = m_signIns.begin(login, client); wait != 0) {
-        done(failure(wait < 0 ? kBusy : QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
+    attempt(HeldBack {login, password, client, std::move(done), QDeadlineTimer(kHeldBackMs)});
+}
+
+void AccountFlows::attempt(HeldBack held)
+{
+    const QString login = held.login;
+    const QString client = held.client;
+    const Done done = held.done;
+    const qint64 wait = m_signIns.begin(login, client);
+    if (wait == SignInGuard::kHeldBack) {
+        if (held.deadline.hasExpired() || m_heldBack.size() >= kMaxHeldBack
+            || m_heldBackOf.value(client) >= kMaxHeldBackPerClient) {
+            done(failure(kBusy));
+            return;
+        }
+        ++m_heldBackOf[client];
+        m_heldBack.push_back(std::move(held));
+        if (!m_expiry.isActive())
+            m_expiry.start();
+        return;
+    }
+    if (wait != SignInGuard::kNow) {
+        done(failure(wait == SignInGuard::kNoRoom ? kBusy
+                                                   : QStringLiteral("登录失败次数过多，请%1秒后再试").arg(wait)));
         return;
     }
     const auto account = m_store.accountByLogin(login);
@@ -48,15 +77,17 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
     if (!stored) {
         m_signIns.failed(login, client);
         done(failure(kBadLogin));
+        landed();
         return;
     }
     const qint64 id = account->id;
     const bool queued = m_workers.run(
-        client, [password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
+        client, [password = held.password, stored = *stored] { return Credentials::verifyPassword(password, stored.salt, stored.hash); },
         [this, login, client, id, stored = *stored, done](bool matches) {
             if (!matches) {
                 m_signIns.failed(login, client);
                 done(failure(kBadLogin));
+                landed();
                 return;
             }
             // The new session is written once the write lock is free.
@@ -64,6 +95,7 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
                 if (!free) {
                     m_signIns.abandoned(login, client);
                     done(failure(kBusy));
+                    landed();
                     return;
                 }
                 // A password reset while the password was checked ended every session
@@ -72,22 +104,53 @@ void AccountFlows::signIn(const QString &login, const QString &password, const Q
                 if (!current || current->salt != stored.salt || current->hash != stored.hash) {
                     m_signIns.failed(login, client);
                     done(failure(kBadLogin));
+                    landed();
                     return;
                 }
                 m_signIns.succeeded(login, client);
                 const auto account = m_store.accountById(id);
                 const QString token = account ? m_store.createSession(id) : QString();
-                if (token.isEmpty()) {
+                if (token.isEmpty())
                     done(failure(kBusy));
-                    return;
-                }
-                done(Outcome {QString(), account, token});
+                else
+                    done(Outcome {QString(), account, token});
+                landed();
             });
         });
     if (!queued) {
         m_signIns.abandoned(login, client);
         done(failure(kBusy));
+        landed();
     }
+}
+
+void AccountFlows::expire()
+{
+    std::deque<HeldBack> expired;
+    for (auto it = m_heldBack.begin(); it != m_heldBack.end();) {
+        if (it->deadline.hasExpired()) {
+            if (--m_heldBackOf[it->client] <= 0)
+                m_heldBackOf.remove(it->client);
+            expired.push_back(std::move(*it));
+            it = m_heldBack.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_heldBack.empty())
+        m_expiry.stop();
+    for (const HeldBack &held : expired)
+        held.done(failure(kBusy));
+}
+
+void AccountFlows::landed()
+{
+    // Each looks once; those held back again go to the end, in their order.
+    std::deque<HeldBack> waiting;
+    waiting.swap(m_heldBack);
+    m_heldBackOf.clear();
+    for (HeldBack &held : waiting)
+        attempt(std::move(held));
 }
 
 QString AccountFlows::registrationRefusal(const QString &login, const QString &proof)

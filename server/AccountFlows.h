@@ -2,6 +2,11 @@
 
 #include "StandinStore.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QTimer>
+
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -30,7 +35,10 @@ public:
 
     // Checks the password of a number or e-mail address; a new session on success.
     // Names and passwords over their length (Validation) are refused at once; a sign-in
-    // whose password was reset while it was checked fails.
+    // whose password was reset while it was checked fails. One held back behind other
+    // attempts of its name or client (SignInGuard) waits for them, up to 10 s, and is
+    // then told the server is busy; so is one beyond the attempts that may wait so
+    // (16 of a client, 256 in all).
     void signIn(const QString &login, const QString &password, const QString &client, Done done);
     // Registers a number proven by SMS (`proof`, SmsService::proofOf); `session` signs
     // the new account in too. The proof is used up.
@@ -42,6 +50,20 @@ public:
                        Done done);
 
 private:
+    struct HeldBack
+    {
+        QString login;
+        QString password;
+        QString client;
+        Done done;
+        QDeadlineTimer deadline;
+    };
+    void attempt(HeldBack attempt);
+    // Answers busy the attempts held back past their time.
+    void expire();
+    // An attempt of the guard ended: those held back look again.
+    void landed();
+
     // Why the login cannot be registered now, or an empty text.
     QString registrationRefusal(const QString &login, const QString &proof);
 
@@ -50,4 +72,7 @@ private:
     Workers &m_workers;
     SignInGuard &m_signIns;
     WriteGate &m_writes;
+    std::deque<HeldBack> m_heldBack;
+    QHash<QString, int> m_heldBackOf; // by client
+    QTimer m_expiry;
 };

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 Database::~Database()
 {
     if (m_db)
@@ -33,20 +35,75 @@ bool Database::open(const QString &path)
 void Database::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
-    sqlite3_busy_timeout(m_db, ms);
+    sqlite3_busy_handler(m_db, &Database::busy, this);
+}
+
+// What sqlite3_busy_timeout() would do (sleeping a little longer each time, up to the
+// time-out), counting the statements that waited.
+int Database::busy(void *self, int count)
+{
+    static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kDelays = int(std::size(kDelaysMs));
+    auto *db = static_cast<Database *>(self);
+    if (db->m_noWaiting > 0 && db->m_checkpointing == 0)
+        return 0;
+    int delay = kDelaysMs[qMin(count, kDelays - 1)];
+    int waited = 0;
+    for (int i = 0; i < qMin(count, kDelays); ++i)
+        waited += kDelaysMs[i];
+    if (count >= kDelays)
+        waited += (count - kDelays) * kDelaysMs[kDelays - 1];
+    if (waited + delay > db->m_busyTimeoutMs) {
+        delay = db->m_busyTimeoutMs - waited;
+        if (delay <= 0)
+            return 0;
+    }
+    if (count == 0)
+        ++db->m_lockWaits;
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+Database::NoWaiting::NoWaiting(Database &db)
+    : m_db(db)
+{
+    ++m_db.m_noWaiting;
+}
+
+Database::NoWaiting::~NoWaiting()
+{
+    --m_db.m_noWaiting;
 }
 
 bool Database::tryWriteLock()
 {
     if (!m_db || inTransaction())
         return false;
-    sqlite3_busy_timeout(m_db, 0);
+    const NoWaiting now(*this);
     const bool free = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (free)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     abandonTransaction();
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     return free;
+}
+
+bool Database::holdWriteLock()
+{
+    if (!m_db || inTransaction())
+        return false;
+    const NoWaiting now(*this);
+    m_lockHeld = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!m_lockHeld)
+        abandonTransaction();
+    return m_lockHeld;
+}
+
+void Database::releaseWriteLock()
+{
+    if (!m_lockHeld)
+        return;
+    m_lockHeld = false;
+    abandonTransaction();
 }
 
 QString Database::lastError() const
@@ -76,11 +133,14 @@ void Database::limitLog(qint64 bytes)
 
 int Database::logWritten(void *self, sqlite3 *db, const char *name, int frames)
 {
-    const auto *database = static_cast<const Database *>(self);
+    auto *database = static_cast<Database *>(self);
     if (qint64(frames) * database->m_frameBytes <= database->m_logLimit)
         return SQLITE_OK;
     int logFrames = 0, copied = 0;
+    // The copy waits for readers even for a write that waits for no lock.
+    ++database->m_checkpointing;
     const int rc = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    --database->m_checkpointing;
     if (rc != SQLITE_OK)
         qWarning().noquote() << "Emptying the write-ahead log failed:" << QString::fromUtf8(sqlite3_errstr(rc));
     // The commit itself stands whatever the checkpoint gave.
@@ -117,7 +177,12 @@ WriteTransaction::WriteTransaction(Database &db)
     : m_db(db)
     , m_depth(db.m_writeDepth + 1)
 {
-    if (m_depth == 1) {
+    if (m_depth == 1 && m_db.m_lockHeld && m_db.inTransaction()) {
+        // The write lock was taken for this write: it goes on in it.
+        m_db.m_lockHeld = false;
+        m_open = true;
+    } else if (m_depth == 1) {
+        m_db.m_lockHeld = false;
         // A transaction left open by anything else would swallow this one: it ends here.
         if (m_db.inTransaction()) {
             qWarning() << "A transaction was left open; rolled back";
@@ -176,9 +241,21 @@ Statement::Statement(Database &db, const char *sql, std::initializer_list<QVaria
         m_stmt = nullptr;
         return;
     }
+    m_commits = db.m_lockHeld && db.m_writeDepth == 0 && !sqlite3_stmt_readonly(m_stmt);
     int index = 1;
     for (const QVariant &value : values)
         bind(index++, value);
+}
+
+bool Statement::finish(bool ran)
+{
+    if (!m_commits || !m_db.m_lockHeld)
+        return ran;
+    m_db.m_lockHeld = false;
+    if (ran && m_db.exec("COMMIT"))
+        return true;
+    m_db.abandonTransaction();
+    return false;
 }
 
 Statement::~Statement()
@@ -247,6 +324,8 @@ bool Statement::next()
         qWarning().noquote() << "SQL step failed:" << m_db.lastError();
         sqlite3_reset(m_stmt);
     }
+    if (m_commits && !finish(rc == SQLITE_DONE))
+        m_failed = true;
     return false;
 }
 
@@ -257,12 +336,13 @@ bool Statement::run()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         sqlite3_reset(m_stmt);
-        return true;
+        return finish(true);
     }
     m_failed = true;
     qWarning().noquote() << "SQL step failed:" << m_db.lastError();
     // A statement still running would keep its transaction open.
     sqlite3_reset(m_stmt);
+    finish(false);
     return false;
 }
 

@@ -31,9 +31,32 @@ public:
 
     // How long a statement waits for a lock another connection holds (2 s at first).
     void setBusyTimeout(int ms);
+    // The statements that waited for a lock so far (each counted once).
+    qint64 lockWaits() const { return m_lockWaits; }
     // True when the write lock is free now: taken and given back at once, without
     // waiting (outside a transaction only).
     bool tryWriteLock();
+    // Takes the write lock now, without waiting, and keeps it for the next write: the
+    // next outermost WriteTransaction goes on in it, and so does a statement that writes
+    // outside one (committed as soon as it ran, as it would be on its own). False when
+    // the lock is taken (or a transaction is open).
+    bool holdWriteLock();
+    // Gives back a lock held that no write took.
+    void releaseWriteLock();
+
+    // While one lives, the connection waits for no lock: a statement that would have
+    // to wait fails at once. The busy time-out is back when it ends.
+    class NoWaiting
+    {
+    public:
+        explicit NoWaiting(Database &db);
+        ~NoWaiting();
+        NoWaiting(const NoWaiting &) = delete;
+        NoWaiting &operator=(const NoWaiting &) = delete;
+
+    private:
+        Database &m_db;
+    };
 
     qint64 lastInsertId() const;
     int changes() const;
@@ -52,13 +75,19 @@ public:
 
 private:
     friend class WriteTransaction;
+    friend class Statement;
     static int logWritten(void *self, sqlite3 *db, const char *name, int frames);
+    static int busy(void *self, int count);
 
     sqlite3 *m_db = nullptr;
     qint64 m_logLimit = 0;
     qint64 m_frameBytes = 0; // a page and its frame header
     int m_writeDepth = 0;    // WriteTransactions open, the outermost first
     int m_busyTimeoutMs = 0;
+    int m_noWaiting = 0; // NoWaiting alive
+    bool m_lockHeld = false; // holdWriteLock() and no write took it yet
+    int m_checkpointing = 0; // within logWritten()
+    qint64 m_lockWaits = 0;
 };
 
 // One write, all of it or nothing: the outermost is a transaction that takes the write
@@ -119,7 +148,11 @@ public:
     bool isNull(int column) const;
 
 private:
+    // A statement that writes, run in the lock held for the next write: it ends it.
+    bool finish(bool ran);
+
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_failed = false;
+    bool m_commits = false;
 };

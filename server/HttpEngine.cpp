@@ -10,6 +10,7 @@
 
 #include <QDebug>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ constexpr int kBodyCheckMs = 500;
 // A refused request's answer is out: what the client still sends is read and dropped
 // for this long, so that the answer is not lost to a reset connection.
 constexpr int kLingerMs = 1000;
+// What a reply holds besides its body: its head and the engine's own of it.
+constexpr qint64 kReplyOverhead = 1024;
+// The system's send buffer of a connection (which it doubles for its own use).
+constexpr int kSendBuffer = 256 * 1024;
 
 QByteArray statusLine(int status)
 {
@@ -85,6 +90,7 @@ struct HttpEngine::Core
     {
         int connections = 0;
         qint64 bodies = 0;
+        qint64 replies = 0;
     };
 
     // Why a new connection of the client is refused, or empty when it is counted.
@@ -107,8 +113,8 @@ struct HttpEngine::Core
         --clients[client].connections;
         forgetIfIdle(client);
     }
-    // Declared bodies being received: reserved when a head is read, freed once the
-    // body is in (or the connection ends). Empty when it may, otherwise why not.
+    // Declared bodies: reserved when a head is read, freed once the reply to the
+    // request is sent (or the connection ends). Empty when it may, otherwise why not.
     QByteArray reserve(const std::string &client, qint64 bytes)
     {
         if (bodies + bytes > limits.maxBodiesInFlight)
@@ -118,6 +124,7 @@ struct HttpEngine::Core
             return "too many bodies from one client";
         share.bodies += bytes;
         bodies += bytes;
+        raisePeak(peakClientBodies, share.bodies);
         return {};
     }
     void release(const std::string &client, qint64 bytes)
@@ -126,10 +133,45 @@ struct HttpEngine::Core
         clients[client].bodies -= bytes;
         forgetIfIdle(client);
     }
+    // Replies not yet taken by their clients: held from the moment one is handed to a
+    // connection until it is sent (or the connection ends). A reply is held when the
+    // client (and the port) holds nothing yet, or when it fits in the share left;
+    // otherwise empty is not returned, and the reason is.
+    QByteArray hold(const std::string &client, qint64 bytes)
+    {
+        Share &share = clients[client];
+        if (share.replies > 0 && share.replies + bytes > limits.maxClientReplies)
+            return "too many replies not taken by one client";
+        if (replies > 0 && replies + bytes > limits.maxRepliesHeld)
+            return "server busy";
+        share.replies += bytes;
+        replies += bytes;
+        raisePeak(peakClientReplies, share.replies);
+        return {};
+    }
+    void letGo(const std::string &client, qint64 bytes)
+    {
+        replies -= bytes;
+        clients[client].replies -= bytes;
+        forgetIfIdle(client);
+    }
+    // True while the client holds its whole share of replies: its next request waits
+    // for nothing but is refused.
+    bool holdsAllItsReplies(const std::string &client) const
+    {
+        const auto it = clients.find(client);
+        return it != clients.end() && it->second.replies >= limits.maxClientReplies;
+    }
+    static void raisePeak(std::atomic<qint64> &peak, qint64 value)
+    {
+        if (value > peak.load(std::memory_order_relaxed))
+            peak.store(value, std::memory_order_relaxed);
+    }
     void forgetIfIdle(const std::string &client)
     {
         const auto it = clients.find(client);
-        if (it != clients.end() && it->second.connections <= 0 && it->second.bodies <= 0)
+        if (it != clients.end() && it->second.connections <= 0 && it->second.bodies <= 0
+            && it->second.replies <= 0)
             clients.erase(it);
     }
 
@@ -140,7 +182,11 @@ struct HttpEngine::Core
     const OnRefusal onRefusal;
     int connections = 0;
     qint64 bodies = 0;
+    qint64 replies = 0;
     std::unordered_map<std::string, Share> clients;
+    // Written on the engine's thread, read from any.
+    std::atomic<qint64> peakClientBodies {0};
+    std::atomic<qint64> peakClientReplies {0};
     std::weak_ptr<Core> self;
     // Connections whose request is being answered (nothing of theirs is pending on
     // the thread meanwhile).
@@ -170,6 +216,7 @@ public:
     ~Session()
     {
         releaseBody();
+        releaseReply();
         if (m_counted)
             m_core->leave(m_client);
     }
@@ -188,6 +235,12 @@ public:
     {
         if (m_phase != Phase::Handling)
             return;
+        const qint64 bytes = qint64(reply.body.size()) + kReplyOverhead;
+        if (const QByteArray full = m_core->hold(m_client, bytes); !full.isEmpty()) {
+            refuse(503, full);
+            return;
+        }
+        m_held = bytes;
         m_phase = Phase::Writing;
         m_reply = std::move(reply);
         m_response.emplace(http::status(unsigned(m_reply.status)), 11);
@@ -369,7 +422,6 @@ private:
             readBody();
             return;
         }
-        releaseBody();
         handOver();
     }
 
@@ -414,8 +466,13 @@ private:
         }
     }
 
+    // The request goes to be handled; its body counts until its reply is sent.
     void handOver()
     {
+        if (m_core->holdsAllItsReplies(m_client)) {
+            refuse(503, "too many replies not taken by one client");
+            return;
+        }
         m_phase = Phase::Handling;
         stopTimer();
         auto message = m_parser->release();
@@ -483,6 +540,8 @@ private:
             return;
         m_response.reset();
         m_reply = FramedReply();
+        releaseReply();
+        releaseBody();
         if (ec) {
             close();
             return;
@@ -497,6 +556,7 @@ private:
     void refuse(int status, const QByteArray &reason)
     {
         releaseBody();
+        releaseReply();
         if (m_counted) {
             m_core->leave(m_client);
             m_counted = false;
@@ -547,6 +607,7 @@ private:
         m_phase = Phase::Closed;
         stopTimer();
         releaseBody();
+        releaseReply();
         error_code ignored;
         m_socket.close(ignored);
     }
@@ -556,6 +617,13 @@ private:
         if (m_reserved > 0)
             m_core->release(m_client, m_reserved);
         m_reserved = 0;
+    }
+
+    void releaseReply()
+    {
+        if (m_held > 0)
+            m_core->letGo(m_client, m_held);
+        m_held = 0;
     }
 
     std::shared_ptr<HttpEngine::Core> m_core;
@@ -573,7 +641,8 @@ private:
     QByteArray m_late; // why the request in progress timed out
     QElapsedTimer m_bodyClock;  // from the end of the body's header block
     qint64 m_lastArrivalMs = 0; // on m_bodyClock
-    qint64 m_reserved = 0;
+    qint64 m_reserved = 0; // of the body, from its head until its reply is sent
+    qint64 m_held = 0;     // of the reply being sent
     bool m_counted = false;
     bool m_closeAfterReply = false;
 };
@@ -599,6 +668,9 @@ void HttpEngine::Core::accept()
         if (!peerError) {
             // Replies go out whole at once; waiting to fill segments would only delay them.
             socket.set_option(tcp::no_delay(true), peerError);
+            // What the system holds of replies a client does not take is bounded too:
+            // the rest waits here, counted against the client's share.
+            socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), peerError);
             std::string client = peer.address().to_string();
             const QByteArray full = admit(client);
             // The session keeps the engine alive; the engine does not keep it.
@@ -663,6 +735,12 @@ quint16 HttpEngine::listen(const QHostAddress &address, quint16 port)
     m_core->accept();
     m_thread = std::thread([core = m_core.get()] { core->io->run(); });
     return bound;
+}
+
+HttpEngine::Peaks HttpEngine::peaks() const
+{
+    return Peaks {m_core->peakClientBodies.load(std::memory_order_relaxed),
+                  m_core->peakClientReplies.load(std::memory_order_relaxed)};
 }
 
 int connectionCapFor(int servers)

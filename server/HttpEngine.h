@@ -19,6 +19,8 @@ struct ConnectionLimits
     qint64 maxBody = 6 * 1024 * 1024;            // declared Content-Length of one request
     qint64 maxBodiesInFlight = 48 * 1024 * 1024; // declared bodies being received at once
     qint64 maxClientBodies = 12 * 1024 * 1024;   // of those, by the connections of one client
+    qint64 maxRepliesHeld = 48 * 1024 * 1024;    // replies waiting to be taken by their clients
+    qint64 maxClientReplies = 12 * 1024 * 1024;  // of those, of one client
     int headTimeoutMs = 10000;                   // from a request's first byte (or the connection) to its blank line
     int bodyStallMs = 10000;                     // longest pause within a body
     int bodyTimeoutMs = 60000;                   // a whole body, from the end of its header block
@@ -67,9 +69,14 @@ struct FramedReply
 // request within the idle time after its last reply is closed, and so is one whose
 // client does not take a reply in time.
 //
-// Connections over the cap, and bodies beyond what all connections may be receiving
-// at once, are answered 503; so are those of one client (address) beyond its share of
-// either.
+// Connections over the cap, and bodies beyond what all connections may hold at once,
+// are answered 503; so are those of one client (address) beyond its share of either.
+// A body counts from its head until the reply to its request is sent (or its
+// connection ends), not only while it arrives. Replies count likewise until the
+// client has taken them: a reply that would take a client (or all of them) past its
+// share of replies waiting is not sent, the connection is answered 503 and closed;
+// and while a client holds its whole share, its next request is refused before it is
+// handled.
 class HttpEngine
 {
 public:
@@ -88,6 +95,15 @@ public:
     // Listens (as many connections waiting to be taken as may be open) and starts the
     // thread; the port, or 0 when listening failed.
     quint16 listen(const QHostAddress &address, quint16 port);
+
+    // The most bytes one client has held at once since the start: of bodies (from
+    // their heads to their replies) and of replies not yet taken. From any thread.
+    struct Peaks
+    {
+        qint64 clientBodies = 0;
+        qint64 clientReplies = 0;
+    };
+    Peaks peaks() const;
 
     struct Core;
 

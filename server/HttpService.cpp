@@ -12,6 +12,15 @@
 namespace {
 
 constexpr qsizetype kLoggedPath = 100;
+// Fields of a request's query and form body together: far more than any form here
+// has, few enough that taking them apart costs nothing worth noticing.
+constexpr qsizetype kMaxFields = 1024;
+
+// The fields "a=1&b=2" would make at most.
+qsizetype fieldsIn(const QByteArray &form)
+{
+    return form.isEmpty() ? 0 : form.count('&') + 1;
+}
 
 QString decodeComponent(QByteArray part, bool plusIsSpace)
 {
@@ -74,13 +83,18 @@ Reply Reply::bytes(const QByteArray &contentType, const QByteArray &data, int st
 QMap<QString, QString> parseFormEncoded(const QByteArray &body, bool plusIsSpace)
 {
     QMap<QString, QString> result;
-    const QList<QByteArray> pairs = body.split('&');
-    for (const QByteArray &pair : pairs) {
+    qsizetype from = 0;
+    while (from < body.size()) {
+        qsizetype end = body.indexOf('&', from);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView pair(body.constData() + from, end - from);
+        from = end + 1;
         if (pair.isEmpty())
             continue;
-        const int eq = pair.indexOf('=');
-        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq), plusIsSpace);
-        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1), plusIsSpace);
+        const qsizetype eq = pair.indexOf('=');
+        const QString key = decodeComponent((eq < 0 ? pair : pair.first(eq)).toByteArray(), plusIsSpace);
+        const QString value = eq < 0 ? QString() : decodeComponent(pair.sliced(eq + 1).toByteArray(), plusIsSpace);
         if (!key.isEmpty())
             result.insert(key, value);
     }
@@ -196,43 +210,6 @@ quint16 HttpService::start(const QHostAddress &address, quint16 port, const Conn
     return bound;
 }
 
-void HttpService::dispatch(const Request &request, const Respond &respond)
-{
-    const auto it = m_routes.constFind(request.path);
-    if (it != m_routes.constEnd()) {
-        const QList<QByteArray> allowed = it->methods.split(',');
-        if (!allowed.contains(request.method)) {
-            respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
-            return;
-        }
-        if (it->access == Access::Writes && m_writeGate) {
-            m_writeGate->whenFree([handler = it->handler, busy = m_busy, request, respond](bool free) {
-                if (free)
-                    handler(request, respond);
-                else
-                    respond(busy(request));
-            });
-            return;
-        }
-        it->handler(request, respond);
-        return;
-    }
-    for (const auto &prefix : m_prefixes) {
-        if (request.path.startsWith(prefix.first)) {
-            if (request.method != "GET")
-                respond(
-                    Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
-            else
-                respond(prefix.second(request));
-            return;
-        }
-    }
-    if (m_notFound)
-        respond(m_notFound(request));
-    else
-        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}}, 404));
-}
-
 QString loggablePath(const QString &path)
 {
     QString shown;
@@ -255,21 +232,59 @@ void HttpService::handle(const FramedRequest &framed, const HttpEngine::Answer &
     request.path = QUrl::fromPercentEncoding(queryAt < 0 ? framed.target : framed.target.left(queryAt));
     request.base = m_base;
     request.client = QString::fromLatin1(framed.client);
-    if (queryAt >= 0)
-        request.params = parseFormEncoded(framed.target.mid(queryAt + 1), true);
-    request.cookies = parseCookies(framed.cookie);
 
     const Respond respond = [name = m_name, method = request.method, path = loggablePath(request.path), answer,
-                             taken = framed.framed, close = framed.close](const Reply &reply) {
+                             taken = framed.framed](const Reply &reply) {
         qInfo().noquote() << name << method << path << "->" << reply.status
                           << QStringLiteral("(%1 ms)").arg(double(taken.nsecsElapsed()) / 1e6, 0, 'f', 1);
         answer(FramedReply {reply.status, reply.contentType, reply.body, reply.headers});
     };
+    const auto methodNotAllowed = [&respond] {
+        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405));
+    };
 
+    // Routed on the path and the method alone: nothing of the request is taken apart
+    // for a path no route takes, nor a body for a route that takes none.
+    const auto route = m_routes.constFind(request.path);
+    if (route == m_routes.constEnd()) {
+        for (const auto &prefix : m_prefixes) {
+            if (!request.path.startsWith(prefix.first))
+                continue;
+            if (request.method != "GET") {
+                methodNotAllowed();
+                return;
+            }
+            if (queryAt >= 0)
+                request.params = parseFormEncoded(framed.target.mid(queryAt + 1), true);
+            respond(prefix.second(request));
+            return;
+        }
+        if (m_notFound)
+            respond(m_notFound(request));
+        else
+            respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}}, 404));
+        return;
+    }
+    if (!route->methods.split(',').contains(request.method)) {
+        methodNotAllowed();
+        return;
+    }
+
+    const QByteArray query = queryAt < 0 ? QByteArray() : framed.target.mid(queryAt + 1);
     const QByteArray &body = framed.body;
     const QByteArray &contentType = framed.contentType;
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
-    if (request.method == "POST" && mime == "multipart/form-data") {
+    const bool post = request.method == "POST";
+    const bool form = post && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()));
+    // Counted before anything is decoded: a request of more fields than any form has
+    // is refused at once.
+    if (fieldsIn(query) + (form ? fieldsIn(body) : 0) > kMaxFields) {
+        respond(Reply::json(QJsonObject {{QStringLiteral("error"), QStringLiteral("too many fields")}}, 413));
+        return;
+    }
+    request.params = parseFormEncoded(query, true);
+    request.cookies = parseCookies(framed.cookie);
+    if (post && mime == "multipart/form-data") {
         QMap<QString, QString> fields;
         if (parseMultipart(body, headerParameter(contentType, "boundary"), fields, request.files)) {
             for (auto it = fields.cbegin(); it != fields.cend(); ++it)
@@ -277,13 +292,22 @@ void HttpService::handle(const FramedRequest &framed, const HttpEngine::Answer &
         } else {
             request.malformedBody = true;
         }
-    } else if (request.method == "POST"
-               && (mime == "application/x-www-form-urlencoded" || (mime.isEmpty() && !body.isEmpty()))) {
+    } else if (form) {
         const QMap<QString, QString> fields = parseFormEncoded(body, true);
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             request.params.insert(it.key(), it.value());
-    } else if (request.method == "POST" && !body.isEmpty()) {
+    } else if (post && !body.isEmpty()) {
         request.malformedBody = true;
     }
-    dispatch(request, respond);
+
+    if (route->access == Access::Writes && m_writeGate) {
+        m_writeGate->whenFree([handler = route->handler, busy = m_busy, request, respond](bool free) {
+            if (free)
+                handler(request, respond);
+            else
+                respond(busy(request));
+        });
+        return;
+    }
+    route->handler(request, respond);
 }

@@ -55,7 +55,11 @@ struct Reply
 };
 
 // A plain HTTP server on one loopback port with a table of handlers by exact path
-// (and by path prefix for served files). Requests are logged as method, path (at
+// (and by path prefix for served files). A request is routed on its path and method
+// before anything else of it is taken apart: a path no route takes is answered 404,
+// a method the route does not take 405, and only then are its query, cookies and form
+// body parsed, once, in time linear in their size; a request of more than 1,024
+// fields in its query and form body together is answered 413 before any is decoded. Requests are logged as method, path (at
 // most 100 characters, control characters replaced), status and the time taken
 // only: query strings and bodies carry tokens and passwords. Addresses in replies are built from the
 // address the server listens on, never from the request's Host header.
@@ -98,9 +102,11 @@ public:
     // The reply a handler gives when no route matches; the services set their own envelope.
     void setNotFoundReply(std::function<Reply(const Request &)> reply) { m_notFound = std::move(reply); }
 
+    // What the engine saw (zeros before start()).
+    HttpEngine::Peaks enginePeaks() const { return m_engine ? m_engine->peaks() : HttpEngine::Peaks(); }
+
 private:
     void handle(const FramedRequest &framed, const HttpEngine::Answer &answer);
-    void dispatch(const Request &request, const Respond &respond);
 
     struct Route
     {

@@ -25,18 +25,23 @@ qint64 waitAfter(int failures, int freeFailures)
 
 } // namespace
 
-qint64 SignInGuard::wait(const QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now)
+qint64 SignInGuard::wait(const QHash<QString, Record> &records, const QString &key, qint64 now)
 {
     const auto it = records.constFind(key);
     if (it == records.constEnd())
         return 0;
     if (it->blockedUntil > now)
         return it->blockedUntil - now;
-    // Were the attempts in flight all wrong, this one would have to wait.
-    const int failures = now - it->lastFailure > kMemorySeconds ? 0 : it->failures;
-    if (it->inFlight > 0)
-        return waitAfter(failures + it->inFlight, freeFailures);
     return 0;
+}
+
+bool SignInGuard::full(const QHash<QString, Record> &records, const QString &key, int freeFailures, qint64 now)
+{
+    const auto it = records.constFind(key);
+    if (it == records.constEnd() || it->inFlight == 0)
+        return false;
+    const int failures = now - it->lastFailure > kMemorySeconds ? 0 : it->failures;
+    return waitAfter(failures + it->inFlight, freeFailures) > 0;
 }
 
 qint64 SignInGuard::begin(const QString &login, const QString &client)
@@ -46,19 +51,21 @@ qint64 SignInGuard::begin(const QString &login, const QString &client)
         forgetOld(now, false);
     const QString key = loginKey(login);
     const qint64 seconds =
-        qMax(wait(m_logins, key, kFreeLoginFailures, now), wait(m_clients, client, kFreeClientFailures, now));
+        qMax(wait(m_logins, key, now), wait(m_clients, client, now));
     if (seconds > 0)
         return seconds;
+    if (full(m_logins, key, kFreeLoginFailures, now) || full(m_clients, client, kFreeClientFailures, now))
+        return kHeldBack;
     const qsizetype added = (m_logins.contains(key) ? 0 : 1) + (m_clients.contains(client) ? 0 : 1);
     if (added > 0 && m_logins.size() + m_clients.size() + added > kMaxRecords) {
         // Full of recent failures: those that impose no wait now go first.
         forgetOld(now, true);
         if (m_logins.size() + m_clients.size() + added > kMaxRecords)
-            return -1;
+            return kNoRoom;
     }
     ++m_logins[key].inFlight;
     ++m_clients[client].inFlight;
-    return 0;
+    return kNow;
 }
 
 void SignInGuard::land(QHash<QString, Record> &records, const QString &key)

@@ -1,23 +1,28 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 class Database;
 
 // Lets a write wait for the state's write lock without holding up the event loop.
 //
-// A write is begun only once the lock was free a moment before: whenFree() looks
-// at once on the event loop's connection, without waiting; while another program
-// (or the copy of the write-ahead log) holds the lock, a thread of its own waits for
-// it on a connection of its own, up to the write's time-out, and the writes waiting
-// meanwhile are told together, on the event loop, whether it came free. Reads go on
-// meanwhile; a write whose lock did not come free in time is refused without having
-// held anything up.
+// Writes wait in one queue, in the order they came, and the event loop never waits
+// for the lock: each is begun only once the event loop's connection took the lock,
+// without waiting, and holds it for the write (its WriteTransaction goes on in it,
+// and a single statement is committed as it runs); the write runs with that
+// connection waiting for no further lock, and a lock it took that no write used is
+// given back after it. While another program (or the copy of
+// the write-ahead log) holds the lock, a thread of its own waits for it on a
+// connection of its own, up to the first write's time-out; once it came free, the
+// writes are begun one after the other for as long as it stays free, and the thread
+// waits again when it is taken meanwhile. Reads go on throughout; a write whose lock
+// did not come free within its time-out is refused without having held anything up.
 class WriteGate : public QObject
 {
 public:
@@ -26,16 +31,28 @@ public:
     WriteGate(Database &db, QString path, QObject *parent = nullptr);
     ~WriteGate() override;
 
-    // done(true) once the lock is free (at once when it is), done(false) when it did
-    // not come free within the time-out; on this object's thread.
+    // done(true) once the lock is free (at once when it is and no write waits),
+    // done(false) when it did not come free within the time-out; on this object's
+    // thread.
     void whenFree(std::function<void(bool)> done);
 
 private:
-    void probe();
+    // Begins the writes whose lock is free, refuses those out of time, and sets the
+    // thread waiting when the lock is taken.
+    void pump();
+    void probe(int waitMs);
+
+    struct Waiting
+    {
+        std::function<void(bool)> done;
+        QDeadlineTimer deadline;
+    };
 
     Database &m_db;
     QString m_path;
     QThreadPool m_thread;
     bool m_probing = false;
-    std::vector<std::function<void(bool)>> m_waiting;
+    bool m_pumping = false;
+    bool m_pumpQueued = false;
+    std::deque<Waiting> m_waiting;
 };

@@ -26,8 +26,11 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -119,7 +122,8 @@ int main(int argc, char *argv[])
         QStringLiteral("sms-app-key"),
         QStringLiteral("Application key of the SMS service (default: the compiled-in key)."), QStringLiteral("KEY"));
     const QCommandLineOption hooksOption(
-        QStringLiteral("test-hooks"), QStringLiteral("Serve GET /sms/lastCode and GET /test/advanceClock for tests."));
+        QStringLiteral("test-hooks"),
+        QStringLiteral("Serve GET /sms/lastCode, /test/advanceClock and /test/counters for tests."));
     const QCommandLineOption connectionsOption(
         QStringLiteral("max-connections"),
         QStringLiteral("Open connections per port (default: as many as the limit of open files allows)."),
@@ -185,8 +189,10 @@ int main(int argc, char *argv[])
     // own connection waits only a moment, for a lock that was free just before.
     WriteGate writes(store.database(), dataDir + QStringLiteral("/standin.sqlite"));
     store.database().setBusyTimeout(250);
-    // Two threads for password hashing and pictures: the event loop stays free.
-    Workers workers(2, 64);
+    // A thread for password hashing and pictures on each processor (they run below
+    // the event loop's priority): the event loop stays free.
+    const int workerThreads = qMax(2, QThread::idealThreadCount());
+    Workers workers(workerThreads, 32 * workerThreads);
     SignInGuard signIns;
     AccountFlows accounts(store, sms, workers, signIns, writes);
     Uploads uploads(store, workers, context.faceDir);
@@ -216,6 +222,33 @@ int main(int argc, char *argv[])
     const quint16 realDetectPort = detect.start(host, detectPort, limits);
     if (realDetectPort == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(detectPort));
+
+    // What tests read of the servers: the longest the event loop was away since the
+    // last look (a timer meant to fire every 20 ms), and the most bytes one client
+    // held at once on each port.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticks;
+    if (parser.isSet(hooksOption)) {
+        sinceTick.start();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGapMs = qMax(longestGapMs, sinceTick.restart());
+        });
+        ticks.start(20);
+        account.route(QStringLiteral("/test/counters"), "GET", [&](const Request &) {
+            const qint64 gap = qMax(longestGapMs, sinceTick.elapsed());
+            longestGapMs = 0;
+            const HttpEngine::Peaks a = account.enginePeaks();
+            const HttpEngine::Peaks d = detect.enginePeaks();
+            return Reply::json(QJsonObject {{QStringLiteral("loopGapMs"), gap},
+                                            {QStringLiteral("accountClientBodies"), a.clientBodies},
+                                            {QStringLiteral("accountClientReplies"), a.clientReplies},
+                                            {QStringLiteral("detectClientBodies"), d.clientBodies},
+                                            {QStringLiteral("detectClientReplies"), d.clientReplies},
+                                            {QStringLiteral("loopLockWaits"), store.database().lockWaits()},
+                                            {QStringLiteral("workerThreads"), workerThreads}});
+        });
+    }
 
     uploads.setServerBases({account.baseAddress(), detect.baseAddress()});
     uploads.queueOrphans();
