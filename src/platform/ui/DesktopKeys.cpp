@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBar.h"
@@ -95,6 +96,24 @@ QAbstractButton *backArrow(QWidget *window)
         return nullptr;
     QAbstractButton *back = stack->navigationBar()->backButton();
     return back->isVisible() && back->isEnabled() ? back : nullptr;
+}
+
+// The cancel button of the screen in front, when the user can press it now (Escape
+// only: Alt+Left goes back, it does not cancel).
+QAbstractButton *cancelButton(QWidget *window)
+{
+    if (somethingIsUp(window))
+        return nullptr;
+    NavigationController *stack = DesktopKeys::frontStack(window);
+    ViewController *top = stack ? stack->topViewController() : nullptr;
+    if (!top)
+        return nullptr;
+    for (QWidget *w : {top->navigationItem()->leftBarButtonItem(), top->navigationItem()->rightBarButtonItem()}) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && button->property("cancelsScreen").toBool() && button->isVisible() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
 }
 
 // A button that Return presses: one that does something (not a check box or a radio
@@ -214,6 +233,8 @@ protected:
             if (!now || key->isAutoRepeat())
                 return false;
             QAbstractButton *back = backArrow(widget->window());
+            if (!back && key->key() == Qt::Key_Escape)
+                back = cancelButton(widget->window());
             if (!back)
                 return false;
             back->click();
