@@ -190,6 +190,8 @@ RefreshControl *frontRefreshHeader(QWidget *window)
     return nullptr;
 }
 
+ViewController *rootScreenOf(QWidget *widget);
+
 class KeyFilter : public QObject
 {
 public:
@@ -219,6 +221,20 @@ protected:
             if (QAbstractButton *button = tabs->tabBar()->buttonAt((tabs->selectedIndex() + step + count) % count))
                 button->click();
             return true;
+        }
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier)
+            && first && (!focus || focus == widget->window()) && !somethingIsUp(widget->window())) {
+            // No control has the focus while a screen is presented: Tab begins in that
+            // screen, never in the ones it covers.
+            ViewController *front = rootScreenOf(widget->window());
+            while (front && front->presentedViewController())
+                front = front->presentedViewController();
+            if (front && front != rootScreenOf(widget->window())) {
+                front->setFocus(Qt::OtherFocusReason);
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+                QApplication::sendEvent(front, &again);
+                return true;
+            }
         }
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::NoModifier && first
             && !somethingIsUp(widget->window()) && (!focus || qobject_cast<ViewController *>(focus))) {
