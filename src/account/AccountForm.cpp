@@ -27,6 +27,8 @@ const QString kZone = QStringLiteral("86");
 constexpr int kRowHeight = 48;
 constexpr int kWidthAnimationMs = 400;
 const char *kSelectedProperty = "selected";
+// The card's last Tab stop so far, which the next row's field follows.
+const char *kLastStopProperty = "lastTabStop";
 } // namespace
 
 QVBoxLayout *setUpPage(ViewController *screen)
@@ -59,6 +61,19 @@ QWidget *card(QWidget *parent)
 
 void addRow(QWidget *card, QLineEdit *field, const QList<QWidget *> &trailing)
 {
+    // Tab follows the rows as they are read: each field, then what stands beside it,
+    // then the next row, whenever each widget was made.
+    QWidget *previous = card->property(kLastStopProperty).value<QWidget *>();
+    QWidget *last = field;
+    if (previous)
+        QWidget::setTabOrder(previous, field);
+    for (QWidget *w : trailing) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget::setTabOrder(last, w);
+        last = w;
+    }
+    card->setProperty(kLastStopProperty, QVariant::fromValue(last));
     auto *rows = static_cast<QVBoxLayout *>(card->layout());
     if (rows->count() > 0) {
         auto *line = new QFrame(card);

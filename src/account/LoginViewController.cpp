@@ -128,8 +128,9 @@ void LoginViewController::buildView()
         doLogin();
     });
 
-    navigationItem()->setLeftBarButtonItem(
-        NavigationItem::textButton(QStringLiteral("取消"), [this] { cancleButtonTouched(); }));
+    QAbstractButton *cancel = NavigationItem::textButton(QStringLiteral("取消"), [this] { cancleButtonTouched(); });
+    cancel->setProperty("cancelsScreen", true); // Escape presses it
+    navigationItem()->setLeftBarButtonItem(cancel);
 }
 
 void LoginViewController::viewDidLoad()

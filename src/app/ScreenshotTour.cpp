@@ -268,6 +268,17 @@ bool shootProfile(Window *window, const QString &directory, TabBarController *ta
     auto *settings = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
     ok &= shootStack(window, directory, tabs, tab, {settings}, QStringLiteral("profile-birthday"),
                      [settings] { settings->selectRowWithTitle(QStringLiteral("出生日期")); });
+    // From the keyboard: the day moved with the arrows shows the focus ring.
+    auto *keyed = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
+    ok &= shootStack(window, directory, tabs, tab, {keyed}, QStringLiteral("profile-birthday-keyboard"), [keyed] {
+        keyed->selectRowWithTitle(QStringLiteral("出生日期"));
+        for (int key : {Qt::Key_Right, Qt::Key_Down}) {
+            if (QWidget *focus = QApplication::focusWidget()) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(focus, &press);
+            }
+        }
+    });
     // A birthday after today, refused.
     auto *future = qobject_cast<PersonalSettingTableViewController *>(others("PersonalSettingTableViewController"));
     ok &= shootStack(
@@ -890,6 +901,9 @@ bool ScreenshotTour::accountScreens(TabBarController *tabs, Window *window, cons
     };
     push(QStringLiteral("registerButton"));
     ok &= shoot(window, directory, QStringLiteral("registration"));
+    // From the keyboard: past the back arrow, the number and the code, Tab is on 获取验证码.
+    ok &= shootKeys(window, directory, QStringLiteral("registration-keyboard"),
+                    {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab});
     push(QStringLiteral("userAgreementButton"));
     ok &= shoot(window, directory, QStringLiteral("user-agreement"));
     stack->popToRootViewController(false);

@@ -1,6 +1,7 @@
 #include "home/HomepageTableViewController.h"
 
 #include "flows/HistorySync.h"
+#include "flows/ProfilePrompt.h"
 #include "home/BottomBannerTableViewCell.h"
 #include "home/HomeNetworkNotices.h"
 #include "home/InformationDetailViewController.h"
@@ -77,6 +78,7 @@ bool HomepageTableViewController::profileAlertShown()
 void HomepageTableViewController::resetProfileAlertForTesting()
 {
     g_profileAlertShown = false;
+    ProfilePrompt::resetForTesting();
 }
 
 QStringList &HomepageTableViewController::topBannerArray()
@@ -186,9 +188,11 @@ void HomepageTableViewController::getUserInformation()
         return;
     if (user->hasGenderAndBirthday())
         return;
-    if (g_profileAlertShown)
+    // Once per run, and not after the scan tab has asked for the same.
+    if (g_profileAlertShown || ProfilePrompt::askedThisRun())
         return;
     g_profileAlertShown = true;
+    ProfilePrompt::noteAsked();
     // The page answers neither button: both only close the alert.
     auto *alert = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请及时补充"), nullptr,
                                 QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});

@@ -3,6 +3,7 @@
 #include "flows/HistorySync.h"
 #include "flows/InformationLoad.h"
 #include "flows/ProfileFetch.h"
+#include "flows/ProfilePrompt.h"
 #include "home/ADBannerTableViewCell.h"
 #include "home/HomeNetworkNotices.h"
 #include "home/InformationDetailViewController.h"
@@ -57,6 +58,7 @@ bool MainPageTableViewController::profileAlertShown()
 void MainPageTableViewController::resetProfileAlertForTesting()
 {
     g_profileAlertShown = false;
+    ProfilePrompt::resetForTesting();
 }
 
 UserInfoModel *MainPageTableViewController::userInfo() const
@@ -169,7 +171,8 @@ void MainPageTableViewController::getUserInformation()
 
 void MainPageTableViewController::showProfileAlert()
 {
-    if (g_profileAlertShown)
+    // Once per run, and not after the scan tab has asked for the same.
+    if (g_profileAlertShown || ProfilePrompt::askedThisRun())
         return;
     // Only while the page is seen: out of sight (a sign-in from the scan tab, which asks
     // for the missing profile itself) the alert would stack on another one and open the
@@ -180,6 +183,7 @@ void MainPageTableViewController::showProfileAlert()
     }
     m_profileAlertPending = false;
     g_profileAlertShown = true;
+    ProfilePrompt::noteAsked();
     auto *alert = new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请及时补充"), this,
                                 QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});
     alert->show(window());

@@ -1,6 +1,7 @@
 #include "home/PersonalCentreViewController.h"
 
 #include "account/AvatarRoad.h"
+#include "flows/ProfileFetch.h"
 #include "flows/SignOut.h"
 #include "model/AppKeys.h"
 #include "model/UserInfoModel.h"
@@ -25,6 +26,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -97,6 +99,20 @@ QWidget *PersonalCentreViewController::makeHeader()
             changeUserIco();
     });
     column->addWidget(m_userIcoImageView, 0, Qt::AlignHCenter);
+    // The avatar is a control for the keyboard too: a see-through round button over it.
+    auto *avatarButton = new QToolButton(m_userIcoImageView);
+    avatarButton->setObjectName(QStringLiteral("userIcoButton"));
+    avatarButton->setAccessibleName(QStringLiteral("我的头像"));
+    avatarButton->setGeometry(0, 0, kAvatarSide, kAvatarSide);
+    avatarButton->setCursor(Qt::PointingHandCursor);
+    avatarButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; border-radius: %1px; }")
+            .arg(kAvatarSide / 2));
+    connect(avatarButton, &QToolButton::clicked, this, [this] {
+        if (!userInfo()->token.isNull())
+            changeUserIco();
+    });
+    m_avatarButton = avatarButton;
 
     m_userNameLabel = new PlainTextLabel(header);
     m_userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
@@ -167,6 +183,31 @@ void PersonalCentreViewController::viewWillAppear(bool animated)
     ViewController::viewWillAppear(animated);
     if (NavigationController *nav = navigationController())
         nav->navigationBar()->setTranslucent(true);
+    refreshProfile();
+}
+
+void PersonalCentreViewController::refreshProfile()
+{
+    // The profile as the server has it now (a name changed on another phone), as the
+    // home page fetches it; the header follows the notification its change posts.
+    if (userInfo()->token.isNull() || m_profileRefreshing)
+        return;
+    m_profileRefreshing = true;
+    const auto profileOf = [](const UserInfoModel *user) {
+        return QStringList {QString::number(user->memberID), user->realname, QString::number(user->gender),
+                            user->birthday, user->registday};
+    };
+    QPointer<PersonalCentreViewController> self(this);
+    ProfileFetch::run(ProfileFetch::AbsentValues::Clear,
+                      [self, profileOf, before = profileOf(userInfo())](const ProfileFetch::Result &result) {
+                          if (self)
+                              self->m_profileRefreshing = false;
+                          // Announced only when the server's profile differs from the one shown.
+                          if (result.outcome == ProfileFetch::Result::Stored
+                              && profileOf(UserInfoModel::sharedInstance()) != before)
+                              NotificationCenter::defaultCenter()->postNotification(
+                                  AppKeys::kUserInfoUpdateNotification);
+                      });
 }
 
 void PersonalCentreViewController::viewWillDisappear(bool animated)
@@ -188,6 +229,7 @@ void PersonalCentreViewController::setupUserInfo()
         m_userIcoImageView->setImage(logo(devicePixelRatioF()));
     }
     m_userIcoImageView->setCursor(signedIn ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_avatarButton->setVisible(signedIn);
     m_levelLabel->setHidden(!signedIn);
     m_userNameLabel->setHidden(!signedIn);
     m_loginButton->setHidden(signedIn);

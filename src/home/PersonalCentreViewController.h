@@ -49,6 +49,9 @@ public:
     TableView *tableView() const { return m_tableView; }
     ImageView *userIcoImageView() const { return m_userIcoImageView; }
     QAbstractButton *loginButton() const { return m_loginButton; }
+    // The avatar as a control (over the avatar view) while a user is signed in: Tab
+    // reaches it and Space or Return opens the avatar sheet, as a tap on the avatar does.
+    QAbstractButton *avatarButton() const { return m_avatarButton; }
     QLabel *levelLabel() const { return m_levelLabel; }
     AvatarRoad *avatarRoad() const { return m_avatarRoad; }
 
@@ -74,6 +77,7 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    void refreshProfile();
     QWidget *makeHeader();
     void showClearCacheSheet();
     // The widget the sheets are shown from: the tab bar's screen, else this one.
@@ -85,6 +89,8 @@ private:
     TableView *m_tableView = nullptr;
     ImageView *m_userIcoImageView = nullptr;
     QAbstractButton *m_loginButton = nullptr;
+    QAbstractButton *m_avatarButton = nullptr;
+    bool m_profileRefreshing = false;
     QLabel *m_levelLabel = nullptr;
     AvatarRoad *m_avatarRoad = nullptr;
 };

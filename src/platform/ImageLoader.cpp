@@ -2,6 +2,7 @@
 
 #include "platform/AppEnvironment.h"
 #include "platform/HttpClient.h"
+#include "platform/PictureReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -512,13 +513,9 @@ ImageLoader::Picture ImageLoader::readPicture(const QByteArray &bytes, int maxPi
             return {QImage(), Refusal::TooManyScans};
     }
     reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
-    if (size.isValid() && maxPixels > 0 && (size.width() > maxPixels || size.height() > maxPixels))
-        reader.setScaledSize(size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
+    const QImage image = PictureReader::decodeWithin(reader, std::max(maxPixels, 0));
     if (image.isNull())
         return {QImage(), Refusal::Damaged};
-    if (maxPixels > 0 && (image.width() > maxPixels || image.height() > maxPixels))
-        image = image.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return {image, Refusal::None};
 }
 

@@ -60,29 +60,40 @@ PictureReader::Result PictureReader::read(const QString &path)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
         return refused(TooLarge);
-    // A format whose decoder can decode smaller (JPEG) does so; the others are decoded
-    // whole (within kMaxPixels) and scaled below, once their pixels are in a standard
-    // format: the reader's own scaling of what a decoder hands over keeps its pixel
-    // format, and a 1-bit or palette picture scaled in its own format comes out as
-    // grey noise.
-    if (size.isValid() && std::max(size.width(), size.height()) > kMaxSide
-        && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
     reader.setAutoTransform(true);
-
     Result result;
-    result.image = reader.read();
-    if (result.image.isNull())
-        return refused(Damaged);
     // One of two standard formats whatever the file held (1-bit, palette, 16-bit,
     // grey): scaling, cropping and painting then show the picture as it is.
-    const QImage::Format standard =
-        result.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (result.image.format() != standard)
-        result.image = result.image.convertToFormat(standard);
+    result.image = toStandardFormat(decodeWithin(reader, kMaxSide));
     if (result.image.isNull())
         return refused(Damaged);
-    if (std::max(result.image.width(), result.image.height()) > kMaxSide)
-        result.image = result.image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return result;
+}
+
+QImage PictureReader::toStandardFormat(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    const QImage::Format standard =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == standard ? image : image.convertToFormat(standard);
+}
+
+QImage PictureReader::decodeWithin(QImageReader &reader, int maxSide)
+{
+    const QSize size = reader.size();
+    const auto tooLarge = [maxSide](const QSize &s) {
+        return maxSide > 0 && std::max(s.width(), s.height()) > maxSide;
+    };
+    const QByteArray format = reader.format().toLower();
+    if (size.isValid() && tooLarge(size) && (format == "jpeg" || format == "jpg")
+        && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull() || !tooLarge(image.size()))
+        return image;
+    image = toStandardFormat(image);
+    if (image.isNull())
+        return image;
+    return image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

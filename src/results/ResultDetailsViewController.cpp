@@ -168,6 +168,9 @@ void ResultDetailsViewController::viewDidLoad()
     m_detailListTableView->registerCellFactory(ResultDetailTableViewCell::reuseID(),
                                                [] { return new ResultDetailTableViewCell; });
 
+    // The texts keep clear of the window's edges, also where a narrow window wraps them.
+    for (QLabel *text : {m_productInfoLabel, m_descriptionLabel, m_uploadPendingLabel})
+        text->setContentsMargins(12, 0, 12, 0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(8);

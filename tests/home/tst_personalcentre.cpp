@@ -11,12 +11,14 @@
 #include "home/PersonalCentreViewController.h"
 #include "home/UserQRViewController.h"
 #include "model/AppKeys.h"
+#include "model/KXSetUserInfoModel.h"
 #include "net/KXNetworkManager.h"
 #include "platform/BundleImage.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UIAnimations.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/ImageCropper.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/ImageView.h"
@@ -236,6 +238,40 @@ private slots:
         c.nav()->popToRootViewController(false);
         QVERIFY(c.nav()->navigationBar()->isTranslucent());
         QVERIFY(c.nav()->navigationBar()->isTransparent());
+    }
+
+    // A name changed on another phone shows once the tab appears again; the avatar is
+    // a Tab stop with its ring, and Space on it offers the avatar sheet.
+    void profileAndAvatarWhenTheTabAppears()
+    {
+        ProfileFixture f;
+        QVERIFY2(f.start(), qPrintable(f.error()));
+        Centre c;
+        QCOMPARE(c.screen->userNameLabel()->text(), f.user()->realname);
+        KXSetUserInfoModel other; // the other phone's edit, on the server only
+        other.token = f.token();
+        other.name = QStringLiteral("换了名字");
+        other.sex = f.user()->gender;
+        other.birthday = f.user()->birthday;
+        bool answered = false;
+        KXNetworkManager::setUserInfoWithParam(
+            other, f.user()->memberID, [&] { answered = true; }, [&](const QString &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(f.personRecord()->name, QStringLiteral("换了名字"));
+        c.nav()->pushViewController(new ViewController, false);
+        c.nav()->popViewController(false);
+        QTRY_COMPARE(c.screen->userNameLabel()->text(), QStringLiteral("换了名字"));
+
+        QApplication::setActiveWindow(&c.window);
+        QAbstractButton *avatar = c.screen->avatarButton();
+        QVERIFY(avatar && avatar->isVisible());
+        for (int i = 0; i < 12 && (i == 0 || QApplication::focusWidget() != avatar); ++i)
+            QTest::keyClick(c.window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), avatar);
+        QVERIFY(FocusRing::isShownOn(avatar));
+        QTest::keyClick(c.window.windowHandle(), Qt::Key_Space);
+        QVERIFY(ActionSheet::topSheet());
+        QCOMPARE(ActionSheet::topSheet()->buttonTitleAtIndex(1), QStringLiteral("从相册中选取"));
     }
 
     // Keyboard only: Tab reaches the rows with a visible ring; Down moves, Return

@@ -4,6 +4,7 @@
 #include "detect/ResultScanHelper.h"
 #include "detect/ui/ScanView.h"
 #include "flows/DetectionUpload.h"
+#include "flows/ProfilePrompt.h"
 #include "model/AppKeys.h"
 #include "model/StoreEvents.h"
 #include "model/UserInfoModel.h"
@@ -208,6 +209,7 @@ void ScanViewController::viewWillAppear(bool animated)
             new AlertView(QStringLiteral("注意"), QStringLiteral("您当前的用户资料尚不完整，请补充后使用扫描功能"),
                           this, QStringLiteral("稍后再说"), {QStringLiteral("现在就去")});
         alert->show();
+        ProfilePrompt::noteAsked();
     }
 }
 

@@ -1,11 +1,43 @@
 #include "platform/ui/DatePicker.h"
 
+#include "platform/ui/FocusRing.h"
+
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
-#include <QSpinBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+const QString kDaysName = QStringLiteral("qt_calendar_calendarview");
+
+// The month calendar, with the focus ring on the chosen day while the days have the
+// keyboard's focus and the keyboard is in use (a click on a day shows no ring).
+class DayCalendar : public QCalendarWidget
+{
+public:
+    using QCalendarWidget::QCalendarWidget;
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
+    {
+        QCalendarWidget::paintCell(painter, rect, date);
+        if (date != selectedDate() || !FocusRing::isKeyboardInUse())
+            return;
+        const QWidget *days = findChild<QWidget *>(kDaysName);
+        if (!days || !days->hasFocus())
+            return;
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect).adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
+        FocusRing::paintRing(*painter, ring);
+    }
+};
+} // namespace
 
 DatePicker::DatePicker(QWidget *parent)
     : QWidget(parent)
@@ -13,7 +45,7 @@ DatePicker::DatePicker(QWidget *parent)
     , m_zone(QTimeZone::systemTimeZone())
 {
     setObjectName(QStringLiteral("datePicker"));
-    m_calendar = new QCalendarWidget(this);
+    m_calendar = new DayCalendar(this);
     m_calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -34,8 +66,22 @@ DatePicker::DatePicker(QWidget *parent)
         yearField->installEventFilter(this);
     // The days' grid would keep Return for itself (it only marks the day): there it
     // goes on to the widgets around the picker, where a dialog confirms the day.
-    if (QWidget *days = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+    // Also the page keys with Shift or Ctrl (a year), which the days would take as a month.
+    QWidget *days = m_calendar->findChild<QWidget *>(kDaysName);
+    if (days) {
         days->installEventFilter(this);
+        // The focus given to the picker goes to the chosen day.
+        setFocusProxy(days);
+    }
+    // The month and the year are Tab stops above the days, in the order they are shown.
+    auto *month = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    auto *year = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    if (month && year && days) {
+        month->setFocusPolicy(Qt::TabFocus);
+        year->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(month, year);
+        QWidget::setTabOrder(year, days);
+    }
 }
 
 void DatePicker::setMaximumDate(const QDate &date)
@@ -45,22 +91,47 @@ void DatePicker::setMaximumDate(const QDate &date)
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *yearField = qobject_cast<QSpinBox *>(watched);
+    const bool onDays = watched->objectName() == kDaysName;
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
         const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
-        auto *yearField = qobject_cast<QSpinBox *>(watched);
         if (yearField && returnKey) {
             yearField->interpretText();
             emit yearField->editingFinished();
             return true;
         }
-        if (returnKey && watched->objectName() == QLatin1String("qt_calendar_calendarview")) {
+        if (returnKey && onDays) {
             // Not taken here: the key goes on to the parents.
             event->ignore();
             return true;
         }
+        const Qt::KeyboardModifiers yearKeys = Qt::ShiftModifier | Qt::ControlModifier;
+        if (onDays && (key == Qt::Key_PageUp || key == Qt::Key_PageDown) && (keyEvent->modifiers() & yearKeys)) {
+            moveByYears(key == Qt::Key_PageUp ? -1 : 1);
+            return true;
+        }
+    } else if (event->type() == QEvent::Hide && yearField && isVisible()) {
+        // The year taken (or left with Escape): the keys go on from the chosen day
+        // rather than to whatever follows the field.
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *days = m_calendar->findChild<QWidget *>(kDaysName);
+        if (days && days->isVisible() && focus && (focus == yearField || yearField->isAncestorOf(focus)))
+            days->setFocus(Qt::OtherFocusReason);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DatePicker::moveByYears(int years)
+{
+    QDate day = m_calendar->selectedDate().addYears(years);
+    if (m_calendar->minimumDate().isValid() && day < m_calendar->minimumDate())
+        day = m_calendar->minimumDate();
+    if (m_calendar->maximumDate().isValid() && day > m_calendar->maximumDate())
+        day = m_calendar->maximumDate();
+    m_calendar->setSelectedDate(day);
+    m_calendar->setCurrentPage(day.year(), day.month());
 }
 
 void DatePicker::followShownPage(int year, int month)

@@ -19,6 +19,13 @@ class QCalendarWidget;
 // field takes the year typed and stays in the picker; it does not reach the dialog
 // around it. Return on the days goes on to the dialog (its default button confirms).
 // Days after the maximum date are shown as unavailable and cannot be chosen.
+//
+// From the keyboard, as desktop calendars answer: the focus given to the picker goes
+// to the chosen day, which shows the focus ring while the keyboard is in use; the
+// arrows move the day (a week up and down), PageUp and PageDown the month, Shift or
+// Ctrl with them the year, Home and End to the month's first and last day. Tab
+// reaches the month and the year above the days: Space or Return opens the month's
+// list and the year's field, which gives the focus back to the days once taken.
 class DatePicker : public QWidget
 {
     Q_OBJECT
@@ -53,6 +60,7 @@ protected:
 
 private:
     void followShownPage(int year, int month);
+    void moveByYears(int years);
 
     Mode m_mode = ModeDate;
     QLocale m_locale;

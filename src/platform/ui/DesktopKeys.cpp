@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBar.h"
@@ -97,6 +98,24 @@ QAbstractButton *backArrow(QWidget *window)
     return back->isVisible() && back->isEnabled() ? back : nullptr;
 }
 
+// The cancel button of the screen in front, when the user can press it now (Escape
+// only: Alt+Left goes back, it does not cancel).
+QAbstractButton *cancelButton(QWidget *window)
+{
+    if (somethingIsUp(window))
+        return nullptr;
+    NavigationController *stack = DesktopKeys::frontStack(window);
+    ViewController *top = stack ? stack->topViewController() : nullptr;
+    if (!top)
+        return nullptr;
+    for (QWidget *w : {top->navigationItem()->leftBarButtonItem(), top->navigationItem()->rightBarButtonItem()}) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (button && button->property("cancelsScreen").toBool() && button->isVisible() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
 // A button that Return presses: one that does something (not a check box or a radio
 // button), outside popups and dialogs, which answer Return themselves.
 bool returnPresses(QAbstractButton *button)
@@ -171,6 +190,8 @@ RefreshControl *frontRefreshHeader(QWidget *window)
     return nullptr;
 }
 
+ViewController *rootScreenOf(QWidget *widget);
+
 class KeyFilter : public QObject
 {
 public:
@@ -201,6 +222,20 @@ protected:
                 button->click();
             return true;
         }
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier)
+            && first && (!focus || focus == widget->window()) && !somethingIsUp(widget->window())) {
+            // No control has the focus while a screen is presented: Tab begins in that
+            // screen, never in the ones it covers.
+            ViewController *front = rootScreenOf(widget->window());
+            while (front && front->presentedViewController())
+                front = front->presentedViewController();
+            if (front && front != rootScreenOf(widget->window())) {
+                front->setFocus(Qt::OtherFocusReason);
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+                QApplication::sendEvent(front, &again);
+                return true;
+            }
+        }
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::NoModifier && first
             && !somethingIsUp(widget->window()) && (!focus || qobject_cast<ViewController *>(focus))) {
             // No control has the focus: the arrows begin where Tab would.
@@ -214,6 +249,8 @@ protected:
             if (!now || key->isAutoRepeat())
                 return false;
             QAbstractButton *back = backArrow(widget->window());
+            if (!back && key->key() == Qt::Key_Escape)
+                back = cancelButton(widget->window());
             if (!back)
                 return false;
             back->click();

@@ -14,7 +14,9 @@ class TabBarController;
 //   or steps through a page's history with it. Nothing happens while a popup
 //   (alert, action sheet, dialog) or a pop-up list (a text field's completions, a
 //   menu) is up, on the root of a stack, or where the bar shows no back arrow (a
-//   screen with a left button of its own).
+//   screen with a left button of its own). Where the bar shows a button that
+//   cancels the screen instead (a presented screen's "取消", marked with the
+//   property "cancelsScreen"), Escape presses it.
 // - Reload: F5 (and the platform's reload key) pulls the list the user sees in front,
 //   as pulling it down does.
 // - Return and Enter on a button with the focus press it, as Space does. Buttons of

@@ -229,10 +229,12 @@ PictureLibraryViewController::PictureLibraryViewController(ImagePicker *picker, 
                 self->m_picker->cancelled();
         });
     m_chooser->setDirectory(directory);
-    navigationItem()->setRightBarButtonItem(NavigationItem::textButton(QStringLiteral("取消"), [self] {
+    QAbstractButton *cancel = NavigationItem::textButton(QStringLiteral("取消"), [self] {
         if (self && self->m_picker)
             self->m_picker->cancelled();
-    }));
+    });
+    cancel->setProperty("cancelsScreen", true); // Escape presses it
+    navigationItem()->setRightBarButtonItem(cancel);
 }
 
 void PictureLibraryViewController::setDirectory(const QString &path)

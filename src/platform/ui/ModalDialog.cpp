@@ -3,6 +3,7 @@
 #include "platform/SystemColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,6 +61,43 @@ void ModalDialog::show(QWidget *host)
     }
     showOver(host);
     layoutBox();
+    // The keys begin in what the dialog shows.
+    const QList<QWidget *> stops = keyStops();
+    if (m_container && m_container->focusProxy() && m_container->focusProxy()->isVisible())
+        m_container->setFocus(Qt::OtherFocusReason);
+    else if (!stops.isEmpty() && m_container && m_container->isAncestorOf(stops.first()))
+        stops.first()->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget *> ModalDialog::keyStops() const
+{
+    QList<QWidget *> stops;
+    if (m_container && m_container->parentWidget() == this) {
+        // The container's controls in the window's focus order.
+        for (QWidget *w = m_container->nextInFocusChain(); w && w != m_container; w = w->nextInFocusChain()) {
+            if (m_container->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()
+                && w->isVisible() && w->isEnabled() && !stops.contains(w))
+                stops.append(w);
+        }
+    }
+    for (int i = 0; i < numberOfButtons(); ++i)
+        if (QAbstractButton *b = buttonAtIndex(i); b->isVisible() && b->isEnabled())
+            stops.append(b);
+    return stops;
+}
+
+bool ModalDialog::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> order = keyStops();
+    if (order.isEmpty())
+        return true;
+    // The stop holding the focus (the focus may lie inside it, as in a field's editor).
+    qsizetype at = -1;
+    for (QWidget *w = QApplication::focusWidget(); w && w != this && at < 0; w = w->parentWidget())
+        at = order.indexOf(w);
+    const qsizetype to = at < 0 ? (next ? 0 : order.size() - 1) : (at + (next ? 1 : -1) + order.size()) % order.size();
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ModalDialog::close()

@@ -23,6 +23,11 @@ public:
 // button's index. A dialog with a cancel button can be left the usual ways: a tap on
 // the veil and Escape press the cancel button; without one a tap on the veil does
 // nothing. Never blocks.
+//
+// The keyboard reaches what the container view shows: the dialog opens with the
+// focus on the container's first control (where the container sends its own focus,
+// such as a date picker's chosen day), and Tab goes round its controls, in their
+// order, and then the buttons.
 class ModalDialog : public PopupView
 {
     Q_OBJECT
@@ -57,6 +62,7 @@ public:
 
 protected:
     QRect boxRect() const override;
+    bool focusNextPrevChild(bool next) override;
     void reportToDelegate(int index) override;
     void veilTapped() override;
     void paintEvent(QPaintEvent *event) override;
@@ -65,6 +71,8 @@ protected:
 private:
     void layoutBox();
     void giveBackContainer();
+    // The container's controls in the window's focus order, then the buttons.
+    QList<QWidget *> keyStops() const;
 
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_containerParent;

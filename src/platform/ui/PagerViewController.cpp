@@ -32,6 +32,8 @@ void PagerTitleBar::setTitles(const QStringList &titles)
         button->setText(titles.at(i));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
+        // The titles fill the bar edge to edge: their focus shows inside them.
+        button->setProperty("focusRingInside", true);
         connect(button, &QToolButton::clicked, this, [this, i] { emit titleTapped(i); });
         button->show();
         m_buttons.append(button);

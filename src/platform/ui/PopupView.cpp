@@ -233,11 +233,20 @@ void PopupView::keyPressEvent(QKeyEvent *event)
         cancel();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        index = m_buttons.indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    case Qt::Key_Enter: {
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        index = m_buttons.indexOf(focused);
+        if (index < 0 && focused && isAncestorOf(focused) && focused->isEnabled()) {
+            // A control of what the popup shows (a calendar's month) is pressed as by Space.
+            event->accept();
+            if (!event->isAutoRepeat())
+                focused->click();
+            return;
+        }
         if (index < 0)
             index = defaultButtonIndex();
         break;
+    }
     default:
         QWidget::keyPressEvent(event);
         return;

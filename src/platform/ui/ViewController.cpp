@@ -8,12 +8,61 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
 namespace {
 constexpr int kModalDurationMs = 300;
+
+// A presented screen keeps the keys (Tab goes round its own controls only: it is a
+// sub-window of the window it covers). It opens with the focus where it has set it,
+// else in its first text field (typing at once is not lost), else on itself; when it
+// goes, the focus goes back where it was when it came.
+QHash<const ViewController *, QPointer<QWidget>> &focusBeforePresentation()
+{
+    static QHash<const ViewController *, QPointer<QWidget>> saved;
+    return saved;
 }
+
+void takeFocusOnPresentation(ViewController *screen)
+{
+    const auto usable = [screen](QWidget *w) {
+        return w && w != screen && screen->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+               && (w->focusPolicy() & Qt::TabFocus);
+    };
+    // Where the screen has put it.
+    if (QWidget *own = screen->focusWidget(); usable(own)) {
+        own->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        auto *field = qobject_cast<QLineEdit *>(w);
+        if (field && !field->isReadOnly() && usable(field)) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+void giveFocusBack(ViewController *screen)
+{
+    const QPointer<QWidget> back = focusBeforePresentation().take(screen);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != screen && !screen->isAncestorOf(focus))
+        return; // the focus has gone elsewhere meanwhile
+    if (back && back->window() == screen->window() && back->isVisible() && back->isEnabled()
+        && !screen->isAncestorOf(back)) {
+        // As a closed popup gives it back: its ring shows while the keyboard is in use.
+        back->setFocus(Qt::PopupFocusReason);
+    } else if (focus) {
+        // It was nowhere: it goes nowhere, not to whatever Qt would pass it to.
+        focus->clearFocus();
+    }
+}
+} // namespace
 
 ViewController::ViewController(QWidget *parent)
     : QWidget(parent)
@@ -27,6 +76,7 @@ ViewController::ViewController(QWidget *parent)
 
 ViewController::~ViewController()
 {
+    focusBeforePresentation().remove(this);
     // The children are deleted later by QWidget; by then this part of us is gone.
     for (ViewController *child : std::as_const(m_children))
         if (child)
@@ -227,12 +277,15 @@ void ViewController::presentViewController(ViewController *controller, bool anim
         qWarning("ViewController: the screen to present is already shown elsewhere");
         return;
     }
-    // The presented screen covers the top-level widget that shows the host.
+    // The presented screen covers the top-level widget that shows the host. As a
+    // sub-window it keeps Tab among its own controls.
     QWidget *stage = host->isWindow() ? host : host->window();
     host->m_presented = controller;
     controller->m_presenting = host;
     controller->m_modalHost = stage;
-    controller->setParent(stage);
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == stage)
+        focusBeforePresentation()[controller] = focus;
+    controller->setParent(stage, Qt::SubWindow);
     stage->installEventFilter(controller);
     const QRect full(QPoint(0, 0), stage->size());
 
@@ -242,7 +295,7 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     controller->setGeometry(anim ? full.translated(0, full.height()) : full);
     controller->show();
     controller->raise();
-    controller->setFocus();
+    takeFocusOnPresentation(controller);
 
     QPointer<ViewController> hostGuard(host);
     QPointer<ViewController> guard(controller);
@@ -324,6 +377,7 @@ void ViewController::dismissViewController(bool animated, const std::function<vo
     QPointer<ViewController> presenterGuard(presenter);
     auto finish = [targetGuard, presenterGuard, completion] {
         if (targetGuard) {
+            giveFocusBack(targetGuard);
             targetGuard->hide();
             if (targetGuard->m_modalHost)
                 targetGuard->m_modalHost->removeEventFilter(targetGuard);
