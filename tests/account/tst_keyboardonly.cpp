@@ -341,8 +341,9 @@ private slots:
 
         press(&s.window, Qt::Key_Return);
         QVERIFY(ModalDialog::visibleDialogs().isEmpty());
-        QCOMPARE(f.user()->birthday, stored.toString(Qt::ISODate));
-        QCOMPARE(s.detail(2), stored.toString(Qt::ISODate));
+        // Stored and shown once the account server has it.
+        QTRY_COMPARE(f.user()->birthday, stored.toString(Qt::ISODate));
+        QTRY_COMPARE(s.detail(2), stored.toString(Qt::ISODate));
         QCOMPARE(focus(), s.table()); // back on the row
         QCOMPARE(s.table()->focusedRow(), kBirthdayRow);
         ProfileFixture::restart();
@@ -417,7 +418,7 @@ private slots:
         QCOMPARE(focus(), days);
         press(&s.window, Qt::Key_Return);
         QVERIFY(ModalDialog::visibleDialogs().isEmpty());
-        QCOMPARE(f.user()->birthday, QStringLiteral("1985-05-03"));
+        QTRY_COMPARE(f.user()->birthday, QStringLiteral("1985-05-03"));
     }
 
     // Sign-in opened from the keyboard: the focus is in the name field, where typing
