@@ -24,6 +24,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/Popups.h"
 #include "support/ProfileFixture.h"
 #include "support/ScreenStack.h"
 #include "util/QWUtils.h"
@@ -234,16 +235,6 @@ struct ProfileList : ScreenStack
 const IndexPath kAvatarRow(0, 0);
 const IndexPath kBirthdayRow(1, 2);
 
-void closePopups()
-{
-    for (AlertView *a : AlertView::visibleAlerts())
-        a->clickButtonAtIndex(0);
-    for (ModalDialog *d : ModalDialog::visibleDialogs())
-        d->close();
-    for (ActionSheet *s : ActionSheet::visibleSheets())
-        s->clickButtonAtIndex(s->cancelButtonIndex());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 } // namespace
 
 class TestKeyboardOnly : public QObject

@@ -31,6 +31,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/Popups.h"
 #include "support/NobodyListens.h"
 #include "support/ProfileFixture.h"
 #include "support/ScreenStack.h"
@@ -131,16 +132,6 @@ bool signInAs(const QString &phone, const QString &password)
     return signedIn->value_or(false);
 }
 
-void closePopups()
-{
-    for (AlertView *a : AlertView::visibleAlerts())
-        a->clickButtonAtIndex(0);
-    for (ModalDialog *d : ModalDialog::visibleDialogs())
-        d->close();
-    for (ActionSheet *s : ActionSheet::visibleSheets())
-        s->clickButtonAtIndex(s->cancelButtonIndex());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 } // namespace
 
 class TestProfileSettings : public QObject

@@ -32,6 +32,7 @@
 #include "results/HistoryTableViewController.h"
 #include "store/DetectionHistory.h"
 #include "store/KXDBManager.h"
+#include "support/Popups.h"
 #include "support/DetectionFixtures.h"
 #include "support/NobodyListens.h"
 #include "support/ProfileFixture.h"
@@ -50,14 +51,6 @@
 #include <memory>
 
 namespace {
-void closePopups()
-{
-    for (AlertView *a : AlertView::visibleAlerts())
-        a->clickButtonAtIndex(0);
-    for (ActionSheet *s : ActionSheet::visibleSheets())
-        s->clickButtonAtIndex(s->numberOfButtons() - 1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QStringList sheetButtons(ActionSheet *sheet)
 {
