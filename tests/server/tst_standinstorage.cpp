@@ -25,7 +25,10 @@ constexpr int kUploaders = 8;
 // Each upload adds tens of kilobytes to the log (its rows, its pages of three
 // indexes): these are several times the bound between them.
 constexpr int kUploads = 6000;
-constexpr int kSoakMs = 90000;
+// The soak ends when that many are acknowledged; the time is only there so that a
+// server that stops answering fails the test instead of holding it. A sanitized
+// build on a machine busy on every core takes about 100 s for them.
+constexpr int kSoakMs = 220000;
 
 // One connection that uploads detections one after the other, each as soon as the
 // one before is answered, until told to stop.
