@@ -358,8 +358,9 @@ private slots:
         QCOMPARE(notice->mode(), ProgressHUD::Text);
         QCOMPARE(notice->labelText(), QStringLiteral("网络连接丢失"));
         QVERIFY(notice->boxRect().bottom() > view.height() - 60); // at the bottom edge
-        QCoreApplication::processEvents();
-        QVERIFY(notice && notice->isVisible());
+        // Shown at once; read before the event loop runs, which on a slow machine may
+        // already be past the notice's time.
+        QVERIFY(notice->isVisible());
         QTRY_VERIFY(notice.isNull() || !notice->isVisible());
         QVERIFY(sinceShown.elapsed() >= UIAnimations::timerInterval(2000)); // not before its time
         QVERIFY(!ProgressHUD::HUDForView(&view));

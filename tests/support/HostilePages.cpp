@@ -232,8 +232,9 @@ QString Shown::checkBounded(const Page &page, int downloadsBefore) const
     if (!TestWaits::waitFor([this] { return textShown(); }))
         return QStringLiteral("the page's text never showed");
     WebView *view = webView();
-    // Every picture it fetched, arrived and shown (or failed).
-    if (page.pictures > 0 && !TestWaits::waitFor([view] { return view->pendingImageCount() == 0; }, 120'000))
+    // Every picture it fetched, arrived and shown (or failed). Hundreds of pictures take
+    // minutes on a sanitized build beside the whole suite with every core busy.
+    if (page.pictures > 0 && !TestWaits::waitFor([view] { return view->pendingImageCount() == 0; }, 400'000))
         return QStringLiteral("%1 pictures still pending").arg(view->pendingImageCount());
     QString text = view->plainText();
     text.remove(QChar(0x200B));
