@@ -53,6 +53,7 @@
 // after.
 
 #include "platform/SqliteDatabase.h"
+#include "server/RawConnection.h"
 #include "support/StandinServer.h"
 
 #include "KelvuraConfig.h"
@@ -506,27 +507,6 @@ void sleepFor(int seconds, const std::function<void()> &meanwhile = {})
     }
 }
 
-QString noisePicture(const StandinServer &server)
-{
-    QImage noise(1024, 1024, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    noise.save(&buffer, "JPEG", 90);
-    return StandinServer::postMultipart(server.accountBase() + QStringLiteral("/fileupload/douploadimg/client"), {},
-                                        QStringLiteral("updoimgfile"), QStringLiteral("noise.jpg"), "image/jpeg", jpeg)
-        .json()
-        .value(QStringLiteral("return_info"))
-        .toObject()
-        .value(QStringLiteral("file_path"))
-        .toString();
-}
 
 QByteArray signInBody(const QString &phone, const QString &password)
 {
@@ -652,7 +632,7 @@ int runAttacks(int seconds)
         report("write lock in bursts, 16 writers", probe.summary());
     }
     {
-        const QString address = noisePicture(server);
+        const QString address = uploadNoise(server);
         const QByteArray get = "GET " + QUrl(address).path().toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         const qint64 size = StandinServer::get(address).body.size();
         std::vector<std::unique_ptr<QTcpSocket>> readers;

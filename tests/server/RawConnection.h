@@ -4,6 +4,7 @@
 // and read.
 
 #include "StandinReplies.h"
+#include "support/TestWaits.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
